@@ -1,0 +1,605 @@
+// Normal, Student t, F and chi-square distributions, the special functions
+// behind them, and the small helpers of the math library. The published
+// methods keep their constants and stopping rules, because they decide the
+// printed digits; where a fixed iteration limit stops short of convergence the
+// same series or fraction is allowed to run on.
+#include "stats/core/math_library.h"
+
+#include "stats/core/shared_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+double finiteOrMissing(double v)
+{
+    return std::isfinite(v) ? v : SystemMissingValue;
+}
+
+bool usable(double v)
+{
+    return std::isfinite(v) && v != SystemMissingValue;
+}
+
+// The incomplete gamma routines always run this many terms, then go on until a
+// term no longer changes the value (large degrees of freedom need thousands).
+constexpr int kIncGammaFixedTerms = 100;
+constexpr int kIncGammaMaxTerms = 100000;
+constexpr double kIncGammaConverged = 1e-15;
+
+// The incomplete beta fraction stops at 3e-7 relative change; 100 iterations
+// do not reach that with both degrees of freedom near a million.
+constexpr int kBetaFractionMaxIterations = 10000;
+
+// Largest k >= 0 for which holds(k), where holds(0) is taken as true and the
+// predicate, once false, stays false for every larger k. Doubling then
+// halving finds it in about 2 log2(k) evaluations.
+template <class Predicate>
+double lastHolding(Predicate holds, double hint)
+{
+    double lo = 0;
+    double hi = std::max(hint, 1.0);
+    for (int i = 0; i < 2100 && holds(hi); ++i) {
+        lo = hi;
+        hi *= 2;
+    }
+    while (hi - lo > 1) {
+        const double mid = std::floor(lo + (hi - lo) / 2);
+        if (mid <= lo || mid >= hi)
+            break;
+        if (holds(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+double RaiseToPower(double x, double y)
+{
+    if (std::isnan(x) || std::isnan(y))
+        return SystemMissingValue;
+    if (x == 0 && y > 0)
+        return 0;
+    if (!(x > 0))
+        return SystemMissingValue;
+    return finiteOrMissing(std::exp(y * std::log(x)));
+}
+
+// ---------------------------------------------------------------- normal
+
+double NormalTailArea(double x, bool upper)
+{
+    if (std::isnan(x))
+        return SystemMissingValue;
+    bool up = upper;
+    double z = x;
+    if (z < 0) {
+        up = !up;
+        z = -z;
+    }
+    double area = 0;
+    // Beyond 13 the upper tail is taken as 0 (below 1e-38).
+    if (z <= 7 || (up && z <= 13)) {
+        const double y = 0.5 * z * z;
+        if (z <= 1.28) {
+            area = 0.5
+                - z
+                    * (0.398942280444
+                       - 0.399903438504 * y
+                           / (y + 5.75885480458
+                              - 29.8213557808 / (y + 2.62433121679 + 48.6959930692 / (y + 5.92885724438))));
+        } else {
+            area = 0.398942280385 * std::exp(-y)
+                / (z - 3.8052e-8
+                   + 1.00000615302
+                       / (z + 0.000398064794
+                          + 1.98615381364
+                              / (z - 0.151679116635
+                                 + 5.29330324926
+                                     / (z + 4.8385912808
+                                        - 15.1508972451
+                                            / (z + 0.742380924027 + 30.789933034 / (z + 3.99019417011))))));
+        }
+    }
+    return up ? area : 1 - area;
+}
+
+double GaussQuantile(double p, int &fault)
+{
+    fault = MathFaultDegreesOfFreedom;
+    if (std::isnan(p))
+        return 0;
+    const double q = std::min(p, 1 - p);
+    if (q < 1e-20)
+        return 0;
+    fault = MathFaultNone;
+    if (q == 0.5)
+        return 0;
+    constexpr double p0 = -0.322232431088, p1 = -1, p2 = -0.342242088547, p3 = -0.0204231210245,
+                     p4 = -0.0000453642210148;
+    constexpr double q0 = 0.099348462606, q1 = 0.588581570495, q2 = 0.531103462366, q3 = 0.10353775285,
+                     q4 = 0.0038560700634;
+    const double y = std::sqrt(std::log(1 / (q * q)));
+    const double z = y + ((((y * p4 + p3) * y + p2) * y + p1) * y + p0) / ((((y * q4 + q3) * y + q2) * y + q1) * y + q0);
+    return p >= 0.5 ? z : -z;
+}
+
+double NormalQuantileApprox(double p)
+{
+    if (!(p > 0 && p < 1))
+        return SystemMissingValue;
+    const double q = 0.5 - std::fabs(p - 0.5);
+    if (!(q > 0))
+        return SystemMissingValue;
+    const double t = std::sqrt(-2 * std::log(q));
+    const double z = t - (2.30753 + 0.27061 * t) / (1 + 0.99229 * t + 0.04481 * t * t);
+    return std::max(z, 0.0);
+}
+
+double NormalUpperTail(double z)
+{
+    if (std::isnan(z))
+        return SystemMissingValue;
+    const double a = std::fabs(z);
+    if (a > 100)
+        return 0;
+    const double t = 1 / (1 + 0.2316419 * a);
+    return 0.398942280444 * std::exp(-a * a / 2) * t
+        * (0.31938153 - t * (0.356563782 - t * (1.781477937 - t * (1.821255978 - 1.330274429 * t))));
+}
+
+double HypTangent(double x)
+{
+    if (std::isnan(x))
+        return SystemMissingValue;
+    // e^(2x) overflows near 355; in doubles tanh is exactly +-1 from 20 on.
+    if (x > 20)
+        return 1;
+    if (x < -20)
+        return -1;
+    const double e = std::exp(2 * x);
+    return (e - 1) / (e + 1);
+}
+
+double FisherZ(double r)
+{
+    if (!(r > -1 && r < 1))
+        return SystemMissingValue;
+    return 0.5 * std::log(1 + r) - 0.5 * std::log(1 - r);
+}
+
+// ---------------------------------------------------------------- special functions
+
+double LnGamma(double x)
+{
+    if (std::isnan(x) || x < 0)
+        return SystemMissingValue;
+    if (x == 0)
+        return 0;
+    static constexpr double coef[6] = {76.18009173,    -86.50532033,   24.01409822,
+                                       -1.231739516,   0.00120858003,  -0.00000536382};
+    const double y = x - 1;
+    double tmp = y + 5.5;
+    tmp = (y + 0.5) * std::log(tmp) - tmp;
+    double ser = 1;
+    for (int j = 0; j < 6; ++j)
+        ser += coef[j] / (y + j + 1);
+    return finiteOrMissing(tmp + std::log(2.50662827465 * ser));
+}
+
+double BetaContFraction(double a, double b, double x)
+{
+    const double qab = a + b;
+    const double qap = a + 1;
+    const double qam = a - 1;
+    double am = 1, bm = 1, az = 1;
+    double bz = 1 - qab * x / qap;
+    for (int m = 1; m <= kBetaFractionMaxIterations; ++m) {
+        const double em = m;
+        const double tem = em + em;
+        double d = em * (b - em) * x / ((qam + tem) * (a + tem));
+        const double ap = az + d * am;
+        const double bp = bz + d * bm;
+        d = -(a + em) * (qab + em) * x / ((a + tem) * (qap + tem));
+        const double app = ap + d * az;
+        const double bpp = bp + d * bz;
+        const double aold = az;
+        am = ap / bpp;
+        bm = bp / bpp;
+        az = app / bpp;
+        bz = 1;
+        if (std::fabs(az - aold) < 3e-7 * std::fabs(az) || !std::isfinite(az))
+            break;
+    }
+    return finiteOrMissing(az);
+}
+
+double IncompleteBeta(double a, double b, double x)
+{
+    if (!(std::isfinite(a) && a > 0 && std::isfinite(b) && b > 0) || !(x >= 0 && x <= 1))
+        return SystemMissingValue;
+    if (x == 0)
+        return 0;
+    if (x == 1)
+        return 1;
+    const double lnAB = LnGamma(a + b), lnA = LnGamma(a), lnB = LnGamma(b);
+    if (!usable(lnAB) || !usable(lnA) || !usable(lnB))
+        return SystemMissingValue;
+    const double bt = std::exp(lnAB - lnA - lnB + a * std::log(x) + b * std::log(1 - x));
+    double result;
+    if (x < (a + 1) / (a + b + 2)) {
+        const double cf = BetaContFraction(a, b, x);
+        if (!usable(cf))
+            return SystemMissingValue;
+        result = bt * cf / a;
+    } else {
+        const double cf = BetaContFraction(b, a, 1 - x);
+        if (!usable(cf))
+            return SystemMissingValue;
+        result = 1 - bt * cf / b;
+    }
+    return finiteOrMissing(result);
+}
+
+void IncGammaSeries(double a, double x, double &result, double &lnGammaA)
+{
+    lnGammaA = LnGamma(a);
+    if (!(std::isfinite(a) && a > 0) || std::isnan(x) || std::isinf(x) || !usable(lnGammaA)) {
+        result = SystemMissingValue;
+        return;
+    }
+    if (x <= 0) {
+        result = 0;
+        return;
+    }
+    double del = 1 / a;
+    double sum = del;
+    for (int i = 1; i <= kIncGammaMaxTerms; ++i) {
+        del *= x / (a + i);
+        sum += del;
+        if (i >= kIncGammaFixedTerms && std::fabs(del) <= kIncGammaConverged * std::fabs(sum))
+            break;
+    }
+    const double e = a * std::log(x) - x - lnGammaA;
+    result = e >= -2800 ? finiteOrMissing(sum * std::exp(e)) : 0;
+}
+
+void IncGammaContFraction(double a, double x, double &result, double &lnGammaA)
+{
+    lnGammaA = LnGamma(a);
+    if (!(std::isfinite(a) && a > 0) || !(x > 0) || std::isinf(x) || !usable(lnGammaA)) {
+        result = SystemMissingValue;
+        return;
+    }
+    double gold = 0, g = 0;
+    double a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
+    for (int n = 1; n <= kIncGammaMaxTerms; ++n) {
+        const double an = n;
+        const double ana = an - a;
+        a0 = (a1 + a0 * ana) * fac;
+        b0 = (b1 + b0 * ana) * fac;
+        const double anf = an * fac;
+        a1 = x * a0 + anf * a1;
+        b1 = x * b0 + anf * b1;
+        if (a1 != 0) {
+            fac = 1 / a1;
+            g = b1 * fac;
+            if (n >= kIncGammaFixedTerms && std::fabs(g - gold) <= kIncGammaConverged * std::fabs(g))
+                break;
+            gold = g;
+        }
+    }
+    const double e = a * std::log(x) - x - lnGammaA;
+    result = e >= -2800 ? finiteOrMissing(std::exp(e) * g) : 0;
+}
+
+double LnFactorial(double x)
+{
+    if (!std::isfinite(x) || x <= -1)
+        return SystemMissingValue;
+    constexpr double twoPi = 2 * std::numbers::pi;
+    if (x > 250) {
+        const double a = x + 1;
+        return a * (std::log(a) - 1) - std::log(std::sqrt(a / twoPi)) + 1 / (12 * a);
+    }
+    // Summed as logarithms: a^a leaves the double range above about x = 140.
+    const double a = x + 3;
+    return a * std::log(a) - a + 1 / (12 * (a + 1 / (30 * (a + 1 / (4 * (a + 0.36895 / a))))))
+        - std::log(std::sqrt(a / twoPi)) - std::log(a - 1) - std::log(a - 2);
+}
+
+double LnBinomialCoef(double n, double k)
+{
+    const double fn = LnFactorial(n), fk = LnFactorial(k), fnk = LnFactorial(n - k);
+    if (!usable(fn) || !usable(fk) || !usable(fnk))
+        return SystemMissingValue;
+    return fn - fk - fnk;
+}
+
+// ---------------------------------------------------------------- t, F, chi-square
+
+double StudentTProb(double t, double df)
+{
+    const double ib = IncompleteBeta(df / 2, 0.5, df / (df + t * t));
+    if (!usable(ib))
+        return 0;
+    return 0.5 * ib;
+}
+
+double StudentTQuantile(std::int64_t df, double p)
+{
+    if (df == 0)
+        return 0;
+    if (df < 0 || !(p >= 0 && p <= 1))
+        return SystemMissingValue;
+    df = std::min<std::int64_t>(df, 50000);
+    const double q = 0.5 - std::fabs(p - 0.5);
+    if (!(q > 0))
+        return SystemMissingValue;
+    const double dof = static_cast<double>(df);
+    const double u = std::sqrt(-2 * std::log(q));
+    const double z = u
+        - (0.322232431088 + u * (1 + u * (0.342242088547 + u * (0.0204231210245 + u * 0.0000453642210148))))
+            / (0.099348462606 + u * (0.588581570495 + u * (0.531103462366 + u * (0.10353775285 + u * 0.0038560700634))));
+    const double e = (1 + 2 / (8 * dof + 1)) * z;
+    double t = std::sqrt(dof * (std::exp(e * e / dof) - 1));
+    if (!std::isfinite(t))
+        return SystemMissingValue;
+
+    // The estimate mostly lies above the quantile and is lowered on a grid
+    // of ever finer steps. Each count of steps is found by a search over the
+    // count, since the upper-tail probability rises as t falls; with df = 1
+    // and a tiny q the estimate can be millions of unit steps too high.
+    const double firstStep = df < 7 ? 1.0 : 0.001;
+    if (StudentTProb(t, dof) > q) {
+        // From an upper-tail probability of about 0.05 up the estimate can lie
+        // below the quantile: raise it first in the coarsest step.
+        const double k = lastHolding([&](double k) { return StudentTProb(t + k * firstStep, dof) > q; }, 1);
+        t += (k + 1) * firstStep;
+    }
+    const auto lower = [&](double step, bool inclusive, double hint) {
+        const double k = lastHolding(
+            [&](double k) {
+                const double x = t - k * step;
+                if (!(x > 0))
+                    return false;
+                const double prob = StudentTProb(x, dof);
+                return inclusive ? prob <= q : prob < q;
+            },
+            hint);
+        t -= k * step;
+    };
+    if (df < 7) {
+        lower(1, false, 1);
+        lower(0.1, false, 10);
+        lower(0.01, false, 10);
+        lower(0.001, false, 10);
+    } else {
+        lower(0.001, false, 1);
+    }
+    lower(0.0001, true, 10);
+    return t;
+}
+
+double FProb(double f, double df1, double df2)
+{
+    if (std::isnan(f))
+        return SystemMissingValue;
+    if (f <= 0)
+        return 1;
+    const double upper1 = IncompleteBeta(df1 / 2, df2 / 2, df1 / (df1 + df2 / f));
+    const double upper2 = IncompleteBeta(df2 / 2, df1 / 2, df2 / (df2 + df1 * f));
+    if (!usable(upper1) || !usable(upper2))
+        return SystemMissingValue;
+    return ((1 - upper1) + upper2) / 2;
+}
+
+double ChiSquareProb(double df, double chiSquare)
+{
+    if (std::isnan(df) || std::isnan(chiSquare))
+        return SystemMissingValue;
+    const double a = df / 2;
+    const double x = chiSquare / 2;
+    if (x <= 0)
+        return 1;
+    if (!(std::isfinite(a) && a > 0))
+        return SystemMissingValue;
+    if (std::isinf(x))
+        return 0;
+    double result, lnGammaA;
+    if (x < a + 1) {
+        IncGammaSeries(a, x, result, lnGammaA);
+        return usable(result) ? 1 - result : SystemMissingValue;
+    }
+    IncGammaContFraction(a, x, result, lnGammaA);
+    return result;
+}
+
+// ---------------------------------------------------------------- correlation
+
+double CorrelationProb(std::int64_t n, double r)
+{
+    if (std::isnan(r))
+        return SystemMissingValue;
+    if (std::fabs(r) >= 0.9999)
+        return 0;
+    if (n < 3)
+        return SystemMissingValue;
+    const double df = static_cast<double>(n - 2);
+    const double t = std::fabs(r) * std::sqrt(df / (1 - r * r));
+    return StudentTProb(t, df);
+}
+
+double CorrelationProbExact(std::int64_t n, double r)
+{
+    if (std::isnan(r))
+        return SystemMissingValue;
+    if (std::fabs(r) == 1)
+        return 0;
+    if (std::fabs(r) > 1 || n < 3)
+        return SystemMissingValue;
+    const double df = static_cast<double>(n - 2);
+    const double t = std::fabs(r) / std::sqrt((1 - r * r) / df);
+    return StudentTProb(t, df);
+}
+
+double FisherZBound(double z, double r, double a, double b, double nu, double zeta)
+{
+    if (!(nu > 0))
+        return SystemMissingValue;
+    const double sn = std::sqrt(nu);
+    const double r2 = r * r;
+    const double z2 = z * z;
+    return zeta + z / sn - r / (2 * nu) + z * (z2 + 3 + 3 * r2) / (12 * nu * sn)
+        - r * (4 * r2 * z2 + 5 * r2 + 9) / (24 * nu * nu) + z * (z2 * z2 + a * z2 + b) / (480 * nu * nu * sn);
+}
+
+void CorrelationConfInterval(std::int64_t n, double level, double r, double &lower, double &upper)
+{
+    if (r == 1 || r == -1) {
+        lower = upper = r;
+        return;
+    }
+    lower = upper = SystemMissingValue;
+    if (n <= 1 || !(r > -1 && r < 1))
+        return;
+    // A df far above the cap of StudentTQuantile: practically the normal quantile.
+    const double zq = StudentTQuantile(980000, (1 - level / 100) / 2);
+    if (!usable(zq))
+        return;
+    const double nu = static_cast<double>(n - 1);
+    const double zeta = FisherZ(r);
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double a = 60 * r4 - 30 * r2 + 20;
+    const double b = 165 * r4 + 30 * r2 + 15;
+    lower = HypTangent(FisherZBound(-zq, r, a, b, nu, zeta));
+    upper = HypTangent(FisherZBound(zq, r, a, b, nu, zeta));
+}
+
+// ---------------------------------------------------------------- other distributions
+
+double KolmogorovSmirnovQ(double lambda)
+{
+    if (std::isnan(lambda) || lambda < 0)
+        return SystemMissingValue;
+    if (lambda > 3)
+        return 0;
+    const double a2 = -2 * lambda * lambda;
+    double sum = 0;
+    double previous = 0;
+    double factor = 2;
+    for (int i = 1; i <= 100; ++i) {
+        const double term = factor * std::exp(a2 * i * i);
+        sum += term;
+        if (std::fabs(term) < 0.001 * previous)
+            return sum;
+        factor = -factor;
+        previous = std::fabs(term);
+    }
+    return 1;
+}
+
+double PoissonCumulative(std::int64_t k, double mean)
+{
+    if (!(std::isfinite(mean) && mean >= 0))
+        return SystemMissingValue;
+    if (k < 1)
+        return 0;
+    if (mean == 0)
+        return 1;
+    const double lnMean = std::log(mean);
+    double sum = 0;
+    for (std::int64_t i = 0; i < k; ++i) {
+        const double di = static_cast<double>(i);
+        const double e = di * lnMean - mean - LnGamma(di + 1);
+        if (e > -78)
+            sum += std::exp(e);
+        else if (di > mean)
+            break; // past the mode the terms only get smaller: the rest count as 0 too
+    }
+    return sum;
+}
+
+double BinomialPointProb(std::int64_t k, std::int64_t n, double p)
+{
+    if (n < 0 || k < 0 || k > n || !(p >= 0 && p <= 1))
+        return SystemMissingValue;
+    if (n == 0)
+        return 1;
+    if (k == 0) {
+        const double ib = IncompleteBeta(1, static_cast<double>(n), p);
+        return usable(ib) ? 1 - ib : SystemMissingValue;
+    }
+    if (k == n)
+        return BinomialPointProb(0, n, 1 - p);
+    const double ib1 = IncompleteBeta(static_cast<double>(k), static_cast<double>(n - k + 1), p);
+    const double ib2 = IncompleteBeta(static_cast<double>(k + 1), static_cast<double>(n - k), p);
+    if (!usable(ib1) || !usable(ib2))
+        return SystemMissingValue;
+    return ib1 - ib2;
+}
+
+double BinomialUpperTail(std::int64_t k, std::int64_t n, double p)
+{
+    if (n < 0 || k < 0 || k > n || !(p >= 0 && p <= 1))
+        return SystemMissingValue;
+    if (k == 0)
+        return 1;
+    if (k == n)
+        return BinomialPointProb(n, n, p);
+    return IncompleteBeta(static_cast<double>(k), static_cast<double>(n - k + 1), p);
+}
+
+double RankAssocZProb()
+{
+    if (CaseCount < 3)
+        return SystemMissingValue;
+    // In long double: n(n - 1)(n - 2) leaves int64 above about 2.09 million cases.
+    const long double n = static_cast<long double>(CaseCount);
+    const long double n3 = n * (n - 1) * (n - 2);
+    const long double n2 = n * (n - 1) / 2;
+    const long double v = std::fabs((n3 / 3 - AssocTriplesX) * (n3 / 3 - AssocTriplesY) / n3
+                                    + (n2 - AssocPairsX) * (n2 - AssocPairsY) / n2);
+    if (!(v > 0) || !std::isfinite(v))
+        return SystemMissingValue;
+    const long double s = static_cast<long double>(AssocConcordant) - static_cast<long double>(AssocDiscordant);
+    return NormalUpperTail(static_cast<double>(std::fabs(s) / std::sqrt(v)));
+}
+
+// ---------------------------------------------------------------- comparisons
+
+void SwapDouble(double &a, double &b)
+{
+    std::swap(a, b);
+}
+
+void SwapReal(double &a, double &b)
+{
+    std::swap(a, b);
+}
+
+bool RealLess(double x, double y)
+{
+    return x < y;
+}
+
+bool RealGreater(double x, double y)
+{
+    return x > y;
+}
+
+bool RealEqual(double x, double y)
+{
+    return x == y;
+}
+
+bool RealNotEqual(double x, double y)
+{
+    return x != y;
+}
