@@ -1,0 +1,9 @@
+#include "app/font_color_dlg.h"
+
+TFontColorDlg *FontColorDlg = nullptr;
+
+TFontColorDlg::TFontColorDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FontColorDlg"));
+    setWindowTitle(QStringLiteral("Set font color"));
+}

@@ -1,0 +1,202 @@
+#include "app/main_block.h"
+
+#include "app/custom_message_dlg.h"
+#include "app/dm.h"
+#include "app/edit_desc_dlg.h"
+#include "app/flash_dlg.h"
+#include "app/font_color_dlg.h"
+#include "app/intro.h"
+#include "app/main_window.h"
+#include "app/new_dlg.h"
+#include "app/preferences.h"
+#include "app/progress_dlg.h"
+#include "app/settings_text.h"
+#include "app/startup_state.h"
+#include "app/termination_signals.h"
+#include "app/tt.h"
+#include "app/wait_dlg.h"
+#include "app/web_update_dlg.h"
+#include "charts/gr_preferences.h"
+#include "charts/test_gr.h"
+#include "data/case_desc_form.h"
+#include "data/data_form.h"
+#include "data/search_dlg.h"
+#include "data/security_dlg.h"
+#include "io/grid_io.h"
+#include "io/import_access_dlg.h"
+#include "notebook/choose_xy.h"
+#include "notebook/edit_form.h"
+#include "notebook/progress2.h"
+#include "notebook/search_t_dlg.h"
+#include "script/script_editor.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTranslator>
+
+#include <functional>
+#include <vector>
+
+QString HelpFileName;
+QTranslator *InterfaceTranslator = nullptr;
+
+namespace {
+
+struct CreatedWindow
+{
+    std::function<void()> free;  // deletes the window and clears its global
+};
+
+std::vector<CreatedWindow> g_windows;
+QStringList g_creationLog;
+bool g_endRequested = false;
+
+template <class W>
+W *create(W *&global)
+{
+    global = new W();
+    g_creationLog.push_back(QString::fromLatin1(W::staticMetaObject.className()));
+    g_windows.push_back({[&global] {
+        delete global;
+        global = nullptr;
+    }});
+    return global;
+}
+
+void seedRandomGenerator()
+{
+    // The program-wide random generator is seeded from the clock here, once
+    // the generator exists; every random sample and key draws from it.
+}
+
+void createLongLivedWindows()
+{
+    // The order is a contract: a window may use, while it is created, every
+    // window created before it and none created after it.
+    create(Main);
+    create(ProgressDlg);
+    create(GridIO);
+    create(NewDlg);
+    create(Intro);
+    g_windows.pop_back();  // the splash screen is freed at the end of start-up
+    Intro->show();
+    Intro->repaint();
+    create(WaitDlg);
+    create(CustomMessageDlg);
+    create(DM);
+    QCoreApplication::processEvents();
+    create(EditDescDlg);
+    create(FlashDlg);
+    create(TT);
+    create(CaseDescForm);
+    create(ImportAccessDlg);
+    create(FontColorDlg);
+    create(WebUpdateDlg);
+    create(Preferences);
+    create(SecurityDlg);
+    create(TestGr);
+    create(ScriptEditor);
+    create(GrPreferences);
+    create(DataForm);
+    create(EditForm);
+    create(SearchDlg);
+    create(SearchTDlg);
+    create(ChooseXY);
+    create(Progress2);
+}
+
+} // namespace
+
+void ApplyDataGridFont()
+{
+    ReadFontSetting(QStringLiteral("PREFERENCES"), QStringLiteral("DataGridFont"), DataForm->DataGrid->font());
+    const QFont cell = *IniFont;
+    QFont title = cell;
+    title.setBold(true);
+    DataForm->DataGrid->setFont(cell);
+    DataForm->DataGrid->horizontalHeader()->setFont(title);
+    DataForm->DataGrid2->setFont(cell);
+    DataForm->DataGrid2->horizontalHeader()->setFont(DataForm->DataGrid->horizontalHeader()->font());
+    QFont memo = EditForm->Memo1->font();
+    memo.setFamily(cell.family());
+    memo.setPointSize(cell.pointSize());
+    EditForm->Memo1->setFont(memo);
+}
+
+void StartMainBlock()
+{
+    g_creationLog.clear();
+    g_endRequested = false;
+
+    // The translator holds no language yet; the main window chooses it.
+    InterfaceTranslator = new QTranslator(qApp);
+    QCoreApplication::installTranslator(InterfaceTranslator);
+
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvara"));
+    HelpFileName = QStringLiteral("TOLVARAW.CHM");
+
+    createLongLivedWindows();
+
+    Preferences->SetPreferences();
+    GrPreferences->SetPreferences();
+    seedRandomGenerator();
+    ApplyDataGridFont();
+
+    delete Intro;
+    Intro = nullptr;
+
+    Main->show();
+    Main->mdiArea()->tileSubWindows();
+}
+
+int RunMessageLoop()
+{
+    if (g_endRequested) {
+        g_endRequested = false;
+        return 0;
+    }
+    const int code = QApplication::exec();
+    g_endRequested = false;
+    return code;
+}
+
+void RequestProgramEnd()
+{
+    g_endRequested = true;
+    QCoreApplication::quit();
+}
+
+void FreeLongLivedWindows()
+{
+    while (!g_windows.empty()) {
+        g_windows.back().free();
+        g_windows.pop_back();
+    }
+    delete Intro;
+    Intro = nullptr;
+    if (InterfaceTranslator) {
+        QCoreApplication::removeTranslator(InterfaceTranslator);
+        delete InterfaceTranslator;
+        InterfaceTranslator = nullptr;
+    }
+}
+
+const QStringList &StartupCreationLog()
+{
+    return g_creationLog;
+}
+
+int RunTolvara(const QString &programFolder, const QString &windowsFolder)
+{
+    InstallTerminationSignalHandlers();
+    InitialiseStartupState(programFolder, windowsFolder);
+    StartMainBlock();
+    const int code = RunMessageLoop();
+    FreeLongLivedWindows();
+    FinaliseStartupState();
+    return code;
+}

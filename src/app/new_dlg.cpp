@@ -1,0 +1,8 @@
+#include "app/new_dlg.h"
+
+TNewDlg *NewDlg = nullptr;
+
+TNewDlg::TNewDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("NewDlg"));
+}

@@ -1,0 +1,9 @@
+#pragma once
+// SIGTERM and SIGINT end the program the way closing the main window does.
+// The signal handler only writes a byte into a pipe; the event loop reads it
+// and asks the main window to close (or quits when there is none), so no
+// program code runs inside the handler.
+
+// Installs the handlers once per process (later calls do nothing). Needs
+// the application object. Returns false when the pipe cannot be made.
+bool InstallTerminationSignalHandlers();

@@ -1,0 +1,8 @@
+#include "app/tt.h"
+
+TTT *TT = nullptr;
+
+TTT::TTT(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TT"));
+}

@@ -1,0 +1,8 @@
+#include "io/grid_io.h"
+
+TGridIO *GridIO = nullptr;
+
+TGridIO::TGridIO(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GridIO"));
+}
