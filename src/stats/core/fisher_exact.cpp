@@ -12,8 +12,10 @@ void FisherExact2x2(double a, double b, double c, double d, double &point, doubl
                     double &twoTailed, double &midP)
 {
     point = oneTailed = twoTailed = midP = SystemMissingValue;
+    // Counts beyond 2^53 are not whole numbers in a double: stepping a cell
+    // by one would leave it unchanged.
     for (const double cell : {a, b, c, d}) {
-        if (!std::isfinite(cell) || cell < 0)
+        if (!(cell >= 0 && cell <= 9007199254740992.0))
             return;
     }
     const double c1 = a + c;

@@ -1,4 +1,4 @@
-// Normal, Student t, F and chi-square distributions, the special functions
+// Normal, Student t, F and chi-square distributions, the gamma and beta functions
 // behind them, and the small helpers of the math library. The published
 // methods keep their constants and stopping rules, because they decide the
 // printed digits; where a fixed iteration limit stops short of convergence the
@@ -173,7 +173,7 @@ double FisherZ(double r)
     return 0.5 * std::log(1 + r) - 0.5 * std::log(1 - r);
 }
 
-// ---------------------------------------------------------------- special functions
+// ---------------------------------------------------------------- gamma and beta functions
 
 double LnGamma(double x)
 {
@@ -507,21 +507,44 @@ double KolmogorovSmirnovQ(double lambda)
 
 double PoissonCumulative(std::int64_t k, double mean)
 {
-    if (!(std::isfinite(mean) && mean >= 0))
+    // The terms worth adding span about 25 sqrt(mean) counts around the mean;
+    // past 2^31 that walk is too long, and the terms' exponents (differences
+    // of numbers near mean ln mean) have lost their 4th decimal anyway.
+    if (!(mean >= 0 && mean <= 2147483647.0))
         return SystemMissingValue;
     if (k < 1)
         return 0;
     if (mean == 0)
         return 1;
     const double lnMean = std::log(mean);
-    double sum = 0;
-    for (std::int64_t i = 0; i < k; ++i) {
+    const auto exponent = [&](std::int64_t i) {
         const double di = static_cast<double>(i);
-        const double e = di * lnMean - mean - LnGamma(di + 1);
+        return di * lnMean - mean - LnGamma(di + 1);
+    };
+    // The exponent rises up to the mean and falls after it. Terms that count
+    // as 0 below the mean are skipped by a search for the first one that
+    // does not, so a huge mean does not walk through them one by one.
+    std::int64_t first = 0;
+    std::int64_t last = std::min(k - 1, static_cast<std::int64_t>(mean));
+    if (exponent(first) <= -78) {
+        if (exponent(last) <= -78 && last == k - 1)
+            return 0;
+        while (last - first > 1) {
+            const std::int64_t mid = first + (last - first) / 2;
+            if (exponent(mid) > -78)
+                last = mid;
+            else
+                first = mid;
+        }
+        first = last;
+    }
+    double sum = 0;
+    for (std::int64_t i = first; i < k; ++i) {
+        const double e = exponent(i);
         if (e > -78)
             sum += std::exp(e);
-        else if (di > mean)
-            break; // past the mode the terms only get smaller: the rest count as 0 too
+        else if (static_cast<double>(i) > mean)
+            break; // past the mean the terms only get smaller: the rest count as 0 too
     }
     return sum;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The statistics math library: distribution functions and their inverses,
-// the special functions behind them, exact tests and exact comparisons of
+// the gamma and beta functions behind them, exact tests and exact comparisons of
 // doubles. Plain functions on doubles; the only state is the shared values of
 // shared_state.h (the concordance counters and CaseCount).
 //
@@ -33,7 +33,7 @@ double StudRangeQuantile(double p, double v, double r, int &fault);
 double HypTangent(double x);
 double FisherZ(double r);
 
-// Special functions.
+// Gamma and beta functions.
 double LnGamma(double x);
 double BetaContFraction(double a, double b, double x);
 double IncompleteBeta(double a, double b, double x);

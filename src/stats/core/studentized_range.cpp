@@ -10,7 +10,7 @@
 double StudRangeProb(double q, double v, double r, int &fault)
 {
     fault = MathFaultNone;
-    if (std::isnan(q) || std::isnan(v) || std::isnan(r) || v < 1 || r < 2) {
+    if (std::isnan(q) || std::isnan(v) || !(r >= 2 && std::isfinite(r)) || v < 1) {
         fault = MathFaultDegreesOfFreedom;
         return 0;
     }
@@ -92,7 +92,7 @@ double StudRangeProb(double q, double v, double r, int &fault)
 
 double StudRangeQuantileStart(double p, double v, double r, int &fault)
 {
-    if (std::isnan(v) || std::isnan(r) || !(v > 0) || !(r > 1)) {
+    if (std::isnan(v) || v < 1 || !(r >= 2 && std::isfinite(r))) {
         fault = MathFaultDegreesOfFreedom;
         return 0;
     }
@@ -108,7 +108,7 @@ double StudRangeQuantileStart(double p, double v, double r, int &fault)
 double StudRangeQuantile(double p, double v, double r, int &fault)
 {
     fault = MathFaultNone;
-    if (std::isnan(v) || std::isnan(r) || v < 1 || r < 2)
+    if (std::isnan(v) || !(r >= 2 && std::isfinite(r)) || v < 1)
         fault = MathFaultDegreesOfFreedom;
     if (std::isnan(p) || p < 0 || p > 0.99)
         fault = MathFaultProbability;

@@ -1,4 +1,4 @@
-// Special functions and the t, F, chi-square, Poisson, binomial and
+// Gamma and beta functions and the t, F, chi-square, Poisson, binomial and
 // Kolmogorov-Smirnov distributions, against Boost.Math.
 #include "stats/core/math_library.h"
 #include "stats/core/shared_state.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace bm = boost::math;
@@ -34,7 +35,7 @@ double chiUpper(double df, double x)
     return bm::cdf(bm::complement(bm::chi_squared(df), x));
 }
 
-TEST(SpecialFunctions, LnGammaAndLnFactorialAgreeWithBoost)
+TEST(GammaBeta, LnGammaAndLnFactorialAgreeWithBoost)
 {
     for (double x : {0.5, 0.75, 1.0, 1.5, 2.0, 3.7, 10.0, 50.5, 171.0, 1000.0, 12345.6, 1e6}) {
         SCOPED_TRACE(x);
@@ -54,7 +55,7 @@ TEST(SpecialFunctions, LnGammaAndLnFactorialAgreeWithBoost)
     EXPECT_EQ(LnFactorial(-1), SystemMissingValue);
 }
 
-TEST(SpecialFunctions, IncompleteBetaAgreesWithBoost)
+TEST(GammaBeta, IncompleteBetaAgreesWithBoost)
 {
     for (double a : {0.5, 1.0, 2.5, 10.0, 100.0, 1e4, 5e5}) {
         for (double b : {0.5, 1.0, 3.0, 50.0, 1e4, 5e5}) {
@@ -100,7 +101,7 @@ TEST(TDistribution, QuantileLiesOnItsGridAboveTheExactValue)
 TEST(TDistribution, QuantileEdgeCases)
 {
     EXPECT_EQ(StudentTQuantile(0, 0.025), 0.0);
-    // df above 50000 is taken as 50000; Boost quantile(complement(students_t(50000), 0.025)) = 1.960033
+    // df above 50000 is taken as 50000; Boost quantile(complement(students_t(50000), 0.025)) = 1.960011
     EXPECT_EQ(StudentTQuantile(60000, 0.025), StudentTQuantile(50000, 0.025));
     EXPECT_NEAR(StudentTQuantile(60000, 0.025), 1.9600, 1e-4);
     // Boost: quantile(complement(students_t(5), 0.025)) = 2.570582
@@ -185,7 +186,7 @@ TEST(ChiSquareDistribution, ProbabilityAgreesWithBoost)
 // .5098 and .5740 here.
 TEST(ChiSquareDistribution, LargeDegreesOfFreedomNearTheCentre)
 {
-    // Boost: cdf(complement(chi_squared(df), df)) = .495794, .497026, .498100
+    // Boost: cdf(complement(chi_squared(df), df)) = .495795, .497026, .498100
     EXPECT_NEAR(ChiSquareProb(2000, 2000), chiUpper(2000, 2000), 1e-7);
     EXPECT_NEAR(ChiSquareProb(4000, 4000), chiUpper(4000, 4000), 1e-7);
     EXPECT_NEAR(ChiSquareProb(9801, 9801), chiUpper(9801, 9801), 1e-7);
@@ -272,6 +273,75 @@ TEST(DiscreteDistributions, KolmogorovSmirnovAgreesWithTheFullSeries)
     }
     EXPECT_EQ(KolmogorovSmirnovQ(3.5), 0.0);
     EXPECT_EQ(KolmogorovSmirnovQ(0.001), 1.0);
+}
+
+} // namespace
+
+namespace {
+
+// No function hands NaN or an infinity to its caller, and none hangs, for
+// arguments outside its domain.
+TEST(OddArguments, NeverNaNOrInfinity)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double odd[] = {NAN, inf, -inf, -1e300, -2.5, -1, 0, 1e-300, 0.5, 1, 2, 7, 1e6, 1e300};
+    const std::int64_t counts[] = {-5, 0, 1, 2, 3, 10, 1000000};
+    const auto finite = [](double v) { return std::isfinite(v); };
+    int fault = 0;
+    for (double x : odd) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(finite(NormalTailArea(x, true)));
+        EXPECT_TRUE(finite(GaussQuantile(x, fault)));
+        EXPECT_TRUE(finite(NormalQuantileApprox(x)));
+        EXPECT_TRUE(finite(NormalUpperTail(x)));
+        EXPECT_TRUE(finite(HypTangent(x)));
+        EXPECT_TRUE(finite(FisherZ(x)));
+        EXPECT_TRUE(finite(LnGamma(x)));
+        EXPECT_TRUE(finite(LnFactorial(x)));
+        EXPECT_TRUE(finite(KolmogorovSmirnovQ(x)));
+        for (double y : odd) {
+            EXPECT_TRUE(finite(RaiseToPower(x, y)));
+            EXPECT_TRUE(finite(StudentTProb(x, y)));
+            EXPECT_TRUE(finite(ChiSquareProb(x, y)));
+            EXPECT_TRUE(finite(LnBinomialCoef(x, y)));
+            double r1 = 0, r2 = 0;
+            IncGammaSeries(x, y, r1, r2);
+            EXPECT_TRUE(finite(r1) && finite(r2));
+            IncGammaContFraction(x, y, r1, r2);
+            EXPECT_TRUE(finite(r1) && finite(r2));
+            for (double z : {double(NAN), -1.0, 0.0, 0.3, 1.0, 3.0, 1e6, inf}) {
+                EXPECT_TRUE(finite(IncompleteBeta(x, y, z)));
+                EXPECT_TRUE(finite(FProb(z, x, y)));
+                EXPECT_TRUE(finite(StudRangeProb(z, x, y, fault)));
+                EXPECT_TRUE(finite(StudRangeQuantileStart(z, x, y, fault)));
+            }
+        }
+        for (std::int64_t n : counts) {
+            EXPECT_TRUE(finite(StudentTQuantile(n, x)));
+            EXPECT_TRUE(finite(CorrelationProb(n, x)));
+            EXPECT_TRUE(finite(CorrelationProbExact(n, x)));
+            EXPECT_TRUE(finite(PoissonCumulative(n, x)));
+            EXPECT_TRUE(finite(BinomialUpperTail(n / 2, n, x)));
+            EXPECT_TRUE(finite(BinomialPointProb(n / 3, n, x)));
+            double lo = 0, up = 0;
+            CorrelationConfInterval(n, 95, x, lo, up);
+            EXPECT_TRUE(finite(lo) && finite(up));
+            CorrelationConfInterval(n, x, 0.5, lo, up);
+            EXPECT_TRUE(finite(lo) && finite(up));
+        }
+        double point = 0, one = 0, two = 0, mid = 0;
+        FisherExact2x2(x, 3, 4, x, point, one, two, mid);
+        EXPECT_TRUE(finite(point) && finite(one) && finite(two) && finite(mid));
+    }
+    for (double p : {0.5, 0.95, 0.99}) {
+        for (double v : {1.0, 2.0, 1e6, inf}) {
+            for (double r : {2.0, 3.0, 1e6, inf}) {
+                EXPECT_TRUE(finite(StudRangeQuantile(p, v, r, fault)));
+            }
+        }
+    }
+    EXPECT_TRUE(finite(PoissonCumulative(std::numeric_limits<std::int64_t>::max(), 2e9)));
+    EXPECT_EQ(PoissonCumulative(10, 1e15), SystemMissingValue);
 }
 
 } // namespace
