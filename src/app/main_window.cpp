@@ -2,6 +2,7 @@
 
 #include "app/main_block.h"
 #include "app/mdi_child.h"
+#include "app/window_placement.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -21,6 +22,7 @@ QMdiSubWindow *TMain::addMdiChild(MdiChildForm *child)
 {
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    TrackNormalGeometry(sub);
     sub->show();
     return sub;
 }

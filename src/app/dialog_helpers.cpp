@@ -1,0 +1,95 @@
+#include "app/dialog_helpers.h"
+
+#include "app/form_settings.h"
+#include "app/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+const char kHiddenColumnsProperty[] = "tolvaraHiddenColumns";
+
+int captionWidth(const QString &caption)
+{
+    // "&&" shows one ampersand; a single "&" only marks the shortcut key.
+    QString shown = caption;
+    shown.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));
+    shown.remove(QLatin1Char('&'));
+    shown.replace(QChar(0xFFFF), QLatin1Char('&'));
+    const QFont font = Main ? Main->font() : QApplication::font();
+    return QFontMetrics(font).horizontalAdvance(shown);
+}
+
+} // namespace
+
+void AddToComboHistory(QComboBox *combo, const QString &text, int max)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.push_back(combo->itemText(i));
+    AddToHistory(items, text, max);
+    combo->clear();
+    combo->addItems(items);
+    if (combo->isEditable())
+        combo->setEditText(text);
+    else
+        combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void SetControlEnabled(QWidget *control, bool enabled)
+{
+    control->setEnabled(enabled);
+}
+
+void PlaceRightOf(const QWidget *anchor, QWidget *control)
+{
+    control->move(anchor->x() + anchor->width() + 5, control->y());
+}
+
+int ControlRightEdge(const QWidget *control)
+{
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return control->x() + captionWidth(label->text()) + 4;
+    if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control))
+        return control->x() + captionWidth(static_cast<const QAbstractButton *>(control)->text()) + 22;
+    return control->x() + control->width() + 4;
+}
+
+void ToggleGroupCheckBoxes(QGroupBox *group)
+{
+    const QList<QCheckBox *> boxes = group->findChildren<QCheckBox *>(QString(), Qt::FindDirectChildrenOnly);
+    const bool anyUnchecked = std::any_of(boxes.begin(), boxes.end(), [](QCheckBox *b) { return !b->isChecked(); });
+    for (QCheckBox *box : boxes)
+        box->setChecked(anyUnchecked);
+}
+
+void UnhideGridColumns(QTableWidget *grid)
+{
+    QVariantList hidden;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->isColumnHidden(c)) {
+            hidden.push_back(c);
+            grid->setColumnHidden(c, false);
+        }
+    }
+    grid->setProperty(kHiddenColumnsProperty, hidden);
+}
+
+void RehideGridColumns(QTableWidget *grid)
+{
+    const QVariantList hidden = grid->property(kHiddenColumnsProperty).toList();
+    for (const QVariant &c : hidden)
+        if (c.toInt() < grid->columnCount())
+            grid->setColumnHidden(c.toInt(), true);
+    grid->setProperty(kHiddenColumnsProperty, QVariant());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers that the dialogs share.
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class QTableWidget;
+class QWidget;
+
+// A combo history on a Qt combo box (see AddToHistory in app/form_settings.h);
+// the combo's text becomes text in every case.
+void AddToComboHistory(QComboBox *combo, const QString &text, int max);
+
+// Enables or disables a control; Qt's palette gives the disabled look.
+void SetControlEnabled(QWidget *control, bool enabled);
+
+// Puts control 5 pixels right of anchor.
+void PlaceRightOf(const QWidget *anchor, QWidget *control);
+
+// The x position just right of a control's visible content, for placing the
+// next control: a label's left + its caption width + 4; a spin box, combo
+// box or push button's left + width + 4; a check box or radio button's left
+// + its caption width + 22. Captions are measured with the main window's
+// font. Other controls count like a spin box.
+int ControlRightEdge(const QWidget *control);
+
+// On a double click of an option group: when any check box directly inside
+// the group is unchecked all of them get checked, otherwise all unchecked.
+void ToggleGroupCheckBoxes(QGroupBox *group);
+
+// Around copying a grid: the first shows every column and remembers which
+// were hidden, the second hides them again.
+void UnhideGridColumns(QTableWidget *grid);
+void RehideGridColumns(QTableWidget *grid);
