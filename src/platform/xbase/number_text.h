@@ -1,0 +1,26 @@
+#pragma once
+// Numbers to text and back, always with "." and never by the locale.
+// Internal to the table engine.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xbase::detail {
+
+// x with exactly `decimals` digits after the point. Rounding is half away
+// from zero on the shortest decimal form of x, so 2.675 gives "2.68" as a
+// person expects. Empty for infinities and NaN.
+std::string formatFixed(double x, int decimals);
+
+// The shortest text that reads back as x ("0.1", "1234.5", "1e+300").
+std::string formatShortest(double x);
+
+// The whole text (surrounding blanks allowed) as a number: optional sign,
+// digits with an optional ".", an optional exponent.
+std::optional<double> parseNumber(std::string_view text);
+
+// The longest number at the start of the text after leading blanks; 0 when
+// there is none (the xBase VAL rule).
+double parseLeadingNumber(std::string_view text);
+
+} // namespace xbase::detail

@@ -1,0 +1,217 @@
+#include "platform/xbase/order.h"
+
+#include "platform/xbase/expr_node.h"
+#include "platform/xbase/table_impl.h"
+#include "platform/xbase/text_util.h"
+
+#include <algorithm>
+
+namespace xbase::detail {
+
+Order::Order(TableImpl &table, Expression key, std::optional<Expression> condition, bool descending)
+    : m_table(table), m_key(std::move(key)), m_condition(std::move(condition)), m_descending(descending)
+{
+    const std::string text = upperAscii(trimBlanks(m_key.text()));
+    if (text == "RECNO()")
+        m_kind = KeyKind::Recno;
+    else
+        m_kind = m_key.type() == ExprType::String ? KeyKind::Text : KeyKind::Number;
+}
+
+void Order::grow(uint32_t r)
+{
+    if (m_in.size() >= r)
+        return;
+    m_in.resize(r, 0);
+    m_null.resize(r, 1);
+    if (m_kind == KeyKind::Number)
+        m_numbers.resize(r, 0);
+    else if (m_kind == KeyKind::Text)
+        m_texts.resize(r);
+}
+
+void Order::evaluate(uint32_t r, const uint8_t *rec)
+{
+    const EvalContext c{m_table, rec, r};
+    bool in = true;
+    if (m_condition) {
+        try {
+            in = m_condition->root().log(c) == Tri::True;
+        } catch (const Error &) {
+            in = false; // a record the condition cannot judge is left out
+        }
+    }
+    m_in[r - 1] = in;
+    if (m_kind == KeyKind::Recno) {
+        m_null[r - 1] = 0;
+        return;
+    }
+    const Node &key = m_key.root();
+    bool ok = false;
+    try {
+        if (m_kind == KeyKind::Text) {
+            std::string s;
+            ok = key.str(c, s);
+            const std::size_t kept = trimRight(s).size();
+            s.resize(kept);
+            m_texts[r - 1] = std::move(s);
+        } else {
+            double v = 0;
+            switch (key.type) {
+            case ExprType::Numeric:
+                ok = key.num(c, v);
+                break;
+            case ExprType::Date:
+                ok = key.date(c, v);
+                break;
+            default: {
+                const Tri t = key.log(c);
+                ok = t != Tri::Null;
+                v = t == Tri::True ? 1 : 0;
+                break;
+            }
+            }
+            m_numbers[r - 1] = v;
+        }
+    } catch (const Error &) {
+        ok = false;
+    }
+    m_null[r - 1] = ok ? 0 : 1;
+}
+
+bool Order::less(uint32_t a, uint32_t b) const
+{
+    if (m_kind == KeyKind::Recno)
+        return m_descending ? a > b : a < b;
+    const bool na = m_null[a - 1], nb = m_null[b - 1];
+    if (na != nb)
+        return m_descending ? nb : na; // NULL keys sort lowest
+    if (!na) {
+        int cmp;
+        if (m_kind == KeyKind::Number) {
+            const double x = m_numbers[a - 1], y = m_numbers[b - 1];
+            cmp = x < y ? -1 : (x > y ? 1 : 0);
+        } else {
+            cmp = m_texts[a - 1].compare(m_texts[b - 1]);
+        }
+        if (cmp != 0)
+            return m_descending ? cmp > 0 : cmp < 0;
+    }
+    return a < b; // equal keys keep record order in both directions
+}
+
+bool Order::build()
+{
+    const uint32_t n = m_table.count();
+    m_in.assign(n, 0);
+    m_null.assign(n, 1);
+    if (m_kind == KeyKind::Number)
+        m_numbers.assign(n, 0);
+    else if (m_kind == KeyKind::Text)
+        m_texts.assign(n, std::string());
+    int lastPercent = -1;
+    const uint32_t step = std::max<uint32_t>(1, n / 100);
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (r % step == 0 && !m_table.reportProgress(r, n, lastPercent))
+            return false;
+        const uint8_t *rec = m_table.recordAt(r);
+        if (rec[0] == '*')
+            continue;
+        evaluate(r, rec);
+    }
+    m_entries.clear();
+    if (m_kind == KeyKind::Recno) {
+        for (uint32_t r = 1; r <= n; ++r)
+            if (m_in[r - 1])
+                m_entries.push_back(r);
+        if (m_descending)
+            std::reverse(m_entries.begin(), m_entries.end());
+    } else if (m_kind == KeyKind::Number) {
+        // Sorting (key, record) pairs directly is much faster than sorting
+        // record numbers through the key array.
+        struct Pair
+        {
+            double key;
+            uint32_t rec;
+        };
+        std::vector<Pair> pairs;
+        std::vector<uint32_t> nulls;
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (!m_in[r - 1])
+                continue;
+            if (m_null[r - 1])
+                nulls.push_back(r);
+            else
+                pairs.push_back({m_numbers[r - 1], r});
+        }
+        if (m_descending)
+            std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+                return a.key > b.key || (a.key == b.key && a.rec < b.rec);
+            });
+        else
+            std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+                return a.key < b.key || (a.key == b.key && a.rec < b.rec);
+            });
+        m_entries.reserve(pairs.size() + nulls.size());
+        if (!m_descending)
+            m_entries.insert(m_entries.end(), nulls.begin(), nulls.end());
+        for (const Pair &p : pairs)
+            m_entries.push_back(p.rec);
+        if (m_descending)
+            m_entries.insert(m_entries.end(), nulls.begin(), nulls.end());
+    } else {
+        for (uint32_t r = 1; r <= n; ++r)
+            if (m_in[r - 1])
+                m_entries.push_back(r);
+        std::sort(m_entries.begin(), m_entries.end(), [this](uint32_t a, uint32_t b) { return less(a, b); });
+    }
+    if (m_table.progress)
+        m_table.progress(100);
+    return true;
+}
+
+std::size_t Order::lowerBound(uint32_t r) const
+{
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), r,
+                                     [this](uint32_t a, uint32_t b) { return less(a, b); });
+    return static_cast<std::size_t>(it - m_entries.begin());
+}
+
+std::size_t Order::positionOf(uint32_t r) const
+{
+    if (!contains(r))
+        return npos;
+    const std::size_t i = lowerBound(r);
+    return i < m_entries.size() && m_entries[i] == r ? i : npos;
+}
+
+void Order::update(uint32_t r)
+{
+    grow(r);
+    const std::size_t oldPos = positionOf(r);
+    const bool wasIn = oldPos != npos;
+    const bool oldNull = m_null[r - 1];
+    const double oldNumber = m_kind == KeyKind::Number ? m_numbers[r - 1] : 0;
+    std::string oldText = m_kind == KeyKind::Text ? m_texts[r - 1] : std::string();
+    evaluate(r, m_table.recordAt(r));
+    const bool sameKey = oldNull == static_cast<bool>(m_null[r - 1])
+                         && (m_kind != KeyKind::Number || oldNumber == m_numbers[r - 1])
+                         && (m_kind != KeyKind::Text || oldText == m_texts[r - 1]);
+    if (wasIn && m_in[r - 1] && sameKey)
+        return;
+    if (wasIn)
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(oldPos));
+    if (m_in[r - 1])
+        m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(lowerBound(r)), r);
+}
+
+void Order::remove(uint32_t r)
+{
+    const std::size_t pos = positionOf(r);
+    if (pos != npos)
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (r >= 1 && r <= m_in.size())
+        m_in[r - 1] = 0;
+}
+
+} // namespace xbase::detail

@@ -1,0 +1,256 @@
+#pragma once
+// The table engine: Visual FoxPro tables (.dbf with a .fpt memo file), and
+// the FoxPro 2.x tables of older projects, for one user at a time.
+//
+// A Table is opened exclusively (an advisory lock that a second open, also in
+// this process, runs into). It walks its records in the current order: the
+// physical order, or the in-memory order "MAIN" built by setOrder() from a
+// key expression, a condition and a direction and kept current across
+// edits. Deleted records are always hidden. No index file is ever written.
+//
+// Reading: position with first()/next()/..., then read fields by index with
+// getText()/getNumber()/getValue()... Writing: append() or just set a field
+// (which puts the current record in edit state), then post(). Moving to
+// another record posts a pending edit. Every failure throws xbase::Error with
+// a text naming the file, field and record; setOrder() and setDateFormat()
+// return their error text instead.
+//
+// Typical pass:
+//     xbase::Table t;
+//     t.open("/path/data.dbf");
+//     const int age = t.fieldIndex("AGE");
+//     for (t.first(); !t.eof(); t.next())
+//         if (auto v = t.getNumber(age)) sum += *v;
+#include "platform/codepage.h"
+#include "platform/xbase/date.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/field.h"
+#include "platform/xbase/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace xbase {
+
+namespace detail {
+class TableImpl;
+}
+
+class Table;
+
+// A hash of the values of some key fields, built once over a table; find()
+// gives the first record (in physical order) holding given values. Texts
+// compare exactly with trailing blanks ignored, numbers by value, dates by
+// day; a NULL never matches.
+class Lookup
+{
+public:
+    // The record number, or 0 when no record holds these values (also when
+    // a value is NULL or of another type than its field).
+    uint32_t find(const std::vector<Value> &values) const;
+    std::size_t size() const { return m_map.size(); }
+
+private:
+    friend class Table;
+    std::vector<int> m_fields;
+    std::vector<int> m_classes;
+    std::unordered_map<std::string, uint32_t> m_map;
+};
+
+class Table
+{
+public:
+    enum class State { Browse, Edit, Append };
+    // Receives the percentage done; returns true to go on, false to stop.
+    using Progress = std::function<bool(int percent)>;
+    using Hook = std::function<void(Table &)>;
+
+    Table();
+    ~Table();
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    // ---- Creating and opening -------------------------------------------
+
+    // Creates a Visual FoxPro table (version 0x32 when it has a V, Q or W
+    // field, else 0x30; code page mark 0x03) and, when it has memo or blob
+    // fields, its .fpt with block size 64. An existing table of that name is
+    // replaced. `definitions` uses the grammar of parseDefinitions() in
+    // field.h: "NAME,CHAR,20;AGE,DOUBLE,8,2,NULL;BORN,DATE,NULL".
+    static void create(const std::string &path, std::string_view definitions);
+    static void create(const std::string &path, std::vector<FieldDef> fields);
+
+    // True when another open (of this or another process) holds the file, or
+    // it cannot be opened for reading and writing; false when it is missing.
+    static bool isFileInUse(const std::string &path);
+
+    // Opens a table exclusively and goes to its first record. readOnly opens
+    // files that cannot be written (every change then throws).
+    void open(const std::string &path, bool readOnly = false);
+    // Posts a pending edit; when the table was changed, writes the date of
+    // the last update into the header and flushes both files to disk.
+    void close();
+    bool isOpen() const;
+    const std::string &path() const;
+    const std::string &memoPath() const; // empty without memo file
+
+    // ---- Structure --------------------------------------------------------
+
+    int version() const; // the header's version byte
+    codepage::CodePage codePage() const;
+    int fieldCount() const;
+    const Field &field(int index) const;
+    // Index of a field, its name compared without regard to case; -1 if none.
+    int fieldIndex(std::string_view name) const;
+    std::vector<Field> fields() const;
+
+    // ---- Counting and moving ---------------------------------------------
+
+    // Records in the file, deleted ones included (the header's count).
+    uint32_t physicalCount() const;
+    // Records in the current order: with "MAIN" those its condition admits,
+    // else the records not deleted.
+    uint32_t recordCount() const;
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const; // a prior() went before the first record, or no record
+    bool eof() const; // a next() went past the last record, or no record
+    // Physical number of the current record (physicalCount() + 1 at EOF).
+    // Bookmarks are record numbers.
+    uint32_t recno() const;
+    // Goes to a record by its number, whether or not the order holds it.
+    void goToRecno(uint32_t recno);
+    // 1-based position of the current record in the current order; 0 when
+    // the order does not hold it or at EOF.
+    uint32_t keyPosition() const;
+
+    // ---- Reading the current record ---------------------------------------
+    // At EOF every field reads as in a blank record.
+
+    bool isNull(int field) const;
+    // Display text: text without trailing blanks, numbers with ".", dates in
+    // the date format, logical "T"/"F", date-times with " hh:mm:ss", memo
+    // texts, blob contents; "" for NULL.
+    std::string getText(int field) const;
+    // Numbers of N F B I Y; 1/0 for L; the day number of D and T. Nothing
+    // for NULL and for other kinds.
+    std::optional<double> getNumber(int field) const;
+    std::optional<bool> getLogical(int field) const;
+    std::optional<double> getDate(int field) const;
+    // Raw bytes of memo, blob and Q fields (others: the bytes in the record).
+    std::string getBytes(int field) const;
+    Value getValue(int field) const;
+
+    // ---- Changing the current record --------------------------------------
+    // A setter puts the current record in edit state; post() writes it. A
+    // value a field cannot take throws Error naming the field and the value,
+    // and leaves the field unchanged: a text too long, a character the
+    // table's code page cannot hold (in C, V and N-less fields; NVARCHAR,
+    // memo and blob keep every character), a number too wide for N or F,
+    // an integer out of range.
+
+    void setNull(int field); // NULL when nullable, else empty
+    void clear(int field);   // empty (blank, zero, false), never NULL
+    // Parses text by the field's kind; "" empties the field (NULL when it is
+    // nullable). Numbers take ".", dates the date format.
+    void setText(int field, std::string_view text);
+    void setNumber(int field, double value);
+    void setLogical(int field, bool value);
+    void setDate(int field, double dayNumber); // D keeps the day, T the time too
+    void setBytes(int field, std::string_view bytes);
+    void setValue(int field, const Value &value);
+
+    void append(); // a new blank record (nullable fields NULL); onNewRecord runs
+    void edit();
+    void post();   // beforePost, write, order kept current, afterPost
+    void cancel();
+    State state() const;
+    // Marks the current record deleted ('*'), takes it out of the order, runs
+    // afterDelete and moves to the next record (or the new last one).
+    void deleteRecord();
+
+    Hook onNewRecord;
+    Hook beforePost;
+    Hook afterPost;
+    Hook afterDelete;
+
+    // ---- The order "MAIN" -------------------------------------------------
+
+    // Builds the in-memory order from a key expression ("RECNO()" for the
+    // record order) and an optional condition; equal keys keep record order
+    // in both directions and NULL keys sort lowest. Returns "" on success,
+    // else the reason, and then keeps the previous order. Goes to the first
+    // record of the new order.
+    std::string setOrder(std::string_view key, std::string_view condition = {}, bool descending = false);
+    void clearOrder();
+    std::string orderName() const; // "MAIN" or ""
+    std::string orderKey() const;
+    std::string orderCondition() const;
+    bool orderDescending() const;
+
+    // ---- Whole-table operations --------------------------------------------
+
+    // Removes deleted records and compacts the memo file.
+    void pack();
+    // Adds fields (definitions as for create), deletes fields (names joined
+    // by ";") and changes fields (items "old,new,TYPE[,len[,dec]][,NULL][,(p)]"
+    // joined by ";"). A change retypes only when its type word names another
+    // kind, and only between CHAR and NVARCHAR; otherwise it renames and/or
+    // moves and keeps the field as it is. Items with "(p)" fill the places
+    // those fields held, in ascending p; other fields keep their places. New
+    // fields are NULL (or empty) in existing records. The old files stay as
+    // ".dbf.bak"/".fpt.bak". An error leaves the table as it was.
+    void restructure(std::string_view add, std::string_view remove, std::string_view change);
+    // Writes the records of the current order (so the condition holds) with
+    // their memos into a new table of the same structure.
+    void copyTo(const std::string &path);
+    // Appends every record of another table in its current order; fields are
+    // matched by name regardless of case and copied typed (copyField), a
+    // value the target cannot take leaves that field empty. Returns the
+    // number of records appended.
+    uint32_t appendFrom(Table &source);
+
+    // Serves pack, restructure, copyTo, appendFrom and setOrder. A stop
+    // throws Cancelled (setOrder returns its text) and leaves everything as
+    // it was.
+    void setProgressCallback(Progress progress);
+    void clearProgressCallback();
+
+    // ---- Values, dates, clock ---------------------------------------------
+
+    // Copies one field of src's current record into a field of dst's current
+    // record without passing through text where both are of one class
+    // (numbers, dates, texts, logical, binary); otherwise through text.
+    // Returns false (with the reason) when dst cannot take the value.
+    static bool copyField(const Table &src, int srcField, Table &dst, int dstField, std::string *error = nullptr);
+
+    // Hashes the values of key fields once over the records not deleted.
+    Lookup buildLookup(const std::vector<int> &fields) const;
+
+    // Returns "" or "<fmt> is not a valid format" (and keeps the old one).
+    std::string setDateFormat(std::string_view format);
+    const DateFormat &dateFormat() const;
+    // The date format new tables start with (set at start-up from the
+    // system's short date format).
+    static std::string setDefaultDateFormat(std::string_view format);
+
+    // The clock DATE() and TIME() read (tests inject a fixed one).
+    void setClock(Clock clock);
+
+    // Internal: the expression compiler and the order reach the record here.
+    detail::TableImpl &impl() const { return *m_impl; }
+
+private:
+    std::unique_ptr<detail::TableImpl> m_impl;
+};
+
+} // namespace xbase

@@ -1,0 +1,135 @@
+#pragma once
+// The state behind a Table and the field codec. Internal to the engine.
+#include "platform/xbase/format.h"
+#include "platform/xbase/memo.h"
+#include "platform/xbase/table.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xbase::detail {
+
+class Order;
+
+// Memo and blob values are written in the table's code page when every
+// character fits, else as UTF-8 after this marker.
+constexpr std::string_view kUtf8Marker = "\xEF\xBB\xBF";
+
+class TableImpl
+{
+public:
+    explicit TableImpl(Table &owner);
+    ~TableImpl();
+
+    Table &owner;
+    std::string path;
+    std::string memoPath;
+    int fd = -1;
+    bool readOnly = false;
+    bool modified = false;
+    Layout layout;
+    codepage::CodePage codePage = codepage::CodePage::Windows1252;
+    MemoFile memo;
+
+    // The file is mapped read-only; writes go through pwrite and show in the
+    // mapping at once (one page cache).
+    const uint8_t *map = nullptr;
+    std::size_t mapSize = 0;
+    uint64_t fileSize = 0;
+
+    uint32_t recno = 0; // current record; count + 1 at EOF
+    bool atBof = true;
+    bool atEof = true;
+    Table::State state = Table::State::Browse;
+    std::string buffer;                           // the record being edited or appended
+    std::map<int, std::string> pendingMemo;       // field -> stored bytes (empty: no value)
+    std::vector<uint32_t> deleted;                // sorted numbers of records marked '*'
+    std::string blank;                            // a blank record, read at EOF
+    std::unique_ptr<Order> order;
+    DateFormat dateFormat;
+    Clock clock = systemClock;
+    Table::Progress progress;
+    uint64_t generation = 0; // grows whenever the structure is (re)loaded
+    bool suspendOrder = false;
+
+    bool isOpen() const { return fd >= 0; }
+    void requireOpen() const;
+    void requireWritable() const;
+    const Column &column(int field) const;
+    uint32_t count() const { return layout.recordCount; }
+
+    const uint8_t *recordAt(uint32_t r) const
+    {
+        return map + layout.headerLength + static_cast<std::size_t>(r - 1) * layout.recordLength;
+    }
+    // The bytes the current record reads from: the edit buffer, the record,
+    // or a blank record at EOF.
+    const uint8_t *current() const;
+    bool isDeleted(uint32_t r) const { return recordAt(r)[0] == '*'; }
+    std::string describe(int field) const; // "field NAME of record N" for messages
+
+    // ---- loading and files
+    void load(const std::string &tablePath, bool readOnlyOpen);
+    void unload();
+    void remap();
+    void writeHeaderCount();
+    void markModified();
+    void flushAndClose(bool writeDate);
+
+    // ---- decoding (rec is any record of this table)
+    bool nullBit(const Column &c, const uint8_t *rec) const;
+    bool isNull(int field, const uint8_t *rec) const;
+    // Bytes of a C, V or Q value (V and Q without the unused part).
+    std::string_view inlineBytes(const Column &c, const uint8_t *rec) const;
+    // Text of C, V (also NVARCHAR), memo and blob fields, as UTF-8. C values
+    // keep their trailing blanks.
+    std::string text(int field, const uint8_t *rec) const;
+    std::optional<double> number(int field, const uint8_t *rec) const;
+    std::optional<double> date(int field, const uint8_t *rec) const;
+    std::optional<bool> logical(int field, const uint8_t *rec) const;
+    std::string bytes(int field, const uint8_t *rec) const;
+    uint32_t memoBlock(const Column &c, const uint8_t *rec) const;
+    Value value(int field, const uint8_t *rec) const;
+    std::string displayText(int field, const uint8_t *rec) const;
+    std::string decodeMemoText(std::string_view stored) const;
+
+    // ---- encoding into the edit buffer
+    void beginEdit();               // Browse -> Edit on the current record
+    uint8_t *editable(int field);   // the buffer, the record put in edit state
+    void setNullBit(const Column &c, uint8_t *rec, bool isNull);
+    void putNull(int field);
+    void putBlank(int field);
+    void putText(int field, std::string_view utf8);
+    void putNumber(int field, double value);
+    void putLogical(int field, bool value);
+    void putDate(int field, double dayNumber);
+    void putBytes(int field, std::string_view raw);
+    void putMemo(int field, std::string stored);
+    std::string encodeText(int field, std::string_view utf8) const; // code page bytes or Error
+    std::string encodeMemoText(std::string_view utf8) const;
+
+    // ---- records
+    void writeRecord(uint32_t r, const std::string &rec);
+    void flushPendingMemos(std::string &rec);
+    uint32_t appendRecord(std::string &rec); // returns its number
+    void postCurrent();
+
+    // ---- order and navigation helpers
+    void resetToFirst();
+    bool reportProgress(uint64_t done, uint64_t total, int &lastPercent) const;
+};
+
+// Writes the files of a new empty table: directly (for files that are
+// temporary themselves), or through temporary files renamed into place.
+// Definitions must have been checked. Returns whether a memo file was made.
+bool writeTableFiles(const std::string &path, const std::string &memoPath, const std::vector<FieldDef> &defs,
+                     uint8_t codePageMark);
+void createTableFiles(const std::string &path, const std::vector<FieldDef> &defs, uint8_t codePageMark);
+
+// Day number of a Visual FoxPro date-time's Julian day.
+constexpr int kJulianDayOfDayZero = 2415019;
+
+} // namespace xbase::detail
