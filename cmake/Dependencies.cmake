@@ -7,8 +7,8 @@ macro(tolvara_require found what package)
   endif()
 endmacro()
 
-find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Charts PrintSupport DBus Sql Svg Test)
-tolvara_require(Qt6_FOUND "Qt 6 (Widgets, Charts, PrintSupport, DBus, Sql, Svg, Test)"
+find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Charts PrintSupport DBus Sql Svg Network Test)
+tolvara_require(Qt6_FOUND "Qt 6 (Widgets, Charts, PrintSupport, DBus, Sql, Svg, Network, Test)"
                 "qt6-base-dev qt6-charts-dev qt6-svg-dev")
 
 # QScintilla ships neither a CMake config nor a .pc file.

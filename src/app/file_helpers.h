@@ -1,8 +1,71 @@
 #pragma once
-// Small file routines shared by the start-up code, the project files and the
-// data-file helpers.
+// File routines shared by the start-up code, the project files and the
+// data-file helpers: per-project settings, unpacking archives, deleting a
+// data file with its companion files, the stored form of the data-file
+// password, and the field-definition text from which new tables are built.
+//
+// Companion files share the data file's base name; their extensions are
+// matched without regard to letter case.
 #include <QString>
+
+// The field-definition list of the table being built: items
+// "name,type,length,decimals;" (",NULL;" for fields that accept NULL).
+extern QString PendingFieldDefs;
+// The text long file operations show in the progress window.
+extern QString ProgressCaption;
+// Set by WriteProjectSetting: the project settings changed since the
+// project was last packed.
+extern bool ProjectSettingsModified;
 
 // Deletes a file; when it is still there, makes it writable and deletes it
 // again. True when the file is gone.
 bool ForceDeleteFile(const QString &fileName);
+// Deletes a file; the result is ignored.
+void EraseFile(const QString &fileName);
+
+// The existing file in path's folder whose name equals path's name without
+// regard to case (the exact spelling first); path itself when none exists.
+QString FindFileNoCase(const QString &path);
+
+// The project settings file of the open data file: DataFileName with the
+// extension ".wpj" (an existing file in any letter case). Empty when no data
+// file is open.
+QString ProjectSettingsFileName();
+// A value of the project settings; empty when absent. Never reports errors.
+QString ReadProjectSetting(const QString &section, const QString &key);
+// Writes a value and sets ProjectSettingsModified. Never reports errors.
+void WriteProjectSetting(const QString &section, const QString &key, const QString &value);
+
+// Extracts every member of a ZIP archive into folder (created when
+// missing), never overwriting a file that is there. Does nothing when the
+// archive does not exist. The password is sent as Windows-1252 bytes. Any
+// failure shows "Error extracting data from <archive> in <folder>" once;
+// what was extracted stays. True when nothing failed.
+bool UnzipArchive(const QString &archiveFile, const QString &folder, const QString &password);
+
+// Deletes fileName and then its companion files B.STR, .VLB, .WPJ, .SET,
+// .DBF, .DBF.BAK, .FPT.BAK, .OPT, .NOTE, .IDX and .FPT (B = the name
+// without its extension). The packed projects B.KPJ and B.KPRJ go too, but
+// only inside the per-user work folder: elsewhere they are the user's own.
+void DeleteDataFileSet(const QString &fileName);
+
+// The extension is ".kprj" or ".kpj", in any case.
+bool IsPackedProjectName(const QString &fileName);
+
+// The stored form of a data-file password: a salted PBKDF2-HMAC-SHA256
+// digest "P2$<salt>$<key>" (base64, ASCII, no tab, under 100 characters). An
+// empty password stays empty. Callers upper-case the password first.
+QString ScramblePassword(const QString &text);
+// Whether a typed password matches the stored form. An empty stored form
+// matches only an empty password.
+bool PasswordMatches(const QString &plain, const QString &stored);
+
+// Empties PendingFieldDefs; true.
+bool BeginFieldDefs();
+// Appends one field: types "G" and "T" are written BINARY (and end ";"),
+// "B" is written DOUBLE; every field but a BINARY one accepts NULL.
+void AddTableFieldDef(const QString &name, const QString &type, int length, int decimals);
+
+// The one-letter type of a table-engine field type code: 1 "N", 2 "D",
+// 3 "C", 4 "M", 5 "T", 9 "B", 10 and 11 "I"; other codes give def.
+QString AdsTypeLetter(int typeCode, const QString &def);

@@ -1,0 +1,47 @@
+#pragma once
+// Reading ZIP archives: backups, packed projects and protected scripts.
+//
+// Extraction is defensive, because archives come from outside:
+// - a member never lands outside the target folder: absolute names, drive
+//   letters, ".." components and symbolic-link members are refused, and the
+//   resolved folder of every member is checked to lie inside the target;
+// - an existing file is never overwritten (the member is skipped);
+// - each member is written to a temporary file and renamed into place only
+//   after it was read to its end and libzip confirmed its checksum, so a
+//   wrong password or a damaged archive never leaves a half-written file.
+//   (A wrong traditional password can pass the open: only the last read or
+//   the close notices it.)
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace archive {
+
+struct ExtractResult
+{
+    bool opened = false;       // the archive could be read at all
+    int extracted = 0;         // members written (files and folders)
+    int keptExisting = 0;      // members skipped because the file was already there
+    QStringList errors;        // one line per member that failed or was refused
+    bool ok() const { return opened && errors.isEmpty(); }
+};
+
+// Receives the percentage of members done.
+using ExtractProgress = std::function<void(int percent)>;
+
+// Extracts every member of archivePath into folder, which must exist. The
+// password is given as the bytes the archive was made with (empty for
+// none); traditional and AES encryption are read. A member that fails does
+// not stop the others.
+ExtractResult extractAll(const QString &archivePath, const QString &folder, const QByteArray &password,
+                         const ExtractProgress &progress = {});
+
+// The member path (with "/" separators, "\" read as one too) relative to the
+// target folder, or an empty text when the name is unsafe: empty, absolute,
+// with a drive letter or with a ".." component. "." components and repeated
+// separators are dropped. A trailing "/" is kept (it marks a folder).
+QString safeMemberPath(const QString &name);
+
+} // namespace archive
