@@ -120,6 +120,21 @@ TEST_F(StartupStateTest, UnusableDataFolderGivesAPrivateTemporaryWorkFolder)
     EXPECT_FALSE(QFileInfo::exists(work));
 }
 
+TEST_F(StartupStateTest, UnusableSettingsFolderGivesDefaultsAndWriteErrorsNamingTheFile)
+{
+    ASSERT_TRUE(writeFile(home.root() + "config-file", "x"));
+    home.setEnv("XDG_CONFIG_HOME", (home.root() + "config-file").toUtf8());
+    InitialiseStartupState(exe, windows);
+    EXPECT_EQ(IniFileName, home.root() + "config-file/Kernwick/TOLVA32.INI");
+    EXPECT_EQ(MainIni->readInteger("OPTIONS", "Language", 9), 9);
+    try {
+        MainIni->writeInteger("OPTIONS", "Language", 7);
+        FAIL() << "the write cannot succeed";
+    } catch (const IniError &e) {
+        EXPECT_TRUE(e.message().contains(IniFileName));
+    }
+}
+
 TEST_F(StartupStateTest, OldCommonFolderMovesToTheSharedFolder)
 {
     const QString oldFolder = home.dataDirs() + "Kernwick/";
