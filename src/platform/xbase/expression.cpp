@@ -424,10 +424,10 @@ private:
 
     NodeP notExpr()
     {
-        Depth guard(m_depth);
-        if (tooDeep(peek().pos))
-            return nullptr;
         if (peek().kind == Tok::Not) {
+            Depth guard(m_depth);
+            if (tooDeep(peek().pos))
+                return nullptr;
             const Token op = take();
             NodeP operand = notExpr();
             if (!operand)
@@ -666,10 +666,10 @@ private:
 
     NodeP unary()
     {
-        Depth guard(m_depth);
-        if (tooDeep(peek().pos))
-            return nullptr;
         if (peek().kind == Tok::Op && (peek().text == "-" || peek().text == "+")) {
+            Depth guard(m_depth);
+            if (tooDeep(peek().pos))
+                return nullptr;
             const Token op = take();
             NodeP operand = unary();
             if (!operand)
@@ -715,6 +715,9 @@ private:
             return makeLogical([v](const EvalContext &) { return v; });
         }
         case Tok::LParen: {
+            Depth guard(m_depth);
+            if (tooDeep(t.pos))
+                return nullptr;
             const Token open = take();
             NodeP inner = orExpr();
             if (!inner)
@@ -740,6 +743,9 @@ private:
     {
         const Token t = take();
         if (peek().kind == Tok::LParen) {
+            Depth guard(m_depth);
+            if (tooDeep(t.pos))
+                return nullptr;
             const Token open = take();
             std::vector<FunctionArg> args;
             if (peek().kind != Tok::RParen) {
@@ -859,7 +865,7 @@ bool Expression::evalLogical() const
 {
     checkCurrent();
     const detail::TableImpl &impl = m_table->impl();
-    return m_root->log(EvalContext{impl, impl.current(), impl.recno}) == Tri::True;
+    return m_root->log(EvalContext{impl, impl.current(), impl.currentRecno()}) == Tri::True;
 }
 
 std::optional<double> Expression::evalNumeric() const
@@ -867,7 +873,7 @@ std::optional<double> Expression::evalNumeric() const
     checkCurrent();
     const detail::TableImpl &impl = m_table->impl();
     double v;
-    if (m_root->num(EvalContext{impl, impl.current(), impl.recno}, v))
+    if (m_root->num(EvalContext{impl, impl.current(), impl.currentRecno()}, v))
         return v;
     return std::nullopt;
 }
@@ -877,7 +883,7 @@ std::optional<std::string> Expression::evalString() const
     checkCurrent();
     const detail::TableImpl &impl = m_table->impl();
     std::string s;
-    if (m_root->str(EvalContext{impl, impl.current(), impl.recno}, s))
+    if (m_root->str(EvalContext{impl, impl.current(), impl.currentRecno()}, s))
         return s;
     return std::nullopt;
 }
@@ -887,7 +893,7 @@ std::optional<double> Expression::evalDate() const
     checkCurrent();
     const detail::TableImpl &impl = m_table->impl();
     double v;
-    if (m_root->date(EvalContext{impl, impl.current(), impl.recno}, v))
+    if (m_root->date(EvalContext{impl, impl.current(), impl.currentRecno()}, v))
         return v;
     return std::nullopt;
 }
@@ -896,7 +902,7 @@ Value Expression::evaluate() const
 {
     checkCurrent();
     const detail::TableImpl &impl = m_table->impl();
-    return evaluateAt(impl.current(), impl.recno);
+    return evaluateAt(impl.current(), impl.currentRecno());
 }
 
 Value Expression::evaluateAt(const unsigned char *record, unsigned recno) const

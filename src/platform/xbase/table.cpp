@@ -435,10 +435,7 @@ bool Table::eof() const
 
 uint32_t Table::recno() const
 {
-    const TableImpl &t = *m_impl;
-    if (t.state == State::Append)
-        return t.count() + 1;
-    return t.recno;
+    return m_impl->currentRecno();
 }
 
 void Table::goToRecno(uint32_t r)

@@ -68,6 +68,8 @@ public:
     // The bytes the current record reads from: the edit buffer, the record,
     // or a blank record at EOF.
     const uint8_t *current() const;
+    // RECNO() of the current record: count + 1 while a new record is edited.
+    uint32_t currentRecno() const { return state == Table::State::Append ? count() + 1 : recno; }
     bool isDeleted(uint32_t r) const { return recordAt(r)[0] == '*'; }
     std::string describe(int field) const; // "field NAME of record N" for messages
 
