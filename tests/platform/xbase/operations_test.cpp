@@ -1,0 +1,285 @@
+// Pack, restructure, copy, bulk append and the memo file's reuse of space.
+#include "platform/xbase/table.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class OperationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = dir.file("data.dbf");
+        memo = dir.file("data.fpt");
+        Table::create(path, "R3C_N0,C,10,0,NULL;NAME,VARCHAR,12,0,NULL;SCORE,DOUBLE,8,2,NULL;"
+                            "N,N,6,3;WHEN,TIMESTAMP;NOTE,MEMO;TXT,C,6");
+        table.open(path);
+        for (int i = 1; i <= 6; ++i) {
+            table.append();
+            table.setText(0, "K" + std::to_string(i));
+            table.setText(1, "name " + std::to_string(i));
+            table.setNumber(2, i * 1.25);
+            table.setNumber(3, i / 8.0);
+            table.setDate(4, 40000.5 + i);
+            table.setText(5, std::string(static_cast<std::size_t>(100 * i), static_cast<char>('a' + i)));
+            table.setText(6, "t" + std::to_string(i));
+            table.post();
+        }
+    }
+
+    std::vector<std::string> column(int field)
+    {
+        std::vector<std::string> out;
+        for (table.first(); !table.eof(); table.next())
+            out.push_back(table.getText(field));
+        return out;
+    }
+
+    xbase_test::TempDir dir;
+    std::string path, memo;
+    Table table;
+};
+
+} // namespace
+
+TEST_F(OperationsTest, PackRemovesDeletedRecordsAndCompactsTheMemoFile)
+{
+    ASSERT_EQ(table.setOrder("SCORE", "", true), "");
+    table.goToRecno(2);
+    table.deleteRecord();
+    table.goToRecno(5);
+    table.deleteRecord();
+    const auto memoBefore = fs::file_size(memo);
+    table.pack();
+    EXPECT_EQ(table.physicalCount(), 4u);
+    EXPECT_EQ(table.recordCount(), 4u);
+    EXPECT_EQ(table.orderKey(), "SCORE"); // the order is built again
+    EXPECT_EQ(column(0), (std::vector<std::string>{"K6", "K4", "K3", "K1"}));
+    EXPECT_EQ(column(5)[0], std::string(600, 'g'));
+    EXPECT_LT(fs::file_size(memo), memoBefore);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    table.close();
+    // 512 header bytes + values of 8 + 600, 400, 300 and 100 bytes in blocks of 64:
+    // 10 + 7 + 5 + 2 blocks.
+    EXPECT_EQ(fs::file_size(memo), 512u + 24 * 64);
+    EXPECT_EQ(fs::file_size(path), 32u + 8 * 32 + 1 + 263 + 4 * (1 + 10 + 12 + 8 + 6 + 8 + 4 + 6 + 1) + 1);
+}
+
+TEST_F(OperationsTest, MemoValuesAreRewrittenInPlaceWhenTheyFit)
+{
+    const auto size = fs::file_size(memo);
+    table.goToRecno(3); // 300 bytes in 5 blocks (8 + 300 <= 320)
+    table.setText(5, std::string(312, 'x'));
+    table.post();
+    EXPECT_EQ(fs::file_size(memo), size);
+    table.setText(5, std::string(313, 'y'));
+    table.post();
+    EXPECT_EQ(fs::file_size(memo), size + 6 * 64);
+    EXPECT_EQ(table.getText(5), std::string(313, 'y'));
+}
+
+TEST_F(OperationsTest, AddedFieldsAreNullOrEmptyInExistingRecords)
+{
+    table.restructure("X,DOUBLE,10,2,NULL;Y,INTEGER,4,NULL;Z,C,3;P,BINARY,4", "", "");
+    ASSERT_EQ(table.fieldCount(), 11);
+    table.first();
+    EXPECT_TRUE(table.isNull(table.fieldIndex("X")));
+    EXPECT_TRUE(table.isNull(table.fieldIndex("Y")));
+    EXPECT_FALSE(table.isNull(table.fieldIndex("Z")));
+    EXPECT_EQ(table.getText(table.fieldIndex("Z")), "");
+    EXPECT_EQ(table.getBytes(table.fieldIndex("P")), "");
+    EXPECT_EQ(column(5)[1], std::string(200, 'c')); // memos came along
+    EXPECT_TRUE(fs::exists(path + ".bak"));
+    EXPECT_TRUE(fs::exists(memo + ".bak"));
+    EXPECT_EQ(table.version(), 0x32);
+}
+
+TEST_F(OperationsTest, RenameKeepsTypeLengthDecimalsAndNull)
+{
+    // What the program passes: the type part rebuilt from the field's kind.
+    table.restructure("", "", "NAME,LABEL,CHAR,12;SCORE,POINTS,DOUBLE,10,0,NULL;N,NUM,DOUBLE,10,0,NULL;"
+                              "WHEN,AT,");
+    const Field label = table.field(table.fieldIndex("LABEL"));
+    EXPECT_EQ(label.type, 'V'); // still VARCHAR
+    EXPECT_TRUE(label.nullable);
+    const Field points = table.field(table.fieldIndex("POINTS"));
+    EXPECT_EQ(points.type, 'B');
+    EXPECT_EQ(points.decimals, 2);
+    const Field num = table.field(table.fieldIndex("NUM"));
+    EXPECT_EQ(num.type, 'N');
+    EXPECT_EQ(num.length, 6);
+    EXPECT_EQ(num.decimals, 3);
+    EXPECT_EQ(table.field(table.fieldIndex("AT")).type, 'T');
+    EXPECT_EQ(column(table.fieldIndex("NUM"))[2], "0.375");
+    EXPECT_EQ(column(table.fieldIndex("AT"))[0], "07/07/2009 12:00:00"); // day 40001.5; day 40000 is 2009-07-06
+}
+
+TEST_F(OperationsTest, PositionsFillTheSlotsOfTheMovedFields)
+{
+    // The order dialog numbers every field but the key field.
+    table.restructure("", "", "NAME,NAME,CHAR,12,(3);SCORE,SCORE,DOUBLE,10,0,NULL,(1);N,N,DOUBLE,10,0,NULL,(2);"
+                              "WHEN,WHEN,,(6);NOTE,NOTE,MEMO,10,(5);TXT,TXT,CHAR,6,(4)");
+    std::vector<std::string> names;
+    for (const Field &f : table.fields())
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"R3C_N0", "SCORE", "N", "NAME", "TXT", "NOTE", "WHEN"}));
+    table.first();
+    EXPECT_EQ(table.getText(0), "K1");
+    EXPECT_EQ(table.getText(3), "name 1");
+    // A partial list moves only the fields it names.
+    table.restructure("", "", "TXT,TXT,CHAR,6,(2);SCORE,SCORE,DOUBLE,10,0,NULL,(1)");
+    names.clear();
+    for (const Field &f : table.fields())
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"R3C_N0", "SCORE", "N", "NAME", "TXT", "NOTE", "WHEN"}));
+}
+
+TEST_F(OperationsTest, CharAndNvarcharConvertBothWays)
+{
+    table.restructure("", "", "TXT,TXT,NVARCHAR,6");
+    EXPECT_EQ(table.field(table.fieldIndex("TXT")).kind, FieldKind::WideText);
+    table.goToRecno(1);
+    table.setText(table.fieldIndex("TXT"), "Łódź");
+    table.post();
+    table.goToRecno(2);
+    table.setText(table.fieldIndex("TXT"), "Zoë");
+    table.post();
+
+    // To CHAR: "Ł" has no place in Windows-1252, so nothing changes.
+    const std::string dbf = xbase_test::readFile(path), fpt = xbase_test::readFile(memo);
+    const std::string what = errorOf([&] { table.restructure("", "", "TXT,TXT,CHAR,6"); });
+    EXPECT_NE(what.find("\"Ł\""), std::string::npos) << what;
+    EXPECT_NE(what.find("record 1"), std::string::npos) << what;
+    EXPECT_EQ(xbase_test::readFile(path), dbf);
+    EXPECT_EQ(xbase_test::readFile(memo), fpt);
+    // The table, its memo and the backups of the first restructure; no temporary files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+    EXPECT_EQ(table.field(table.fieldIndex("TXT")).kind, FieldKind::WideText); // still open and usable
+
+    table.goToRecno(1);
+    table.setText(table.fieldIndex("TXT"), "Lodz");
+    table.post();
+    table.restructure("", "", "TXT,TXT,CHAR,6");
+    EXPECT_EQ(table.field(table.fieldIndex("TXT")).type, 'C');
+    EXPECT_EQ(column(table.fieldIndex("TXT"))[1], "Zoë");
+}
+
+TEST_F(OperationsTest, RestructureErrorsLeaveTheFilesAsTheyWere)
+{
+    const std::string dbf = xbase_test::readFile(path), fpt = xbase_test::readFile(memo);
+    const struct
+    {
+        const char *add, *remove, *change, *message;
+    } cases[] = {
+        {"", "NOPE", "", "Cannot delete field NOPE"},
+        {"", "", "NOPE,X,CHAR,3", "Cannot change field NOPE"},
+        {"", "", "NAME,9LIVES,CHAR,12", "Invalid field name \"9LIVES\""},
+        {"", "", "SCORE,SCORE,CHAR,10", "Field SCORE cannot change its type to CHAR"},
+        {"", "", "NAME,TXT,CHAR,12", "The field name TXT occurs twice"},
+        {"name,C,3", "", "", "The field name NAME occurs twice"},
+        {"A,WHAT,3", "", "", "Unknown field type \"WHAT\" for field A"},
+        {"", "", "NAME,NAME,CHAR,12,(x)", "Invalid position \"(x)\" for field NAME"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = errorOf([&] { table.restructure(c.add, c.remove, c.change); });
+        EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+    // A stop from the progress callback.
+    int calls = 0;
+    table.setProgressCallback([&](int) { return ++calls < 3; });
+    EXPECT_THROW(table.restructure("X,INTEGER", "", ""), Cancelled);
+    EXPECT_THROW(table.pack(), Cancelled);
+    table.clearProgressCallback();
+    table.close();
+    EXPECT_EQ(xbase_test::readFile(path), dbf);
+    EXPECT_EQ(xbase_test::readFile(memo), fpt);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(OperationsTest, CopyTakesTheCurrentOrderWithItsCondition)
+{
+    ASSERT_EQ(table.setOrder("SCORE", "SCORE > 3", true), "");
+    table.goToRecno(6);
+    table.deleteRecord();
+    int last = -1;
+    table.setProgressCallback([&](int p) {
+        EXPECT_GE(p, last);
+        last = p;
+        return true;
+    });
+    const std::string copy = dir.file("copy.dbf");
+    table.copyTo(copy);
+    EXPECT_EQ(last, 100);
+    Table c;
+    c.open(copy);
+    EXPECT_EQ(c.physicalCount(), 3u);
+    std::vector<std::string> keys;
+    for (c.first(); !c.eof(); c.next())
+        keys.push_back(c.getText(0));
+    EXPECT_EQ(keys, (std::vector<std::string>{"K5", "K4", "K3"}));
+    c.first();
+    EXPECT_EQ(c.getText(5), std::string(500, 'f'));
+    EXPECT_EQ(c.getText(4), "07/11/2009 12:00:00"); // day 40005.5
+    EXPECT_EQ(c.field(1).type, 'V');
+    EXPECT_EQ(c.fields().size(), table.fields().size());
+    EXPECT_THROW(table.copyTo(path), Error);
+}
+
+TEST_F(OperationsTest, AppendFromMatchesNamesAndRollsBackOnStop)
+{
+    const std::string other = dir.file("other.dbf");
+    Table::create(other, "name,NVARCHAR,12;score,INTEGER;EXTRA,C,3;NOTE,MEMO;WHEN,DATE");
+    Table src;
+    src.open(other);
+    for (int i = 1; i <= 3; ++i) {
+        src.append();
+        src.setText(0, "Ω " + std::to_string(i)); // not in Windows-1252: the VARCHAR refuses it
+        src.setNumber(1, i * 10);
+        src.setText(2, "x");
+        src.setText(3, "memo " + std::to_string(i));
+        src.setDate(4, dayNumber(2015, 1, i));
+        src.post();
+    }
+    int keys = 0;
+    table.beforePost = [&](Table &t) {
+        if (t.isNull(0))
+            t.setText(0, "N" + std::to_string(++keys));
+    };
+    ASSERT_EQ(table.setOrder("SCORE", "", true), "");
+    EXPECT_EQ(table.appendFrom(src), 3u);
+    EXPECT_EQ(table.physicalCount(), 9u);
+    EXPECT_EQ(keys, 3);
+    table.first(); // the order is current: the new scores are the highest
+    EXPECT_EQ(table.getText(0), "N3");
+    EXPECT_EQ(*table.getNumber(2), 30);
+    EXPECT_TRUE(table.isNull(1)); // the refused text left the field empty
+    EXPECT_EQ(table.getText(5), "memo 3");
+    EXPECT_EQ(table.getText(4), "01/03/2015 00:00:00");
+
+    const std::string dbf = xbase_test::readFile(path), fpt = xbase_test::readFile(memo);
+    int calls = 0;
+    table.setProgressCallback([&](int) { return ++calls < 3; });
+    EXPECT_THROW(table.appendFrom(src), Cancelled);
+    EXPECT_EQ(table.physicalCount(), 9u);
+    EXPECT_EQ(table.recordCount(), 9u);
+    EXPECT_EQ(xbase_test::readFile(path), dbf);
+    EXPECT_EQ(xbase_test::readFile(memo), fpt);
+    EXPECT_THROW(table.appendFrom(table), Error);
+}

@@ -1,0 +1,229 @@
+// The order "MAIN": built from key, condition and direction, checked against
+// a brute-force sort, and kept current across edits, appends and deletes.
+#include "platform/xbase/table.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+using namespace xbase;
+
+namespace {
+
+class OrderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = dir.file("o.dbf");
+        Table::create(path, "K,DOUBLE,8,2,NULL;NAME,C,8;G,INTEGER");
+        table.open(path);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            table.append();
+            if (seed % 11 != 0)
+                table.setNumber(0, static_cast<double>((seed >> 8) % 40)); // many equal keys
+            std::string name;
+            for (int k = 0; k < 3; ++k)
+                name += static_cast<char>("aBcDe"[(seed >> (4 * k)) % 5]);
+            table.setText(1, name);
+            table.setNumber(2, (seed >> 16) % 3);
+            table.post();
+        }
+    }
+
+    struct Row
+    {
+        uint32_t recno;
+        std::optional<double> key;
+        std::string name;
+        int group;
+    };
+
+    std::vector<Row> rows()
+    {
+        std::vector<Row> out;
+        table.clearOrder();
+        for (table.first(); !table.eof(); table.next())
+            out.push_back({table.recno(), table.getNumber(0), table.getText(1), static_cast<int>(*table.getNumber(2))});
+        return out;
+    }
+
+    // The numeric key K with the condition G = 1: NULL keys lowest, equal
+    // keys in record order in both directions.
+    std::vector<uint32_t> expectedByK(bool descending)
+    {
+        std::vector<Row> r = rows();
+        r.erase(std::remove_if(r.begin(), r.end(), [](const Row &x) { return x.group != 1; }), r.end());
+        std::stable_sort(r.begin(), r.end(), [descending](const Row &a, const Row &b) {
+            if (a.key.has_value() != b.key.has_value())
+                return descending ? a.key.has_value() : !a.key.has_value();
+            if (!a.key)
+                return false;
+            return descending ? *a.key > *b.key : *a.key < *b.key;
+        });
+        std::vector<uint32_t> out;
+        for (const Row &x : r)
+            out.push_back(x.recno);
+        return out;
+    }
+
+    std::vector<uint32_t> walk()
+    {
+        std::vector<uint32_t> out;
+        for (table.first(); !table.eof(); table.next())
+            out.push_back(table.recno());
+        return out;
+    }
+
+    xbase_test::TempDir dir;
+    std::string path;
+    Table table;
+};
+
+} // namespace
+
+TEST_F(OrderTest, MatchesABruteForceSortInBothDirections)
+{
+    for (bool descending : {false, true}) {
+        const std::vector<uint32_t> expected = expectedByK(descending);
+        ASSERT_EQ(table.setOrder("K", "G = 1", descending), "");
+        EXPECT_EQ(table.orderName(), "MAIN");
+        EXPECT_EQ(table.recordCount(), expected.size());
+        EXPECT_EQ(walk(), expected) << (descending ? "descending" : "ascending");
+        // Backwards gives the reverse.
+        std::vector<uint32_t> back;
+        for (table.last(); !table.bof(); table.prior())
+            back.push_back(table.recno());
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, expected);
+        // keyPosition counts along the order.
+        table.goToRecno(expected[5]);
+        EXPECT_EQ(table.keyPosition(), 6u);
+    }
+}
+
+TEST_F(OrderTest, TextKeysWithLowerCaseAndDescend)
+{
+    std::vector<Row> r = rows();
+    const auto lower = [](std::string s) {
+        for (char &c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::stable_sort(r.begin(), r.end(), [&](const Row &a, const Row &b) { return lower(a.name) < lower(b.name); });
+    std::vector<uint32_t> expected;
+    for (const Row &x : r)
+        expected.push_back(x.recno);
+    ASSERT_EQ(table.setOrder("LOWERW(NAME)"), "");
+    EXPECT_EQ(walk(), expected);
+
+    // DESCEND on one component: group ascending, then the name descending.
+    std::stable_sort(r.begin(), r.end(), [&](const Row &a, const Row &b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        return lower(a.name) > lower(b.name);
+    });
+    expected.clear();
+    for (const Row &x : r)
+        expected.push_back(x.recno);
+    ASSERT_EQ(table.setOrder("STR(G, 1) + DESCEND(LOWERW(NAME))"), "");
+    EXPECT_EQ(walk(), expected);
+}
+
+TEST_F(OrderTest, StaysCurrentAcrossEditsAppendsAndDeletes)
+{
+    // (expectedByK() reads the table in record order and so drops the order:
+    // every check walks first and sets the order again afterwards.)
+    ASSERT_EQ(table.setOrder("K", "G = 1", true), "");
+    // An edited record moves to its key position and stays current.
+    const uint32_t first = walk().front();
+    table.goToRecno(first);
+    table.setNumber(0, -5);
+    table.post();
+    EXPECT_EQ(table.recno(), first);
+    std::vector<uint32_t> got = walk();
+    EXPECT_EQ(got, expectedByK(true));
+
+    ASSERT_EQ(table.setOrder("K", "G = 1", true), "");
+    // Leaving the order by the condition, and joining it.
+    got = walk();
+    table.goToRecno(got[3]);
+    table.setNumber(2, 2);
+    table.post();
+    EXPECT_EQ(table.keyPosition(), 0u);
+    table.next(); // goes on from where the record would stand
+    EXPECT_EQ(table.recno(), got[4]);
+    uint32_t outsider = 0;
+    for (const Row &r : [&] {
+             std::vector<Row> all;
+             for (uint32_t n = 1; n <= table.physicalCount(); ++n) {
+                 table.goToRecno(n);
+                 all.push_back({n, table.getNumber(0), table.getText(1), static_cast<int>(*table.getNumber(2))});
+             }
+             return all;
+         }())
+        if (r.group == 0 && !outsider)
+            outsider = r.recno;
+    table.goToRecno(outsider);
+    table.setNumber(2, 1);
+    table.setNull(0);
+    table.post();
+    EXPECT_GT(table.keyPosition(), 0u); // it joined
+    for (int i = 0; i < 5; ++i) {
+        table.append();
+        table.setNumber(0, 10 + i);
+        table.setText(1, "new");
+        table.setNumber(2, i % 2); // every other one joins
+        table.post();
+    }
+    got = walk();
+    table.goToRecno(got[2]);
+    table.deleteRecord();
+    EXPECT_EQ(table.recno(), got[3]);
+    table.goToRecno(got.back());
+    table.deleteRecord();
+    got = walk();
+    EXPECT_EQ(got, expectedByK(true));
+}
+
+TEST_F(OrderTest, RecordOrderWithAFilter)
+{
+    ASSERT_EQ(table.setOrder("RECNO()", "G = 2"), "");
+    std::vector<uint32_t> expected;
+    for (const Row &r : rows())
+        if (r.group == 2)
+            expected.push_back(r.recno);
+    ASSERT_EQ(table.setOrder("RECNO()", "G = 2"), "");
+    EXPECT_EQ(walk(), expected);
+    ASSERT_EQ(table.setOrder("recno()", "G = 2", true), "");
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(walk(), expected);
+    EXPECT_EQ(table.recordCount(), expected.size());
+}
+
+TEST_F(OrderTest, AFailedOrderKeepsThePreviousOne)
+{
+    ASSERT_EQ(table.setOrder("K", "G = 1"), "");
+    const std::vector<uint32_t> before = walk();
+    EXPECT_EQ(table.setOrder("NOPE"), "Unknown field NOPE (position 1)");
+    EXPECT_EQ(table.setOrder("K", "K + 1"), "The condition is not a logical expression");
+    EXPECT_EQ(table.setOrder("K", "G = "), "Syntax error: the expression ends too early (position 5)");
+    int calls = 0;
+    table.setProgressCallback([&](int percent) {
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+        return ++calls < 3;
+    });
+    EXPECT_EQ(table.setOrder("NAME"), "Stopped by the user");
+    EXPECT_EQ(table.orderKey(), "K");
+    EXPECT_EQ(table.orderCondition(), "G = 1");
+    EXPECT_EQ(walk(), before);
+    table.clearProgressCallback();
+    table.clearOrder();
+    EXPECT_EQ(table.orderName(), "");
+    EXPECT_EQ(table.recordCount(), 300u);
+}
