@@ -1,0 +1,274 @@
+#include "app/case_matrix.h"
+
+#include "app/message_boxes.h"
+#include "app/message_table.h"
+#include "stats/core/math_library.h"
+#include "stats/core/shared_state.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+vmatrixptr CaseData;
+vmatrixptr VarSummary;
+double TieCorrection = 0.0;
+
+namespace {
+
+enum SummaryColumn { colN = 1, colMean = 3, colDeviations = 4, colSum = 5, colSquares = 6, colMin = 7, colMax = 8 };
+
+constexpr int kSummaryColumns = 8;
+constexpr double kNoLowerBound = -32760;
+constexpr double kNoUpperBound = 32760;
+constexpr int kMaxSmootherWindow = 50;
+
+vmatrix &cases()
+{
+    if (!CaseData)
+        throw std::logic_error("The case matrix does not exist");
+    return *CaseData;
+}
+
+vmatrix &summary()
+{
+    if (!VarSummary)
+        throw std::logic_error("The summary matrix does not exist");
+    return *VarSummary;
+}
+
+// Copies every cell of the last case into row i and drops the last case.
+void replaceByLastCase(vmatrix &m, std::int64_t i)
+{
+    for (int c = 1; c <= m.Cols(); ++c)
+        m.SetValue(i, c, m.GetValue(CaseCount, c));
+    --CaseCount;
+}
+
+template <class Remove>
+void removeCases(const Remove &remove)
+{
+    vmatrix &m = cases();
+    std::int64_t i = 1;
+    while (i <= CaseCount) {
+        if (remove(m.GetValue(i, 1)))
+            replaceByLastCase(m, i);
+        else
+            ++i;
+    }
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One pass of a running smoother of window s over rows first..last of
+// column c. The window reads the values as they were before the pass.
+void runningSmoother(vmatrix &m, std::int64_t first, std::int64_t last, int c, int s, int mode)
+{
+    const std::int64_t length = last - first + 1;
+    if (length < 1)
+        return;
+    std::vector<double> before(static_cast<std::size_t>(length));
+    for (std::int64_t r = first; r <= last; ++r)
+        before[static_cast<std::size_t>(r - first)] = m.GetValue(r, c);
+    const std::int64_t h = (s - 1) / 2;
+    for (std::int64_t j = first; j <= last; ++j) {
+        std::int64_t from = j - h;
+        std::int64_t to = from + s - 1;
+        if (mode == 1) {
+            from = std::max(from, first);
+            to = std::min(to, last);
+        } else {
+            // The window keeps s rows of the range: the first s near the
+            // start, the last s near the end.
+            from = std::max(first, std::min(from, last - s + 1));
+            to = std::min(last, from + s - 1);
+        }
+        const auto b = before.begin() + (from - first);
+        const auto e = before.begin() + (to - first + 1);
+        double v;
+        if (mode == 1) {
+            double sum = 0;
+            for (auto it = b; it != e; ++it)
+                sum += *it;
+            v = sum / static_cast<double>(e - b);
+        } else {
+            v = medianOf(std::vector<double>(b, e));
+        }
+        m.SetValue(j, c, v);
+    }
+}
+
+} // namespace
+
+void AddToRunningStats(int row, double x)
+{
+    vmatrix &s = summary();
+    const double n = s.GetValue(row, colN);
+    const double mean = s.GetValue(row, colMean);
+    const double sum = s.GetValue(row, colSum);
+    if (sum != SystemMissingValue)
+        s.SetValue(row, colSum, sum + x);
+    const double squares = s.GetValue(row, colSquares);
+    if (squares != SystemMissingValue)
+        s.SetValue(row, colSquares, squares + x * x);
+    // Updating by the difference keeps a constant column exactly constant.
+    const double delta = x - mean;
+    const double deviations = s.GetValue(row, colDeviations);
+    if (deviations != SystemMissingValue)
+        s.SetValue(row, colDeviations, deviations + n * delta * delta / (n + 1));
+    s.SetValue(row, colMean, mean + delta / (n + 1));
+    if (n == 0 || x < s.GetValue(row, colMin))
+        s.SetValue(row, colMin, x);
+    if (n == 0 || x > s.GetValue(row, colMax))
+        s.SetValue(row, colMax, x);
+    s.SetValue(row, colN, n + 1);
+}
+
+void ComputeColumnStats(int c)
+{
+    vmatrix &s = summary();
+    const vmatrix &m = cases();
+    for (int k = 1; k <= kSummaryColumns; ++k)
+        s.SetValue(c, k, 0.0);
+    for (std::int64_t i = 1; i <= CaseCount; ++i)
+        AddToRunningStats(c, m.GetValue(i, c));
+    const double deviations = s.GetValue(c, colDeviations);
+    if (deviations != 0)
+        s.SetValue(c, colDeviations, deviations / (s.GetValue(c, colN) - 1));
+}
+
+void ComputeColumnMean(int c)
+{
+    vmatrix &s = summary();
+    const vmatrix &m = cases();
+    double n = 0;
+    double mean = 0;
+    for (std::int64_t i = 1; i <= CaseCount; ++i) {
+        mean = (mean * n + m.GetValue(i, c)) / (n + 1);
+        n += 1;
+    }
+    s.SetValue(c + 1, colN, n);
+    s.SetValue(c + 1, colMean, mean);
+}
+
+void RankColumn(int c)
+{
+    vmatrix &m = cases();
+    TieCorrection = 0;
+    m.SortedCol = 0;
+    m.SortRows(1, CaseCount, SortDirection::Ascending, c);
+    std::int64_t b = 1;
+    while (b <= CaseCount) {
+        const double value = m.GetValue(b, c);
+        std::int64_t e = b;
+        while (e < CaseCount && m.GetValue(e + 1, c) == value)
+            ++e;
+        const double t = static_cast<double>(e - b + 1);
+        const double rank = static_cast<double>(b) + (t - 1) / 2;
+        for (std::int64_t r = b; r <= e; ++r)
+            m.SetValue(r, c, rank);
+        TieCorrection += t * t * t - t;
+        b = e + 1;
+    }
+}
+
+double SortedPercentile(std::int64_t first, std::int64_t n, int c, double p)
+{
+    const vmatrix &m = cases();
+    const auto value = [&](std::int64_t j) { return m.GetValue(first + j - 1, c); };
+    const double h = static_cast<double>(n + 1) * p;
+    const double whole = std::trunc(h);
+    const double f = h - whole;
+    if (whole < 1)
+        return value(1);
+    if (whole >= static_cast<double>(n))
+        return value(n);
+    const auto k = static_cast<std::int64_t>(whole);
+    return value(k) + f * (value(k + 1) - value(k));
+}
+
+double MedianOfCases(int c)
+{
+    vmatrix &m = cases();
+    const std::int64_t n = CaseCount;
+    if (n < 1)
+        return SystemMissingValue;
+    m.SortRows(1, n, SortDirection::Ascending, c);
+    if (n % 2 == 1)
+        return m.GetValue(n / 2 + 1, c);
+    return (m.GetValue(n / 2, c) + m.GetValue(n / 2 + 1, c)) / 2;
+}
+
+void DropCasesOutsideRange(double low, double high)
+{
+    removeCases([&](double v) {
+        return (low != kNoLowerBound && v < low) || (high != kNoUpperBound && v > high);
+    });
+}
+
+void KeepTwoGroupCases(double a, double b)
+{
+    removeCases([&](double v) { return v != a && v != b; });
+}
+
+void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alpha)
+{
+    vmatrix &m = cases();
+    for (std::int64_t i = first; i <= last; ++i)
+        m.SetValue(i, c + 1, m.GetValue(i, c));
+    for (std::int64_t i = first + 1; i <= last; ++i) {
+        const double previous = i == first + 1 ? m.GetValue(i - 1, c) : m.GetValue(i - 1, c + 1);
+        m.SetValue(i, c + 1, alpha * m.GetValue(i, c + 1) + (1 - alpha) * previous);
+    }
+}
+
+void ApplyRunningSmoothers(const QString &sizes, std::int64_t first, std::int64_t last, int mode, int target,
+                           int source)
+{
+    vmatrix &m = cases();
+    for (std::int64_t r = first; r <= last; ++r)
+        m.SetValue(r, target, m.GetValue(r, source));
+    const QStringList words = sizes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        bool ok = false;
+        int s = word.toInt(&ok);
+        if (!ok)
+            s = 0;
+        if (s >= 2 && s <= kMaxSmootherWindow && s < CaseCount)
+            runningSmoother(m, first, last, target, s, mode);
+        else if (s < 1 || s > kMaxSmootherWindow)
+            ShowErrorMessage(GetIntlString(798) + QString::number(s) + GetIntlString(810));
+        else
+            ShowErrorMessage(GetIntlString(811) + QString::number(CaseCount));
+    }
+}
+
+double NormalCdf(double x, double mean, double sd)
+{
+    if (sd == 0)
+        return NormalUpperTail(x);
+    const double z = std::fabs(x - mean) / sd;
+    return x > mean ? 1 - NormalUpperTail(z) : NormalUpperTail(z);
+}
+
+double NormalIntervalCount(int row, double low, double high)
+{
+    const vmatrix &s = summary();
+    const double variance = s.GetValue(row, colDeviations);
+    if (variance == 0)
+        return 0;
+    const double n = s.GetValue(row, colN);
+    const double mean = s.GetValue(row, colMean);
+    const double sd = std::sqrt(variance);
+    const double a = NormalUpperTail(std::fabs(low - mean) / sd);
+    const double b = NormalUpperTail(std::fabs(high - mean) / sd);
+    const double share = (low < mean && high > mean) ? 1 - a - b : std::fabs(a - b);
+    return n * share;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The case matrix of the running analysis and the computations several
+// engines share on it: running means and variances, column statistics,
+// ranks with their tie correction, percentiles and medians, removal of
+// cases outside a group range, smoothing, and normal-curve counts.
+//
+// CaseData holds one row per accepted case (CaseCount rows in use, the
+// matrix may be larger); VarSummary one row of 8 columns per variable:
+//   1 n   2 (unused)   3 mean   4 sum of squared deviations (the variance
+//   after ComputeColumnStats)   5 sum   6 sum of squares   7 min   8 max
+// An engine switches the sum or the sum of squares off by setting it to
+// SystemMissingValue. Both matrices exist only while an analysis runs; the
+// functions throw std::logic_error when the one they need is missing.
+#include "app/vmatrix.h"
+
+#include <QString>
+
+#include <cstdint>
+
+extern vmatrixptr CaseData;
+extern vmatrixptr VarSummary;
+// The sum of t^3 - t over the groups of tied values of the last RankColumn.
+extern double TieCorrection;
+
+// Adds x to summary row `row`.
+void AddToRunningStats(int row, double x);
+// Summary row c from column c of the case matrix; column 4 becomes the
+// sample variance (left 0 for a single case).
+void ComputeColumnStats(int c);
+// Running mean of column c into summary row c + 1 (columns 1 and 3 only).
+void ComputeColumnMean(int c);
+// Sorts the cases ascending by column c and replaces the column by ranks,
+// ties getting their mean rank.
+void RankColumn(int c);
+// Percentile p of n values already sorted in rows first .. first + n - 1 of
+// column c, interpolated at (n + 1) p; the first or last value beyond the ends.
+double SortedPercentile(std::int64_t first, std::int64_t n, int c, double p);
+// Median of column c over the cases (sorts them); SystemMissingValue for no case.
+double MedianOfCases(int c);
+// Removes the cases whose group code (column 1) is below low or above high;
+// -32760 and 32760 mean no bound. The last case moves into each gap, so the
+// order changes.
+void DropCasesOutsideRange(double low, double high);
+// Removes the cases whose group code is neither a nor b.
+void KeepTwoGroupCases(double a, double b);
+// Copies column c into c + 1 for rows first..last and smooths that copy
+// exponentially with weight alpha, starting from the first observation.
+void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alpha);
+// Copies column source into target for rows first..last, then applies each
+// window size of `sizes` (integers separated by blanks) in turn: a running
+// mean (mode 1) or running median (any other mode). A size outside 1..50 is
+// refused with an error; a size of 1 or not below CaseCount reports too few
+// cases.
+void ApplyRunningSmoothers(const QString &sizes, std::int64_t first, std::int64_t last, int mode, int target,
+                           int source);
+// The normal distribution function at x; with sd 0, the upper tail beyond x.
+double NormalCdf(double x, double mean, double sd);
+// The number of cases expected between low and high under the normal curve
+// of summary row `row`; 0 when its variance is 0.
+double NormalIntervalCount(int row, double low, double high);
