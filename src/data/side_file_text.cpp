@@ -1,0 +1,159 @@
+#include "data/side_file_text.h"
+
+#include "app/file_helpers.h"
+#include "app/message_boxes.h"
+#include "app/startup_state.h"
+#include "platform/codepage.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kBom))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (codepage::looksLikeUtf8(view))
+        return QString::fromUtf8(bytes);
+    return QString::fromStdString(codepage::decode(view));
+}
+
+} // namespace
+
+SideTextEncoding ProjectSideTextEncoding()
+{
+    return LegacyAnsiMode ? SideTextEncoding::Ansi : SideTextEncoding::Utf8Bom;
+}
+
+SideFileError::SideFileError(const QString &fileName, const QString &message)
+    : std::runtime_error(message.toStdString()), m_fileName(fileName)
+{
+}
+
+QStringList DecodeSideFileLines(const QByteArray &bytes)
+{
+    const QString text = decodeText(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = n;
+        qsizetype lineEnd = end;
+        if (end < n && lineEnd > start && text.at(lineEnd - 1) == QLatin1Char('\r'))
+            --lineEnd;
+        lines << text.mid(start, lineEnd - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+SideFileLines ReadSideFileLines(const QString &path)
+{
+    SideFileLines result;
+    QFile f(path);
+    if (!QFileInfo::exists(path))
+        return result;
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.state = SideFileLines::State::Unreadable;
+        result.error = f.errorString();
+        return result;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        result.state = SideFileLines::State::Unreadable;
+        result.error = f.errorString();
+        return result;
+    }
+    result.state = SideFileLines::State::Read;
+    result.lines = DecodeSideFileLines(bytes);
+    return result;
+}
+
+QByteArray EncodeSideFileLines(const QStringList &lines, SideTextEncoding encoding, std::size_t *unencodable)
+{
+    QByteArray data;
+    std::size_t missing = 0;
+    if (encoding == SideTextEncoding::Utf8Bom)
+        data = kBom;
+    for (const QString &line : lines) {
+        if (encoding == SideTextEncoding::Utf8Bom) {
+            data += line.toUtf8();
+        } else {
+            const codepage::Encoded encoded = codepage::encode(line.toStdString());
+            missing += encoded.unencodable;
+            data += QByteArray::fromStdString(encoded.bytes);
+        }
+        data += "\r\n";
+    }
+    if (unencodable)
+        *unencodable = missing;
+    return data;
+}
+
+void WriteSideFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw SideFileError(path, QStringLiteral("Unable to write to %1: %2").arg(path, f.errorString()));
+}
+
+std::size_t WriteSideFile(const QString &path, const QStringList &lines, SideTextEncoding encoding)
+{
+    std::size_t unencodable = 0;
+    WriteSideFileBytes(path, EncodeSideFileLines(lines, encoding, &unencodable));
+    return unencodable;
+}
+
+QString SideFilePath(const QString &tableFile, const QString &extension)
+{
+    const QFileInfo info(tableFile);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    return FindFileNoCase(info.dir().filePath(base + QLatin1Char('.') + extension.toLower()));
+}
+
+QString DataSideFilePath(const QString &extension)
+{
+    if (DataFileName.isEmpty())
+        throw SideFileError(QString(), QStringLiteral("No data file is open"));
+    return SideFilePath(DataFileName, extension);
+}
+
+void WarnUnencodableCharacters(const QString &path, std::size_t count)
+{
+    if (count == 0)
+        return;
+    ShowErrorMessage(QStringLiteral("%1 character(s) of %2 cannot be stored in the Windows-1252 code page "
+                                    "and were written as \"?\".")
+                         .arg(count)
+                         .arg(QFileInfo(path).fileName()));
+}
+
+QString OneLineText(const QString &text)
+{
+    QString result = text;
+    for (QChar &ch : result)
+        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+            ch = QLatin1Char(' ');
+    return result;
+}
+
+QString EncodeLongDescription(const QString &text)
+{
+    const QString mark(QChar(0x2020));
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), mark);
+    result.replace(QLatin1Char('\r'), mark);
+    result.replace(QLatin1Char('\n'), mark);
+    result.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return result;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The structure file (".str") of a data table: its access rights, the
+// stored form of its password and one line of 18 TAB-separated columns per
+// variable:
+//   Name, Alignment, ReadOnly, DisplayWidth, Decimal, Missing1, Range2,
+//   Missing2, Range3, Missing3, LinkToVar, QuantitativeOrder, KeyValue,
+//   Description, Formula, (empty), (empty), LongDesc
+// The first line holds seven "0"/"1" flags (ModifyData, CreateVar,
+// DeleteVar, CreateRecord, DeleteRecord, ExportData, ModifyStructure)
+// followed directly by the stored password form.
+//
+// Texts are written on one line: a TAB, CR or LF inside a one-line text
+// becomes a blank, and the line breaks of LongDesc become "†".
+#include "data/side_file_text.h"
+#include "data/variable_info.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace xbase {
+struct Field;
+}
+
+// The seven access rights of a data file and its password. The password is
+// kept only in the stored form of ScramblePassword (a salted hash); a form
+// this program did not make is kept as it is and matches no password.
+struct AccessRights
+{
+    bool ModifyData = true;
+    bool CreateVar = true;
+    bool DeleteVar = true;
+    bool CreateRecord = true;
+    bool DeleteRecord = true;
+    bool ExportData = true;
+    bool ModifyStructure = true;
+    QString Password;  // stored form, empty = no password
+
+    // The seven flags as written in the permissions line, "1111111".
+    QString flagsText() const;
+    bool operator==(const AccessRights &) const = default;
+};
+
+// The rights and password of the open data file (the store behind the
+// security dialog).
+extern AccessRights DataAccessRights;
+
+// ---- The file format, on explicit data ------------------------------------
+
+// Reads the lines of a structure file into records already made with their
+// defaults (names matched exactly; lines of other names skipped) and into
+// the rights (reset first: every right on, no password). A LinkToVar that
+// names no variable of the list becomes -1.
+void ApplyStructureLines(QStringList lines, VariableInfoList &list, AccessRights &rights);
+
+// The lines of a structure file.
+QStringList StructureFileLines(const VariableInfoList &list, const AccessRights &rights);
+
+// ---- The open data file ------------------------------------------------------
+
+// Rebuilds VarInfoList from the table's fields (each with the defaults of a
+// new variable, decimals 2) and the structure file of DataFileName, and loads
+// DataAccessRights from it; a password clears FullAccess. A missing structure
+// file is written at once; a file that cannot be read leaves the defaults
+// (and is not overwritten) with one warning.
+void ReadStructure(const std::vector<xbase::Field> &fields);
+
+// Writes the structure file from VarInfoList and DataAccessRights: the data
+// file's, or with Filename the file named like it with ".str". UTF-8 with a
+// byte-order mark, or Windows-1252 in LegacyAnsiMode (then a warning names
+// the file when characters had to be replaced). Sets DataModified. Throws
+// SideFileError when the file cannot be written.
+void SaveStructure(const QString &Filename = {});

@@ -1,0 +1,92 @@
+#pragma once
+// Shared set-up of the data model tests: a temporary home with the start-up
+// state, the interaction service answering by itself, and the shared lists
+// of the open data file emptied before and after each test.
+#include "app/interaction.h"
+#include "app/project_state.h"
+#include "app/startup_state.h"
+#include "data/structure_file.h"
+#include "data/variable_info.h"
+#include "data/variable_sets.h"
+#include "platform/xbase/table.h"
+#include "temp_home.h"
+#include "../app/file_utils.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+inline QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// "⇥" and "␍␊" as the issue texts write them, turned into bytes.
+inline QByteArray visibleToBytes(const QString &text)
+{
+    QString s = text;
+    s.replace(QString::fromUtf8("⇥"), "\t");
+    s.replace(QString::fromUtf8("␍␊"), "\r\n");
+    return s.toUtf8();
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+class DataModelTest : public ::testing::Test
+{
+protected:
+    ScopedTempHome home;
+    QString exe = home.root() + "program/";
+    QString windows = home.root() + "etc/";
+    QString folder;  // holds the test's data table
+
+    void SetUp() override
+    {
+        QDir().mkpath(exe);
+        QDir().mkpath(windows);
+        InitialiseStartupState(exe, windows);
+        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
+        InteractionService::instance().clearShownBoxes();
+        InteractionService::instance().clearQueuedAnswers();
+        resetModel();
+        folder = home.root() + "data/";
+        QDir().mkpath(folder);
+    }
+    void TearDown() override
+    {
+        resetModel();
+        FinaliseStartupState();
+        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
+    }
+
+    static void resetModel()
+    {
+        VarInfoList.clear();
+        VarSetList.clear();
+        SetTabs = VariableSetTabs{};
+        DataAccessRights = AccessRights{};
+        ResetProjectState();
+        DataFileName.clear();
+        SecondInstance = false;
+    }
+
+    // Creates folder + name from engine definitions, makes it the open data
+    // file and returns its fields.
+    std::vector<xbase::Field> makeTable(const std::string &definitions, const QString &name = "NtrProj.dbf")
+    {
+        const QString path = folder + name;
+        xbase::Table::create(path.toStdString(), definitions);
+        xbase::Table t;
+        t.open(path.toStdString());
+        DataFileName = path;
+        return t.fields();
+    }
+
+    static std::vector<BoxRecord> boxes() { return InteractionService::instance().shownBoxes(); }
+};
