@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/xbase/table.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -182,6 +183,11 @@ void DeleteDataFileSet(const QString &fileName)
                  base + QStringLiteral("IDX"));
 }
 
+bool IsFileInUse(const QString &fileName)
+{
+    return xbase::Table::isFileInUse(QFile::encodeName(fileName).toStdString());
+}
+
 bool IsPackedProjectName(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -231,6 +237,23 @@ void AddTableFieldDef(const QString &name, const QString &type, int length, int 
     PendingFieldDefs += name + QLatin1Char(',') + written + QLatin1Char(',') + QString::number(length)
                         + QLatin1Char(',') + QString::number(decimals);
     PendingFieldDefs += written == QLatin1String("BINARY") ? QStringLiteral(";") : QStringLiteral(",NULL;");
+}
+
+bool CreateTableFromDefs(const QString &fileName)
+{
+    xbase::Table::create(QFile::encodeName(fileName).toStdString(), PendingFieldDefs.toStdString());
+    PendingFieldDefs.clear();
+    return true;
+}
+
+void CloseTableIndexes(xbase::Table &table)
+{
+    try {
+        if (table.isOpen())
+            table.clearOrder();
+    } catch (const std::exception &) {
+        // Closing orders is tidying up; nothing to report.
+    }
 }
 
 QString AdsTypeLetter(int typeCode, const QString &def)

@@ -8,6 +8,10 @@
 // matched without regard to letter case.
 #include <QString>
 
+namespace xbase {
+class Table;
+}
+
 // The field-definition list of the table being built: items
 // "name,type,length,decimals;" (",NULL;" for fields that accept NULL).
 extern QString PendingFieldDefs;
@@ -49,6 +53,11 @@ bool UnzipArchive(const QString &archiveFile, const QString &folder, const QStri
 // only inside the per-user work folder: elsewhere they are the user's own.
 void DeleteDataFileSet(const QString &fileName);
 
+// False when the file does not exist; true when another open (of this or
+// another program) holds the table engine's lock on it, or it cannot be
+// opened for reading and writing.
+bool IsFileInUse(const QString &fileName);
+
 // The extension is ".kprj" or ".kpj", in any case.
 bool IsPackedProjectName(const QString &fileName);
 
@@ -65,6 +74,13 @@ bool BeginFieldDefs();
 // Appends one field: types "G" and "T" are written BINARY (and end ";"),
 // "B" is written DOUBLE; every field but a BINARY one accepts NULL.
 void AddTableFieldDef(const QString &name, const QString &type, int length, int decimals);
+
+// Creates fileName as a Visual FoxPro table (memo blocks of 64 bytes) with
+// the fields of PendingFieldDefs, then empties the list; true. The table
+// engine's error (xbase::Error) reaches the caller.
+bool CreateTableFromDefs(const QString &fileName);
+// Natural order for an open table, its orders closed; errors are ignored.
+void CloseTableIndexes(xbase::Table &table);
 
 // The one-letter type of a table-engine field type code: 1 "N", 2 "D",
 // 3 "C", 4 "M", 5 "T", 9 "B", 10 and 11 "I"; other codes give def.

@@ -2,6 +2,7 @@
 #include "app/interaction.h"
 #include "app/startup_state.h"
 #include "file_utils.h"
+#include "platform/xbase/table.h"
 #include "temp_home.h"
 #include "zip_maker.h"
 
@@ -192,6 +193,47 @@ TEST_F(FileHelpersTest, FindFileNoCasePrefersTheExactSpelling)
     EXPECT_EQ(FindFileNoCase(folder + "a.str"), folder + "A.STR");
     EXPECT_EQ(FindFileNoCase(folder + "B.STR"), folder + "b.str");
     EXPECT_EQ(FindFileNoCase(folder + "c.str"), folder + "c.str");
+}
+
+TEST_F(FileHelpersTest, TablesFromFieldDefinitionsAndTheInUseTest)
+{
+    const QString path = home.root() + "new/SURVEY.DBF";
+    QDir().mkpath(home.root() + "new");
+    EXPECT_FALSE(IsFileInUse(path));  // missing
+
+    BeginFieldDefs();
+    AddTableFieldDef("AGE", "B", 8, 0);
+    AddTableFieldDef("NOTES", "M", 10, 0);
+    AddTableFieldDef("PIC", "G", 10, 0);
+    AddTableFieldDef("NAME", "C", 20, 0);
+    EXPECT_TRUE(CreateTableFromDefs(path));
+    EXPECT_TRUE(PendingFieldDefs.isEmpty());
+    EXPECT_FALSE(IsFileInUse(path));
+
+    {
+        xbase::Table table;
+        table.open(path.toStdString());
+        ASSERT_EQ(table.fieldCount(), 4);
+        EXPECT_EQ(table.field(0).name, "AGE");
+        EXPECT_EQ(table.field(0).type, 'B');
+        EXPECT_TRUE(table.field(0).nullable);
+        EXPECT_EQ(table.field(2).name, "PIC");
+        EXPECT_FALSE(table.field(2).nullable);
+        EXPECT_EQ(table.field(3).length, 20);
+        EXPECT_TRUE(IsFileInUse(path));  // the table holds its lock
+
+        table.setOrder("NAME");
+        EXPECT_EQ(table.orderName(), "MAIN");
+        CloseTableIndexes(table);
+        EXPECT_EQ(table.orderName(), "");
+    }
+    EXPECT_FALSE(IsFileInUse(path));
+    xbase::Table closed;
+    CloseTableIndexes(closed);  // not open: nothing happens
+
+    BeginFieldDefs();
+    AddTableFieldDef("BAD NAME", "Q?", 8, 0);
+    EXPECT_THROW(CreateTableFromDefs(home.root() + "new/BAD.DBF"), xbase::Error);
 }
 
 } // namespace
