@@ -1,8 +1,227 @@
 #include "app/dm.h"
 
+#include "app/edit_desc_dlg.h"
+#include "app/file_helpers.h"
+#include "app/flash_dlg.h"
+#include "app/message_boxes.h"
+#include "app/project_state.h"
+#include "app/random_generator.h"
+#include "app/startup_state.h"
+#include "app/text_format.h"
+#include "platform/rtf/rtf_bookmarks.h"
+
+#include <QAbstractItemModel>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QSaveFile>
+#include <QTableView>
+
 TDM *DM = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kRandomKeyLimit = 2147483647;  // keys 0..2147483646
+constexpr int kFlashMilliseconds = 500;
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return info.dir().filePath((dot < 0 ? name : name.left(dot)) + extension);
+}
+
+QString projectBaseName()
+{
+    const QString name = QFileInfo(ProjectFileName.isEmpty() ? DataFileName : ProjectFileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString cellText(const QAbstractItemModel *model, int row, int column, bool header)
+{
+    const QVariant v = header ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                              : model->data(model->index(row, column), Qt::DisplayRole);
+    QString text = v.toString();
+    for (QChar &ch : text)
+        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+            ch = QLatin1Char(' ');
+    return text;
+}
+
+void writeTreeFlag()
+{
+    if (UserWorkFolder.isEmpty())
+        return;
+    // Tells the report manager that pages were added; a failure here does
+    // not undo the page, which is stored.
+    QSaveFile f(UserWorkFolder + QStringLiteral("VrTree.new"));
+    if (f.open(QIODevice::WriteOnly) && f.write("1") == 1)
+        f.commit();
+}
+
+} // namespace
 
 TDM::TDM(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
+    ShiftDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+}
+
+TDM::~TDM() = default;
+
+void TDM::OpenSupDB()
+{
+    CloseSUP();
+    if (DataFileName.isEmpty())
+        throw sidedb::Error(QStringLiteral("No data file is open"));
+    SupFileName = FindFileNoCase(withExtension(DataFileName, QStringLiteral(".sup")));
+    openDatabase(false);
+}
+
+void TDM::CreateSupDB()
+{
+    CloseSUP();
+    openDatabase(true);
+}
+
+void TDM::openDatabase(bool create)
+{
+    try {
+        if (create)
+            m_db.create(SupFileName, projectBaseName());
+        else
+            m_db.open(SupFileName, projectBaseName());
+    } catch (const sidedb::ForeignFormatError &) {
+        m_foreign = true;
+        throw;
+    }
+}
+
+void TDM::CloseSUP()
+{
+    m_db.close();
+    m_foreign = false;
+}
+
+void TDM::ensureWritable() const
+{
+    if (m_foreign)
+        throw sidedb::ForeignFormatError(SupFileName);
+    if (!m_db.isOpen())
+        throw sidedb::Error(QStringLiteral("The side database is not open"));
+}
+
+bool TDM::appendPage(QString title, QString comment, QByteArray content, int type, bool cleanTitle,
+                     DialogMoment moment)
+{
+    try {
+        ensureWritable();
+    } catch (const sidedb::Error &e) {
+        ShowErrorMessage(e.message());
+        return false;
+    }
+    sidedb::Page page;
+    if (moment == DialogMoment::BeforeRow)
+        page.date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (ShiftDown && ShiftDown() && EditDescDlg)
+        EditDescDlg->EditDescription(title, comment);
+    if (cleanTitle) {
+        int words = 0;
+        QString cleaned;
+        CountWordsWithoutLinks(title, words, cleaned);
+        title = cleaned;
+    }
+    comment.remove(QStringLiteral("<B>"));
+    comment.remove(QStringLiteral("</B>"));
+    page.info = QStringLiteral("S\tAdmin\t") + title;
+    page.type = type;
+    page.content = std::move(content);
+    page.comment = comment;
+    page.randomKey = RandomBelow(kRandomKeyLimit);
+    try {
+        m_db.appendPage(page);
+    } catch (const sidedb::Error &e) {
+        ShowErrorMessage(e.message());
+        return false;
+    }
+    writeTreeFlag();
+    DataModified = true;
+    if (FlashDlg)
+        FlashDlg->Execute(QStringLiteral("Saved!"), kFlashMilliseconds);
+    return true;
+}
+
+bool TDM::AppendChart(QString PageInfo, QString Comment, const QByteArray &AChart)
+{
+    // A chart's title is stored as given.
+    return appendPage(PageInfo, Comment, AChart, sidedb::ChartPage, false, DialogMoment::BeforeRow);
+}
+
+bool TDM::AppendRTF(QString PageInfo, QString Comment, const QByteArray &ARichText, int DataType)
+{
+    return appendPage(PageInfo, Comment, rtf::removeBookmarks(ARichText), DataType, true, DialogMoment::AfterRow);
+}
+
+bool TDM::AppendGrid(QString PageInfo, QString Comment, const QByteArray &tsv)
+{
+    return appendPage(PageInfo, Comment, tsv, sidedb::GridPage, true, DialogMoment::AfterRow);
+}
+
+bool TDM::AppendGrid(QString PageInfo, QString Comment, const QTableView *AGrid)
+{
+    return AppendGrid(PageInfo, Comment, GridToTsv(AGrid));
+}
+
+bool TDM::AppendBitmap(QString PageInfo, QString Comment, const QByteArray &bmp)
+{
+    return appendPage(PageInfo, Comment, bmp, sidedb::BitmapPage, true, DialogMoment::BeforeRow);
+}
+
+bool TDM::AppendBitmap(QString PageInfo, QString Comment, const QImage &ABitmap)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ABitmap.save(&buffer, "BMP");
+    return AppendBitmap(PageInfo, Comment, bytes);
+}
+
+QByteArray TDM::GridToTsv(const QTableView *grid)
+{
+    QByteArray out;
+    const QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    if (!model)
+        return out;
+    QList<int> shown;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            shown << c;
+    auto row = [&](int r, bool header) {
+        QStringList cells;
+        for (int c : shown)
+            cells << cellText(model, r, c, header);
+        out += cells.join(QLatin1Char('\t')).toUtf8() + "\r\n";
+    };
+    row(-1, true);
+    for (int r = 0; r < model->rowCount(); ++r)
+        row(r, false);
+    return out;
+}
+
+std::int64_t TDM::StorePicture(const sidedb::Picture &picture)
+{
+    ensureWritable();
+    return m_db.storePicture(picture);
+}
+
+std::optional<sidedb::Picture> TDM::LoadPicture(std::int64_t randomKey)
+{
+    ensureWritable();
+    return m_db.pictureByKey(randomKey);
 }

@@ -1,0 +1,16 @@
+#pragma once
+// zlib streams (RFC 1950: header, deflate data, Adler-32), the form the
+// compressed columns of the side database hold.
+#include <QByteArray>
+
+#include <stdexcept>
+
+namespace sidedb {
+
+// Compresses with a zlib level from 0 (stored) to 9 (smallest).
+QByteArray zlibCompress(const QByteArray &data, int level);
+// Decompresses a whole stream; throws std::runtime_error when it is damaged
+// or incomplete.
+QByteArray zlibUncompress(const QByteArray &stream);
+
+} // namespace sidedb

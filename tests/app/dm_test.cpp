@@ -1,0 +1,213 @@
+#include "app/dm.h"
+
+#include "app/edit_desc_dlg.h"
+#include "app/flash_dlg.h"
+#include "app/interaction.h"
+#include "app/project_state.h"
+#include "app/startup_state.h"
+#include "file_utils.h"
+#include "temp_home.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+class DataModuleTest : public ::testing::Test
+{
+protected:
+    ScopedTempHome home;
+    QString exe = home.root() + "program/";
+    QString windows = home.root() + "etc/";
+    QString folder = home.root() + "data/";
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TFlashDlg> flash;
+    std::unique_ptr<TEditDescDlg> editDesc;
+
+    void SetUp() override
+    {
+        QDir().mkpath(exe);
+        QDir().mkpath(windows);
+        QDir().mkpath(folder);
+        InitialiseStartupState(exe, windows);
+        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
+        InteractionService::instance().clearShownBoxes();
+        ResetProjectState();
+        DataFileName = folder + "NtrProj.dbf";
+        ProjectFileName = "/somewhere/Survey 2024.kprj";
+        dm = std::make_unique<TDM>();
+        dm->ShiftDown = [] { return false; };
+        flash = std::make_unique<TFlashDlg>();
+        editDesc = std::make_unique<TEditDescDlg>();
+        FlashDlg = flash.get();
+        EditDescDlg = editDesc.get();
+    }
+    void TearDown() override
+    {
+        dm.reset();
+        FlashDlg = nullptr;
+        EditDescDlg = nullptr;
+        DataFileName.clear();
+        ResetProjectState();
+        FinaliseStartupState();
+        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
+    }
+
+    QString treeFlag() const { return UserWorkFolder + "VrTree.new"; }
+    std::vector<sidedb::Page> pages() { return dm->Database().pages(); }
+    const std::vector<BoxRecord> &boxes() { return InteractionService::instance().shownBoxes(); }
+};
+
+TEST_F(DataModuleTest, OpenCreatesTheSideDatabaseNamedAfterTheDataFile)
+{
+    dm->OpenSupDB();
+    EXPECT_EQ(dm->SupFileName, folder + "NtrProj.sup");
+    ASSERT_TRUE(QFileInfo::exists(folder + "NtrProj.sup"));
+    ASSERT_EQ(pages().size(), 2u);
+    EXPECT_EQ(pages()[0].info, "Q\tAdmin\tSurvey 2024");
+    dm->CloseSUP();
+    EXPECT_FALSE(dm->Database().isOpen());
+
+    // An existing file is found whatever the case of its name.
+    QFile::rename(folder + "NtrProj.sup", folder + "NTRPROJ.SUP");
+    dm->OpenSupDB();
+    EXPECT_EQ(dm->SupFileName, folder + "NTRPROJ.SUP");
+    EXPECT_EQ(pages().size(), 2u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"NTRPROJ.SUP"}));
+}
+
+TEST_F(DataModuleTest, AppendStoresCleanedTextsAndSignalsTheChange)
+{
+    dm->OpenSupDB();
+    const QByteArray rtf = "{\\rtf1 A{\\*\\bkmkstart one}B{\\*\\bkmkend one}C\\{x\\}}";
+    ASSERT_TRUE(dm->AppendRTF("<LK>link</LK> First\x01line  ", "a <B>bold</B> word", rtf, 0));
+    const auto all = pages();
+    ASSERT_EQ(all.size(), 3u);
+    const sidedb::Page &p = all[2];
+    EXPECT_EQ(p.info, "S\tAdmin\tFirst line");
+    EXPECT_EQ(p.comment, "a bold word");
+    EXPECT_EQ(p.type, 0);
+    EXPECT_EQ(p.content, "{\\rtf1 ABC\\{x\\}}");
+    ASSERT_TRUE(p.randomKey);
+    EXPECT_GE(*p.randomKey, 0);
+    EXPECT_LE(*p.randomKey, 2147483646);
+    EXPECT_EQ(readFile(treeFlag()), "1");
+    EXPECT_TRUE(DataModified);
+    EXPECT_TRUE(flash->isVisible());
+    EXPECT_EQ(flash->Panel1->text(), "Saved!");
+    EXPECT_EQ(flash->Timer1->interval(), 500);
+    QTest::qWait(700);
+    EXPECT_FALSE(flash->isVisible());
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(DataModuleTest, ChartTitlesAreStoredAsGivenAndEachKindHasItsType)
+{
+    dm->OpenSupDB();
+    ASSERT_TRUE(dm->AppendChart("<LK>k</LK> Chart", "", QByteArray("chart")));
+    ASSERT_TRUE(dm->AppendBitmap("Pic", "", QImage(2, 3, QImage::Format_RGB32)));
+    const auto all = pages();
+    EXPECT_EQ(all[2].info, "S\tAdmin\t<LK>k</LK> Chart");
+    EXPECT_EQ(all[2].type, sidedb::ChartPage);
+    EXPECT_EQ(all[3].type, sidedb::BitmapPage);
+    EXPECT_TRUE(all[3].content.startsWith("BM"));
+}
+
+TEST_F(DataModuleTest, GridPagesLeaveOutHiddenColumnsWhichStayHidden)
+{
+    dm->OpenSupDB();
+    QTableWidget grid(2, 3);
+    grid.setHorizontalHeaderLabels({"A", "B", "C"});
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("%1%2").arg(r).arg(c)));
+    grid.item(1, 2)->setText("x\ty");
+    grid.setColumnHidden(1, true);
+    ASSERT_TRUE(dm->AppendGrid("Grid", "", &grid));
+    EXPECT_EQ(pages()[2].content, "A\tC\r\n00\t02\r\n10\tx y\r\n");
+    EXPECT_EQ(pages()[2].type, sidedb::GridPage);
+    EXPECT_TRUE(grid.isColumnHidden(1));
+}
+
+TEST_F(DataModuleTest, AFailedAppendLeavesNoRowNoFlagAndNoChange)
+{
+    dm->OpenSupDB();
+    sqlite3 *raw = nullptr;
+    sqlite3_open((folder + "NtrProj.sup").toUtf8().constData(), &raw);
+    sqlite3_exec(raw, "CREATE TRIGGER refuse AFTER INSERT ON OUTPUT BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    EXPECT_FALSE(dm->AppendChart("Chart", "", QByteArray("c")));
+    EXPECT_EQ(pages().size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(treeFlag()));
+    EXPECT_FALSE(DataModified);
+    EXPECT_FALSE(flash->isVisible());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].text.contains("refused"));
+}
+
+TEST_F(DataModuleTest, AnOldSideDatabaseIsRefusedAndKept)
+{
+    const QByteArray old(4096, '\x02');
+    writeFile(folder + "NtrProj.SUP", old);
+    EXPECT_THROW(dm->OpenSupDB(), sidedb::ForeignFormatError);
+    EXPECT_TRUE(dm->SupIsForeign());
+    EXPECT_FALSE(dm->AppendRTF("T", "", "{\\rtf1}", 0));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].text.startsWith("The side database " + folder + "NtrProj.SUP was made in an older format"));
+    EXPECT_THROW(dm->StorePicture(sidedb::Picture{}), sidedb::ForeignFormatError);
+    EXPECT_THROW(dm->LoadPicture(1), sidedb::ForeignFormatError);
+    EXPECT_EQ(readFile(folder + "NtrProj.SUP"), old);
+    EXPECT_FALSE(QFileInfo::exists(treeFlag()));
+}
+
+TEST_F(DataModuleTest, ShiftOffersTitleAndDescriptionForEditing)
+{
+    dm->OpenSupDB();
+    dm->ShiftDown = [] { return true; };
+    // Without a screen the dialog is not shown and the texts stay.
+    ASSERT_TRUE(dm->AppendRTF("Given", "given", "{\\rtf1}", 0));
+    EXPECT_EQ(pages()[2].info, "S\tAdmin\tGiven");
+
+    InteractionService::instance().setMode(InteractionService::Mode::Interactive);
+    QTimer::singleShot(0, [this] {
+        editDesc->Title->setText("Edited");
+        editDesc->Description->setPlainText("new <B>text</B>");
+        editDesc->OkButton->click();
+    });
+    ASSERT_TRUE(dm->AppendRTF("Given", "given", "{\\rtf1}", 0));
+    EXPECT_EQ(pages()[3].info, "S\tAdmin\tEdited");
+    EXPECT_EQ(pages()[3].comment, "new text");
+
+    // Closing the window keeps the given texts.
+    QTimer::singleShot(0, [this] { editDesc->reject(); });
+    ASSERT_TRUE(dm->AppendRTF("Kept", "kept", "{\\rtf1}", 0));
+    EXPECT_EQ(pages()[4].info, "S\tAdmin\tKept");
+    EXPECT_EQ(pages()[4].comment, "kept");
+}
+
+TEST_F(DataModuleTest, SmallWindowsHaveTheirLayout)
+{
+    EXPECT_EQ(editDesc->windowTitle(), " ");
+    EXPECT_EQ(editDesc->minimumSize(), QSize(400, 240));
+    EXPECT_EQ(editDesc->findChildren<QPushButton *>().size(), 1);
+    EXPECT_TRUE(editDesc->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(flash->size(), QSize(223, 41));
+    EXPECT_TRUE(flash->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flash->Panel1->font().bold());
+    flash->Execute("Hi", 20);
+    EXPECT_TRUE(flash->isVisible());
+    QTest::qWait(200);
+    EXPECT_FALSE(flash->isVisible());
+}
+
+} // namespace
