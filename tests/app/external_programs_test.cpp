@@ -4,7 +4,7 @@
 #include "app/startup_state.h"
 #include "file_utils.h"
 #include "platform/ini_file.h"
-#include "temp_home.h"
+#include "started_state_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,29 +13,18 @@
 
 namespace {
 
-class ExternalProgramsTest : public ::testing::Test
+class ExternalProgramsTest : public StartedStateTest
 {
 protected:
-    ScopedTempHome home;
-    QString exe = home.root() + "program/";
-    QString windows = home.root() + "etc/";
-
     void SetUp() override
     {
-        QDir().mkpath(exe);
-        QDir().mkpath(windows);
-        InitialiseStartupState(exe, windows);
+        StartedStateTest::SetUp();
         SetProgramArguments({});
-        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-        InteractionService::instance().clearShownBoxes();
-        StopRequested = false;
     }
     void TearDown() override
     {
-        FinaliseStartupState();
         SetProgramArguments({});
-        StopRequested = false;
-        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
+        StartedStateTest::TearDown();
     }
 
     QString script(const QString &name, const QByteArray &body)

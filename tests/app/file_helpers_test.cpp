@@ -3,7 +3,7 @@
 #include "app/startup_state.h"
 #include "file_utils.h"
 #include "platform/xbase/table.h"
-#include "temp_home.h"
+#include "started_state_fixture.h"
 #include "zip_maker.h"
 
 #include <QDir>
@@ -12,28 +12,9 @@
 
 namespace {
 
-class FileHelpersTest : public ::testing::Test
+class FileHelpersTest : public StartedStateTest
 {
 protected:
-    ScopedTempHome home;
-    QString exe = home.root() + "program/";
-    QString windows = home.root() + "etc/";
-
-    void SetUp() override
-    {
-        QDir().mkpath(exe);
-        QDir().mkpath(windows);
-        InitialiseStartupState(exe, windows);
-        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-        InteractionService::instance().clearShownBoxes();
-    }
-    void TearDown() override
-    {
-        DataFileName.clear();
-        FinaliseStartupState();
-        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
-    }
-
     // Creates each file (empty) in folder and returns folder.
     static QString makeFiles(const QString &folder, const QStringList &names)
     {
