@@ -3,6 +3,7 @@
 #include "app/main_block.h"
 #include "app/mdi_child.h"
 #include "app/window_placement.h"
+#include "charts/test_gr.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -31,6 +32,23 @@ MdiChildForm *TMain::activeChild() const
 {
     QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
     return sub ? qobject_cast<MdiChildForm *>(sub->widget()) : nullptr;
+}
+
+void TMain::ShowGraphWindowClick()
+{
+    if (!TestGr)
+        return;
+    auto *sub = qobject_cast<QMdiSubWindow *>(TestGr->parentWidget());
+    if (!sub) {
+        TestGr->showNormal();
+        TestGr->raise();
+        return;
+    }
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->show();
+    TestGr->show();
+    m_mdiArea->setActiveSubWindow(sub);
 }
 
 void TMain::closeEvent(QCloseEvent *event)

@@ -20,6 +20,9 @@ public:
     // The child window of the active sub-window, or none.
     MdiChildForm *activeChild() const;
 
+    // Shows the chart window, restored when it was minimised, in front.
+    void ShowGraphWindowClick();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -1,5 +1,8 @@
 #include "charts/gr_preferences.h"
 
+#include "charts/chart_preferences.h"
+#include "charts/test_gr.h"
+
 TGrPreferences *GrPreferences = nullptr;
 
 TGrPreferences::TGrPreferences(QWidget *parent) : QDialog(parent)
@@ -10,5 +13,6 @@ TGrPreferences::TGrPreferences(QWidget *parent) : QDialog(parent)
 
 void TGrPreferences::SetPreferences()
 {
-    // Nothing to apply yet: the chart window has no settings of its own so far.
+    if (TestGr)
+        TestGr->SetChartPreferences(ReadChartPreferences());
 }

@@ -1,0 +1,463 @@
+#include "charts/chart_plottables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Pixel coordinates far outside the widget are brought back to a range the
+// paint engine handles, keeping the direction of lines that leave the area.
+constexpr double kPixelLimit = 1.0e6;
+
+// Clips the segment a-b to the rectangle (Liang-Barsky); false when nothing
+// of it is inside.
+bool clipSegment(QPointF &a, QPointF &b, const QRectF &r)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF start(a.x() + t0 * dx, a.y() + t0 * dy);
+    const QPointF end(a.x() + t1 * dx, a.y() + t1 * dy);
+    a = start;
+    b = end;
+    return true;
+}
+
+QPointF toPixel(const QCPAxis *keyAxis, const QCPAxis *valueAxis, double key, double value)
+{
+    const double k = keyAxis->coordToPixel(key);
+    const double v = valueAxis->coordToPixel(value);
+    return keyAxis->orientation() == Qt::Horizontal ? QPointF(k, v) : QPointF(v, k);
+}
+
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+QColor darker(const QColor &c)
+{
+    return c.darker(150);
+}
+
+} // namespace
+
+Extrusion ExtrusionOf(bool on, int angle3D, int depth3D, bool orthogonal, bool shadow)
+{
+    Extrusion e;
+    e.on = on && depth3D > 0;
+    e.depthPercent = std::clamp(depth3D, 0, 100);
+    e.shadow = shadow;
+    // Elevation and rotation are stored as 0..359 around a front view at 360.
+    const auto signedAngle = [](int v) { return double(((v % 360) + 540) % 360 - 180); };
+    const double elevation = signedAngle(angle3D / 1000);
+    const double rotation = signedAngle(angle3D % 1000);
+    if (orthogonal) {
+        e.angleDeg = 45;
+        e.tilt = 0.5;
+    } else {
+        e.angleDeg = std::clamp(45.0 - rotation, 5.0, 85.0);
+        e.tilt = std::clamp(std::abs(elevation) / 90.0, 0.1, 0.9);
+    }
+    return e;
+}
+
+void PaintFill(QPainter *painter, const QPolygonF &shape, const BarFill &fill, const QPen &outline)
+{
+    painter->setPen(Qt::NoPen);
+    if (fill.style != Qt::SolidPattern) {
+        painter->setBrush(Qt::white);
+        painter->drawPolygon(shape);
+    }
+    painter->setBrush(QBrush(fill.color, fill.style));
+    painter->setPen(outline);
+    painter->drawPolygon(shape);
+}
+
+// ---------------------------------------------------------------------------
+
+ChartBars::ChartBars(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPBars(keyAxis, valueAxis)
+{
+    setPen(Qt::NoPen);
+}
+
+const BarFill &ChartBars::fillAt(std::size_t index) const
+{
+    return index < m_barFills.size() ? m_barFills[index] : m_fill;
+}
+
+void ChartBars::drawBar(QCPPainter *painter, const QRectF &rect, const BarFill &fill) const
+{
+    const QPen outline = fill.style == Qt::SolidPattern ? QPen(Qt::NoPen) : QPen(fill.color, 0);
+    if (m_extrusion.on) {
+        const bool horizontalBars = keyAxis()->orientation() == Qt::Vertical;
+        const double across = horizontalBars ? rect.height() : rect.width();
+        const double depth = across * m_extrusion.depthPercent / 100.0;
+        const double rad = m_extrusion.angleDeg * kPi / 180.0;
+        const QPointF d(depth * std::cos(rad), -depth * std::sin(rad));
+        const QRectF r = rect.normalized();
+        BarFill side = fill;
+        if (m_extrusion.shadow)
+            side.color = darker(fill.color);
+        const QPolygonF top({r.topLeft(), r.topRight(), r.topRight() + d, r.topLeft() + d});
+        const QPolygonF right({r.topRight(), r.bottomRight(), r.bottomRight() + d, r.topRight() + d});
+        PaintFill(painter, top, fill, QPen(side.color.darker(120), 0));
+        PaintFill(painter, right, side, QPen(side.color.darker(120), 0));
+    }
+    PaintFill(painter, QPolygonF(rect), fill, outline);
+}
+
+void ChartBars::draw(QCPPainter *painter)
+{
+    if (!keyAxis() || !valueAxis() || mDataContainer->isEmpty())
+        return;
+    QCPBarsDataContainer::const_iterator begin, end;
+    getVisibleDataBounds(begin, end);
+    applyDefaultAntialiasingHint(painter);
+    const bool horizontalBars = keyAxis()->orientation() == Qt::Vertical;
+    const QRectF area = clipRect().adjusted(-10, -10, 10, 10);
+    const auto limit = [&area](const QRectF &r) { return r.normalized().intersected(area); };
+
+    // Bars thinner than a pixel are merged per pixel column, so a histogram
+    // of many classes costs no more than the width of the chart.
+    QRectF pending;
+    std::size_t pendingIndex = 0;
+    int pendingColumn = INT_MIN;
+    const auto flush = [&]() {
+        if (pendingColumn != INT_MIN && !pending.isEmpty())
+            drawBar(painter, pending, fillAt(pendingIndex));
+        pendingColumn = INT_MIN;
+    };
+    for (auto it = begin; it != end; ++it) {
+        if (!std::isfinite(it->value) || !std::isfinite(it->key))
+            continue;
+        const std::size_t index = std::size_t(it - mDataContainer->constBegin());
+        QRectF rect = getBarRect(it->key, it->value);
+        if (!std::isfinite(rect.left()) || !std::isfinite(rect.right()) || !std::isfinite(rect.top())
+            || !std::isfinite(rect.bottom()))
+            continue;
+        rect = limit(rect);
+        const double across = horizontalBars ? rect.height() : rect.width();
+        if (across >= 1.0 || m_extrusion.on) {
+            flush();
+            if (!rect.isEmpty())
+                drawBar(painter, rect, fillAt(index));
+            continue;
+        }
+        const int column = int(std::floor(horizontalBars ? rect.top() : rect.left()));
+        if (column != pendingColumn) {
+            flush();
+            pendingColumn = column;
+            pendingIndex = index;
+            pending = rect;
+        } else {
+            pending = pending.united(rect);
+        }
+    }
+    flush();
+}
+
+void ChartBars::drawLegendIcon(QCPPainter *painter, const QRectF &rect) const
+{
+    const QRectF r = rect.adjusted(1, 1, -1, -1);
+    PaintFill(painter, QPolygonF(r), fillAt(0), QPen(Qt::black, 0));
+}
+
+// ---------------------------------------------------------------------------
+
+PieChart::PieChart(QCustomPlot *plot, QCPAxisRect *rect) : QCPLayerable(plot), m_rect(rect)
+{
+    m_marksFont = plot->font();
+}
+
+void PieChart::applyDefaultAntialiasingHint(QCPPainter *painter) const
+{
+    painter->setAntialiasing(true);
+}
+
+QRect PieChart::clipRect() const
+{
+    return m_rect ? m_rect->rect() : QRect();
+}
+
+void PieChart::draw(QCPPainter *painter)
+{
+    if (!m_rect)
+        return;
+    double total = 0;
+    for (const PieSlice &s : m_slices) {
+        if (std::isfinite(s.value) && s.value > 0)
+            total += s.value;
+    }
+    if (!(total > 0) || !std::isfinite(total))
+        return;
+    applyDefaultAntialiasingHint(painter);
+    const QRectF area = m_rect->rect();
+    const bool threeD = m_extrusion.on;
+    const double squash = threeD ? 1.0 - m_extrusion.tilt * 0.6 : 1.0;
+    const double radius = std::max(10.0, std::min(area.width() / 2.0, area.height() / (2.0 * squash)) * 0.7);
+    const double depth = threeD ? radius * m_extrusion.depthPercent / 100.0 * m_extrusion.tilt : 0.0;
+    const QPointF centre(area.center().x(), area.center().y() - depth / 2.0);
+    const QRectF disc(centre.x() - radius, centre.y() - radius * squash, 2 * radius, 2 * radius * squash);
+
+    // Angles in Qt's 1/16 degree, counter-clockwise from three o'clock; the
+    // slices start at twelve o'clock and run clockwise.
+    struct Span { double start, sweep; };
+    std::vector<Span> spans;
+    double angle = 90.0;
+    for (const PieSlice &s : m_slices) {
+        const double v = std::isfinite(s.value) && s.value > 0 ? s.value : 0.0;
+        const double sweep = -360.0 * v / total;
+        spans.push_back({angle, sweep});
+        angle += sweep;
+    }
+    if (threeD) {
+        // The rim: the lower half of the disc, moved down by the depth.
+        for (std::size_t i = 0; i < m_slices.size(); ++i) {
+            BarFill side = m_slices[i].fill;
+            if (m_extrusion.shadow)
+                side.color = darker(side.color);
+            for (double d = depth; d > 0; d -= 1.0) {
+                QPainterPath path;
+                const QRectF lower = disc.translated(0, d);
+                path.moveTo(lower.center());
+                path.arcTo(lower, spans[i].start, spans[i].sweep);
+                path.closeSubpath();
+                PaintFill(painter, path.toFillPolygon(), side, QPen(Qt::NoPen));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_slices.size(); ++i) {
+        QPainterPath path;
+        path.moveTo(disc.center());
+        path.arcTo(disc, spans[i].start, spans[i].sweep);
+        path.closeSubpath();
+        PaintFill(painter, path.toFillPolygon(), m_slices[i].fill, QPen(Qt::NoPen));
+    }
+    painter->setFont(m_marksFont);
+    painter->setPen(Qt::black);
+    const QFontMetricsF fm(m_marksFont);
+    for (std::size_t i = 0; i < m_slices.size() && int(i) < m_marks.size(); ++i) {
+        const QString &mark = m_marks.at(int(i));
+        if (mark.isEmpty() || spans[i].sweep == 0.0)
+            continue;
+        const double mid = (spans[i].start + spans[i].sweep / 2.0) * kPi / 180.0;
+        const QPointF at(disc.center().x() + (radius + 8) * std::cos(mid),
+                         disc.center().y() - (radius * squash + 8) * std::sin(mid));
+        const QSizeF size = fm.size(0, mark);
+        QPointF topLeft(at.x() - size.width() / 2.0, at.y() - size.height() / 2.0);
+        if (std::cos(mid) > 0.2)
+            topLeft.setX(at.x());
+        else if (std::cos(mid) < -0.2)
+            topLeft.setX(at.x() - size.width());
+        painter->drawText(QRectF(topLeft, size), Qt::AlignCenter, mark);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+SwatchLegendItem::SwatchLegendItem(QCPLegend *legend, const QString &text, const BarFill &fill, bool marker)
+    : QCPAbstractLegendItem(legend), m_text(text), m_fill(fill), m_marker(marker)
+{
+}
+
+QSize SwatchLegendItem::minimumOuterSizeHint() const
+{
+    const QFontMetrics fm(mFont);
+    const QSize icon = mParentLegend->iconSize();
+    const QRect text = fm.boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, m_text);
+    return QSize(icon.width() + mParentLegend->iconTextPadding() + text.width() + mMargins.left() + mMargins.right(),
+                 std::max(text.height(), icon.height()) + mMargins.top() + mMargins.bottom());
+}
+
+void SwatchLegendItem::draw(QCPPainter *painter)
+{
+    const QSize icon = mParentLegend->iconSize();
+    const QRectF iconRect(mRect.topLeft(), icon);
+    if (m_marker) {
+        painter->setPen(QPen(m_fill.color, 2));
+        const double y = iconRect.center().y();
+        painter->drawLine(QPointF(iconRect.left(), y), QPointF(iconRect.right(), y));
+        painter->setBrush(m_fill.color);
+        painter->drawEllipse(iconRect.center(), 3, 3);
+    } else {
+        PaintFill(painter, QPolygonF(iconRect.adjusted(1, 1, -1, -1)), m_fill, QPen(Qt::black, 0));
+    }
+    painter->setFont(mFont);
+    painter->setPen(mTextColor);
+    const QRectF textRect(iconRect.right() + mParentLegend->iconTextPadding(), mRect.top(),
+                          mRect.width() - icon.width() - mParentLegend->iconTextPadding(), mRect.height());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+// ---------------------------------------------------------------------------
+
+FormatTicker::FormatTicker(double step, int decimals, const QString &suffix, bool log)
+    : m_step(step), m_decimals(std::clamp(decimals, 0, 9)), m_suffix(suffix), m_log(log)
+{
+}
+
+double FormatTicker::getTickStep(const QCPRange &range)
+{
+    const double size = range.size();
+    if (!m_log && std::isfinite(m_step) && m_step > 0 && std::isfinite(size) && size / m_step <= 1000.0)
+        return m_step;
+    return QCPAxisTicker::getTickStep(range);
+}
+
+int FormatTicker::getSubTickCount(double)
+{
+    return 0;
+}
+
+QVector<double> FormatTicker::createTickVector(double tickStep, const QCPRange &range)
+{
+    if (!m_log || !(range.lower > 0) || !(range.upper > range.lower))
+        return QCPAxisTicker::createTickVector(tickStep, range);
+    const double first = std::floor(std::log10(range.lower));
+    const double last = std::ceil(std::log10(range.upper));
+    if (last - first < 1 || last - first > 300)
+        return QCPAxisTicker::createTickVector(tickStep, range);
+    QVector<double> ticks;
+    for (double e = first; e <= last; ++e)
+        ticks.push_back(std::pow(10.0, e));
+    return ticks;
+}
+
+QString FormatTicker::getTickLabel(double tick, const QLocale &, QChar, int)
+{
+    if (std::abs(tick) < 1e-12 * std::max(1.0, std::abs(m_step)))
+        tick = 0;
+    return QString::number(tick, 'f', m_decimals) + m_suffix;
+}
+
+// ---------------------------------------------------------------------------
+
+ChartOverlay::ChartOverlay(QCustomPlot *plot) : QCPLayerable(plot)
+{
+}
+
+void ChartOverlay::applyDefaultAntialiasingHint(QCPPainter *painter) const
+{
+    painter->setAntialiasing(true);
+}
+
+QVector<QPointF> ChartOverlay::sample(const OverlayItem &item)
+{
+    QVector<QPointF> points;
+    if (!item.keyAxis || !item.function)
+        return points;
+    const QCPRange range = item.keyAxis->range();
+    points.reserve(101);
+    for (int i = 1; i <= 101; ++i) {
+        const double x = range.lower + (i - 1) * (range.upper - range.lower) / 100.0;
+        const double y = item.function(x);
+        points.push_back(QPointF(x, std::isfinite(y) ? y : qQNaN()));
+    }
+    return points;
+}
+
+void ChartOverlay::draw(QCPPainter *painter)
+{
+    for (const OverlayItem &item : m_items) {
+        if (!item.keyAxis || !item.valueAxis || !item.keyAxis->axisRect())
+            continue;
+        painter->save();
+        drawItem(painter, item);
+        painter->restore();
+    }
+}
+
+void ChartOverlay::drawItem(QCPPainter *painter, const OverlayItem &item) const
+{
+    const QRectF rect = item.keyAxis->axisRect()->rect();
+    const QRectF limit = item.clipped ? rect : rect.adjusted(-kPixelLimit, -kPixelLimit, kPixelLimit, kPixelLimit);
+    if (item.clipped)
+        painter->setClipRect(rect);
+    else
+        painter->setClipping(false);
+    applyDefaultAntialiasingHint(painter);
+    QPen pen = item.pen;
+    if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen)
+        pen.setWidth(2);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const auto segment = [&](QPointF a, QPointF b) {
+        if (finitePoint(a) && finitePoint(b) && clipSegment(a, b, limit))
+            painter->drawLine(a, b);
+    };
+    const auto px = [&item](double key, double value) { return toPixel(item.keyAxis, item.valueAxis, key, value); };
+    const bool keyHorizontal = item.keyAxis->orientation() == Qt::Horizontal;
+
+    switch (item.kind) {
+    case OverlayItem::Polyline:
+    case OverlayItem::Function: {
+        const QVector<QPointF> points = item.kind == OverlayItem::Function ? sample(item) : item.points;
+        for (int i = 1; i < points.size(); ++i) {
+            const QPointF &a = points.at(i - 1);
+            const QPointF &b = points.at(i);
+            if (std::isnan(a.y()) || std::isnan(b.y()) || std::isnan(a.x()) || std::isnan(b.x()))
+                continue;
+            segment(px(a.x(), a.y()), px(b.x(), b.y()));
+        }
+        break;
+    }
+    case OverlayItem::ValueLine: {
+        const double v = item.valueAxis->coordToPixel(item.at);
+        if (keyHorizontal)
+            segment(QPointF(rect.left(), v), QPointF(rect.right(), v));
+        else
+            segment(QPointF(v, rect.top()), QPointF(v, rect.bottom()));
+        break;
+    }
+    case OverlayItem::KeyLine: {
+        const double k = item.keyAxis->coordToPixel(item.at);
+        if (keyHorizontal)
+            segment(QPointF(k, rect.top()), QPointF(k, rect.bottom()));
+        else
+            segment(QPointF(rect.left(), k), QPointF(rect.right(), k));
+        break;
+    }
+    case OverlayItem::Text: {
+        if (item.points.isEmpty())
+            break;
+        QPointF at = px(item.points.first().x(), item.points.first().y());
+        if (item.anchorAtRectRight)
+            at.setX(rect.right());
+        at += item.pixelOffset;
+        if (!finitePoint(at) || !limit.adjusted(-50, -50, 50, 50).contains(at))
+            break;
+        painter->setFont(item.font);
+        painter->setPen(item.pen.color());
+        const QFontMetricsF fm(item.font);
+        if (item.rotated) {
+            painter->translate(at);
+            painter->rotate(-90);
+            const double w = fm.horizontalAdvance(item.text);
+            painter->drawText(QPointF(-w / 2.0, 0), item.text);
+        } else {
+            painter->drawText(QPointF(at.x(), at.y() + fm.ascent()), item.text);
+        }
+        break;
+    }
+    }
+}
