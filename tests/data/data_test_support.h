@@ -10,6 +10,7 @@
 #include "data/variable_sets.h"
 #include "platform/xbase/table.h"
 #include "temp_home.h"
+#include "zip_maker.h"
 #include "../app/file_utils.h"
 
 #include <QByteArray>
@@ -37,6 +38,28 @@ inline QByteArray visibleToBytes(const QString &text)
 }
 
 const QByteArray kBom("\xEF\xBB\xBF");
+
+// Names and bytes of an archive's entries, in archive order.
+inline std::vector<std::pair<QString, QByteArray>> zipEntries(const QString &path)
+{
+    std::vector<std::pair<QString, QByteArray>> out;
+    int error = 0;
+    zip_t *z = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        QByteArray data(static_cast<qsizetype>(st.size), '\0');
+        if (zip_file_t *f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0)) {
+            zip_fread(f, data.data(), st.size);
+            zip_fclose(f);
+        }
+        out.emplace_back(QString::fromUtf8(st.name), data);
+    }
+    zip_close(z);
+    return out;
+}
 
 class DataModelTest : public ::testing::Test
 {

@@ -1,0 +1,408 @@
+#include "data/packed_project.h"
+
+#include "app/dm.h"
+#include "app/external_programs.h"
+#include "app/file_helpers.h"
+#include "app/message_boxes.h"
+#include "app/project_state.h"
+#include "app/settings_text.h"
+#include "app/startup_state.h"
+#include "data/project_archive.h"
+#include "data/side_file_text.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
+#include "platform/xbase/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <string>
+
+namespace {
+
+const QString kMemberBase = QStringLiteral("NtrProj");
+const QString kStoringCaption = QStringLiteral("Storing data file");
+constexpr double kSystemMissing = -1.66e308;
+constexpr double kIntegerMissing = -214748364;
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return info.dir().filePath((dot < 0 ? name : name.left(dot)) + extension);
+}
+
+void showStep(const QString &caption, double percent)
+{
+    ProgressCaption = caption;
+    ShowProgress(caption, false, percent);
+}
+
+void hideProgress()
+{
+    ShowProgress(QString(), false, 0);
+}
+
+project::Progress storingProgress()
+{
+    ProgressCaption = kStoringCaption;
+    return [](int percent) { ShowProgress(kStoringCaption, false, percent); };
+}
+
+// Re-encodes the text side files of a project folder.
+std::size_t reencodeSideFiles(const QString &folder, bool toLegacy)
+{
+    std::size_t total = 0;
+    for (const char *ext : {"str", "vlb", "wpj"}) {
+        const QString path = project::FindMemberFile(folder, kMemberBase + QLatin1Char('.') + QLatin1String(ext));
+        if (path.isEmpty())
+            continue;
+        const SideFileLines file = ReadSideFileLines(path);
+        if (file.state != SideFileLines::State::Read)
+            throw SideFileError(path, QStringLiteral("Unable to read %1: %2").arg(path, file.error));
+        const std::size_t replaced = WriteSideFile(
+            path, file.lines, toLegacy ? SideTextEncoding::Ansi : SideTextEncoding::Utf8Bom);
+        WarnUnencodableCharacters(path, replaced);
+        total += replaced;
+    }
+    return total;
+}
+
+bool isKeyField(const xbase::Field &field)
+{
+    return QString::fromStdString(field.name).compare(QLatin1String("R3C_N0"), Qt::CaseInsensitive) == 0;
+}
+
+std::size_t convertTableTextFields(const QString &tablePath, bool toLegacy)
+{
+    std::size_t replaced = 0;
+    xbase::Table table;
+    table.open(tablePath.toStdString());
+    std::string changes;
+    std::vector<int> narrowed;
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const xbase::Field &f = table.field(i);
+        if (isKeyField(f))
+            continue;
+        const std::string length = std::to_string(f.length);
+        if (toLegacy && f.kind == xbase::FieldKind::WideText) {
+            changes += f.name + "," + f.name + ",CHAR," + length + ";";
+            narrowed.push_back(i);
+        } else if (toLegacy && f.type == 'M') {
+            narrowed.push_back(i);
+        } else if (!toLegacy && f.kind == xbase::FieldKind::Text) {
+            changes += f.name + "," + f.name + ",NVARCHAR," + length + ";";
+        }
+    }
+    if (toLegacy && !narrowed.empty()) {
+        // Characters Windows-1252 lacks become "?" before the fields narrow.
+        for (table.first(); !table.eof(); table.next()) {
+            for (int i : narrowed) {
+                if (table.isNull(i))
+                    continue;
+                const std::string text = table.getText(i);
+                const codepage::Encoded encoded = codepage::encode(text);
+                if (encoded.unencodable == 0)
+                    continue;
+                replaced += encoded.unencodable;
+                table.setText(i, codepage::decode(encoded.bytes));
+            }
+            table.post();
+        }
+    }
+    if (!changes.empty())
+        table.restructure({}, {}, changes);
+    table.close();
+    // The engine keeps the old files as backups; the converted table is the copy that counts.
+    const QString folder = QFileInfo(tablePath).absolutePath();
+    for (const char *bak : {"NtrProj.dbf.bak", "NtrProj.fpt.bak"}) {
+        const QString path = project::FindMemberFile(folder, QLatin1String(bak));
+        if (!path.isEmpty())
+            ForceDeleteFile(path);
+    }
+    WarnUnencodableCharacters(tablePath, replaced);
+    return replaced;
+}
+
+// The field of the converted table for a field of an old one.
+std::string convertedDefinition(const xbase::Field &f)
+{
+    const std::string &n = f.name;
+    switch (f.kind) {
+    case xbase::FieldKind::Text:
+    case xbase::FieldKind::WideText:
+        return n + ",NVARCHAR," + std::to_string(f.length);
+    case xbase::FieldKind::Integer:
+        return n + ",INTEGER,4,NULL";
+    case xbase::FieldKind::Logical:
+        return n + ",LOGICAL,1,NULL";
+    case xbase::FieldKind::Float:
+    case xbase::FieldKind::Currency:
+        return n + ",DOUBLE,8,2,NULL";
+    case xbase::FieldKind::Date:
+        return n + ",DATE,NULL";
+    case xbase::FieldKind::DateTime:
+        return n + ",TIMESTAMP,NULL";
+    case xbase::FieldKind::Blob:
+        return n + ",BINARY,10";
+    case xbase::FieldKind::Memo:
+        return n + ",MEMO,10";
+    }
+    return n + ",NVARCHAR," + std::to_string(f.length);
+}
+
+void copyRecords(xbase::Table &old, xbase::Table &target)
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < old.fieldCount(); ++i) {
+        const int j = target.fieldIndex(old.field(i).name);
+        if (j >= 0)
+            pairs.emplace_back(i, j);
+    }
+    const std::uint32_t total = std::max<std::uint32_t>(old.recordCount(), 1);
+    std::uint32_t done = 0;
+    int failures = 0;
+    std::string firstFailure;
+    const QString step = QStringLiteral("Converting project - Step #2");
+    for (old.first(); !old.eof(); old.next()) {
+        target.append();
+        for (const auto &[i, j] : pairs) {
+            const xbase::Field &f = old.field(i);
+            std::string error;
+            if (!xbase::Table::copyField(old, i, target, j, &error)) {
+                if (failures++ == 0)
+                    firstFailure = error;
+                continue;
+            }
+            if (old.isNull(i))
+                continue;
+            const auto number = old.getNumber(i);
+            if ((f.kind == xbase::FieldKind::Float && number && *number == kSystemMissing)
+                || (f.kind == xbase::FieldKind::Integer && number && *number == kIntegerMissing)) {
+                target.setNull(j);
+            } else if (f.kind == xbase::FieldKind::Blob) {
+                // Picture cells carry their key after "IMG="; an empty cell stays empty.
+                const std::string bytes = old.getBytes(i);
+                if (!bytes.empty() && bytes.find("IMG=") == std::string::npos)
+                    target.setBytes(j, "IMG=" + bytes);
+            }
+        }
+        target.post();
+        if (++done % 10 == 0)
+            showStep(step, 100.0 * done / total);
+    }
+    if (failures > 0)
+        ShowErrorMessage(QStringLiteral("%1 value(s) could not be copied into the new table; the first: %2")
+                             .arg(failures)
+                             .arg(QString::fromStdString(firstFailure)));
+}
+
+void deleteMembers(const QString &folder, const QStringList &names)
+{
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString &name : names)
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                ForceDeleteFile(dir.filePath(entry));
+}
+
+} // namespace
+
+QByteArray ProjectArchivePassword()
+{
+    const QString defaultPassword = QStringLiteral("R7k463");
+    const QString password = MainIni ? IniReadText(*MainIni, QStringLiteral("PREFERENCES"),
+                                                   QStringLiteral("ProjectArchivePassword"), defaultPassword)
+                                     : defaultPassword;
+    return QByteArray::fromStdString(codepage::encode(password.toStdString()).bytes);
+}
+
+QString ExtractionErrorText(const QString &archive, const QString &folder, const QString &reason)
+{
+    return QStringLiteral("Error extracting data from ") + QFileInfo(archive).fileName() + QStringLiteral(" in ")
+           + folder + QStringLiteral("\r\n") + reason;
+}
+
+std::size_t ConvertProjectMembers(const QString &folder, bool toLegacy)
+{
+    std::size_t replaced = reencodeSideFiles(folder, toLegacy);
+    const QString table = project::FindMemberFile(folder, kMemberBase + QStringLiteral(".dbf"));
+    if (!table.isEmpty())
+        replaced += convertTableTextFields(table, toLegacy);
+    return replaced;
+}
+
+bool SaveNewNpkFile(const QString &Location, const QString &SingleFileName, bool membersLegacy)
+{
+    const bool toLegacy = QFileInfo(SingleFileName).suffix().compare(QLatin1String("kprj"), Qt::CaseInsensitive) != 0;
+    const QString extension = toLegacy ? QStringLiteral(".kpj") : QStringLiteral(".kprj");
+    const QString archive = withExtension(SingleFileName, extension);
+    bool ok = false;
+    try {
+        if (membersLegacy != toLegacy)
+            ConvertProjectMembers(Location, toLegacy);
+        project::PackMembers(Location, project::NewProjectMembers(), archive,
+                             withExtension(SingleFileName, extension + QStringLiteral(".bak")), storingProgress());
+        deleteMembers(Location, project::NewProjectMembers());
+        ok = true;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+    hideProgress();
+    return ok;
+}
+
+bool ExtractNpk(const QString &Filename, const QString &Path)
+{
+    QString staging;
+    try {
+        staging = project::StageProjectArchive(Filename, Path, ProjectArchivePassword());
+        project::CommitStagedProject(staging, Path);
+        return true;
+    } catch (const project::ArchiveError &e) {
+        project::DiscardStagedProject(staging);
+        ShowMessageText(ExtractionErrorText(Filename, Path, e.reason()));
+        return false;
+    }
+}
+
+bool DeleteNpkTemp(bool MainPath)
+{
+    if (SecondInstance)
+        return false;
+    const QString folder = MainPath ? ProjectWorkFolder : TempFolder;
+    if (folder.isEmpty())
+        return true;
+    // Only the database that lives in this folder is closed: emptying the
+    // second project's folder must not cut the open project off its own.
+    if (DM && DM->Database().isOpen()
+        && QFileInfo(DM->SupFileName).absolutePath() == QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+        DM->CloseSUP();
+    static const QStringList names = {
+        "NtrProj.DBF", "NtrProj.FPT", "NtrProj.DBF.BAK", "NtrProj.FPT.BAK", "NtrProj.STR",     "NtrProj.SET",
+        "NtrProj.VLB", "NtrProj.OPT", "NtrProj.WPJ",     "NtrProj.QRY",     "NtrProj.SUP",     "NtrProj.idx",
+        "NtrProj.cdx", "NtrProj.vlb.bak", "NtrProj.wpj.bak", "NtrProj.str.bak", "NtrProj.SUP-journal",
+    };
+    deleteMembers(folder, names);
+    // Whatever still carries one of these names (even what is not a plain
+    // file) would be taken for the next project's member.
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : left)
+        for (const char *kept : {"NtrProj.dbf", "NtrProj.fpt", "NtrProj.sup"})
+            if (entry.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
+                return false;
+    return true;
+}
+
+bool ConvertLegacyProject(const QString &folder, const QString &baseName, const QString &target)
+{
+    bool ok = false;
+    try {
+        showStep(QStringLiteral("Converting project - Step #1"), 0);
+        QDir().mkpath(TempFolder);
+        // Stale members of an earlier operation must not join the new project.
+        deleteMembers(TempFolder, project::SavedMembers());
+        const QString oldPath = project::FindMemberFile(folder, baseName + QStringLiteral(".dbf"));
+        if (oldPath.isEmpty())
+            throw std::runtime_error(QStringLiteral("File not found: %1").arg(folder + baseName + ".dbf").toStdString());
+        xbase::Table old;
+        old.open(oldPath.toStdString(), true);
+        std::string definitions;
+        for (const xbase::Field &f : old.fields())
+            definitions += convertedDefinition(f) + ";";
+        const QString newPath = TempFolder + kMemberBase + QStringLiteral(".dbf");
+        xbase::Table::create(newPath.toStdString(), definitions);
+
+        for (const char *ext : {"opt", "str", "sup", "vlb", "set", "wpj"}) {
+            const QString source = project::FindMemberFile(folder, baseName + QLatin1Char('.') + QLatin1String(ext));
+            if (!source.isEmpty()
+                && !CopyFileOver(source, TempFolder + kMemberBase + QLatin1Char('.') + QLatin1String(ext)))
+                throw std::runtime_error(QStringLiteral("Unable to copy %1").arg(source).toStdString());
+        }
+        // The new project is a UTF-8 one, whatever the old files were.
+        reencodeSideFiles(TempFolder, false);
+
+        showStep(QStringLiteral("Converting project - Step #2"), 0);
+        xbase::Table converted;
+        converted.open(newPath.toStdString());
+        copyRecords(old, converted);
+        converted.close();
+        old.close();
+
+        showStep(QStringLiteral("Converting project - Step #3"), 0);
+        project::PackMembers(TempFolder, project::NewProjectMembers(), target, QString(), storingProgress());
+
+        if (QDir::cleanPath(folder) == QDir::cleanPath(UserWorkFolder)) {
+            for (const char *ext : {"dbf", "wpj", "opt", "str", "sup", "fpt", "vlb", "set"}) {
+                const QString member = project::FindMemberFile(TempFolder, kMemberBase + QLatin1Char('.') + QLatin1String(ext));
+                if (member.isEmpty())
+                    continue;
+                QString old = project::FindMemberFile(folder, baseName + QLatin1Char('.') + QLatin1String(ext));
+                if (old.isEmpty())
+                    old = QDir(folder).filePath(baseName + QLatin1Char('.') + QLatin1String(ext));
+                CopyFileOver(member, old);
+            }
+        }
+        ok = true;
+    } catch (const std::exception &e) {
+        hideProgress();
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    hideProgress();
+    return ok;
+}
+
+bool AskConvertLegacyProject(QString &name)
+{
+    const QFileInfo info(name);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    const QString fileName = info.fileName();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? fileName : fileName.left(dot);
+    const QString target = folder + base + QStringLiteral(".kprj");
+    const QString backup = target + QStringLiteral(".bak");
+
+    bool keptAsBackup = false;
+    if (QFileInfo::exists(target)) {
+        if (AskMessage(QStringLiteral("Project %1 already exists!\r\nDo you want to overwrite it?")
+                           .arg(base + QStringLiteral(".kprj")),
+                       2)
+            != mrYes)
+            return false;
+        deleteMembers(folder, {base + QStringLiteral(".~kpj")});
+        if (QFileInfo::exists(backup))
+            ForceDeleteFile(backup);
+        keptAsBackup = QFile::rename(target, backup);
+    }
+    if (!ConvertLegacyProject(folder, base, target)) {
+        if (keptAsBackup && !QFileInfo::exists(target))
+            QFile::rename(backup, target);
+        return false;
+    }
+    name = target;
+
+    if (AskMessage(QStringLiteral("Project %1.wpj has been converted successfully to Notarium 4.1 file format.\r\n"
+                                  "Do you want to remove the old version?")
+                       .arg(base),
+                   2)
+        == mrYes) {
+        // The old files go only once the new archive reads back whole.
+        QString staging;
+        try {
+            staging = project::StageProjectArchive(target, TempFolder + QStringLiteral("verify"), std::nullopt);
+            project::DiscardStagedProject(staging);
+        } catch (const project::ArchiveError &e) {
+            project::DiscardStagedProject(staging);
+            ShowErrorMessage(ExtractionErrorText(target, folder, e.reason()));
+            return true;
+        }
+        QStringList old;
+        for (const char *ext : {".dbf", ".dbf.bak", ".wpj", ".opt", ".str", ".sup", ".set", ".fpt", ".fpt.bak", ".vlb",
+                                ".idx", ".cdx"})
+            old << base + QLatin1String(ext);
+        deleteMembers(folder, old);
+    }
+    return true;
+}

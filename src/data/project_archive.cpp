@@ -1,0 +1,398 @@
+#include "data/project_archive.h"
+
+#include "app/file_helpers.h"
+#include "platform/archive/zip_archive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace project {
+
+namespace {
+
+const QString kDbfMember = QStringLiteral("NtrProj.dbf");
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+void syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(path.toUtf8().constData(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ArchiveError(QStringLiteral("%1: %2").arg(path, systemError(errno)));
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0 && !folder)
+        throw ArchiveError(QStringLiteral("%1: %2").arg(path, systemError(error)));
+}
+
+// rename() that never replaces an existing file.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to, int &error)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0) {
+        error = errno;
+        return false;
+    }
+    ::unlink(from.constData());
+    return true;
+}
+
+struct ZipDiscard
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+void packProgress(zip_t *, double done, void *state)
+{
+    const auto *progress = static_cast<const Progress *>(state);
+    if (progress && *progress)
+        (*progress)(static_cast<int>(done * 100));
+}
+
+QString uniqueTempName(const QString &archivePath)
+{
+    for (;;) {
+        const QString name = archivePath + QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                           QLatin1Char('0'));
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+// Reads one member to its end into a new file. Returns false with the
+// reason; the caller removes the staging folder.
+bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uint64_t declared, bool encrypted,
+                 const std::optional<QByteArray> &password, const QString &path, QString &reason)
+{
+    const QString damaged = QStringLiteral("member %1 is damaged").arg(canonical);
+    const QString wrongPassword = QStringLiteral("wrong password");
+    if (encrypted && !password) {
+        reason = wrongPassword;
+        return false;
+    }
+    zip_file_t *file = encrypted ? zip_fopen_index_encrypted(z, index, 0, password->constData())
+                                 : zip_fopen_index(z, index, 0);
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(z));
+        reason = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD ? wrongPassword : damaged;
+        return false;
+    }
+    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        zip_fclose(file);
+        return false;
+    }
+    bool ok = true;
+    bool readFailed = false;
+    zip_uint64_t total = 0;
+    std::unique_ptr<char[]> buffer(new char[1 << 16]);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.get(), 1 << 16);
+        if (n < 0) {
+            ok = false;
+            readFailed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<zip_uint64_t>(n);
+        if (total > declared) {
+            // More than it said it holds: a crafted or damaged member.
+            ok = false;
+            reason = damaged;
+            break;
+        }
+        const char *p = buffer.get();
+        zip_int64_t left = n;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
+                ok = false;
+                break;
+            }
+            p += written;
+            left -= written;
+        }
+        if (!ok)
+            break;
+    }
+    // The checksum is confirmed only by the last read and the close.
+    const int closeCode = zip_fclose(file);
+    if (ok && (closeCode != 0 || total != declared)) {
+        ok = false;
+        readFailed = true;
+    }
+    if (readFailed)
+        reason = encrypted ? wrongPassword : damaged;
+    if (ok && ::fsync(fd) != 0) {
+        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        ok = false;
+    }
+    return ok;
+}
+
+QString stagingPrefix(const QString &targetFolder)
+{
+    return QStringLiteral(".") + QFileInfo(QDir::cleanPath(targetFolder)).fileName() + QStringLiteral(".staging-");
+}
+
+} // namespace
+
+const QStringList &SavedMembers()
+{
+    static const QStringList names = {
+        QStringLiteral("NtrProj.fpt"),     QStringLiteral("NtrProj.dbf"),     QStringLiteral("NtrProj.sup"),
+        QStringLiteral("NtrProj.wpj"),     QStringLiteral("NtrProj.opt"),     QStringLiteral("NtrProj.str"),
+        QStringLiteral("NtrProj.vlb"),     QStringLiteral("NtrProj.set"),     QStringLiteral("NtrProj.wpj.bak"),
+        QStringLiteral("NtrProj.str.bak"), QStringLiteral("NtrProj.vlb.bak"),
+    };
+    return names;
+}
+
+QString FindMemberFile(const QString &folder, const QString &name)
+{
+    const QString path = FindFileNoCase(QDir(folder).filePath(name));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+const QStringList &NewProjectMembers()
+{
+    static const QStringList names = SavedMembers().mid(0, 8);
+    return names;
+}
+
+QString CanonicalMemberName(const QString &name)
+{
+    for (const QString &known : SavedMembers())
+        if (known.compare(name, Qt::CaseInsensitive) == 0)
+            return known;
+    return {};
+}
+
+void PackMembers(const QString &folder, const QStringList &members, const QString &archivePath,
+                 const QString &backupPath, const Progress &progress)
+{
+    QList<QPair<QString, QString>> found;  // file on disk, name in the archive
+    for (const QString &member : members) {
+        const QString path = FindMemberFile(folder, member);
+        if (!path.isEmpty())
+            found.append({path, member});
+    }
+    if (found.isEmpty())
+        throw ArchiveError(QStringLiteral("%1 holds no project files").arg(folder));
+
+    const QString temp = uniqueTempName(archivePath);
+    const QByteArray tempBytes = temp.toUtf8();
+    int error = 0;
+    ZipHandle z(zip_open(tempBytes.constData(), ZIP_CREATE | ZIP_EXCL, &error));
+    if (!z)
+        throw ArchiveError(QStringLiteral("Unable to create %1: %2").arg(temp, zipErrorText(error)));
+    for (const auto &[path, name] : found) {
+        zip_source_t *source = zip_source_file(z.get(), path.toUtf8().constData(), 0, 0);
+        if (!source)
+            throw ArchiveError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(z.get()))));
+        const zip_int64_t index = zip_file_add(z.get(), name.toLatin1().constData(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            throw ArchiveError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(z.get()))));
+        }
+        zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    }
+    zip_register_progress_callback_with_state(z.get(), 0.01, packProgress, nullptr,
+                                              const_cast<Progress *>(&progress));
+    if (zip_close(z.get()) != 0) {
+        const QString text = QString::fromUtf8(zip_strerror(z.get()));
+        QFile::remove(temp);
+        throw ArchiveError(QStringLiteral("Unable to write %1: %2").arg(archivePath, text));
+    }
+    z.release();  // closed
+
+    bool movedToBackup = false;
+    const QByteArray target = archivePath.toUtf8();
+    const QByteArray backup = backupPath.toUtf8();
+    try {
+        syncPath(temp, false);
+        if (!backupPath.isEmpty() && QFileInfo::exists(archivePath)) {
+            if (QFileInfo::exists(backupPath) && ::unlink(backup.constData()) != 0)
+                throw ArchiveError(QStringLiteral("Unable to delete %1: %2").arg(backupPath, systemError(errno)));
+            // A hard link keeps the old archive in place until the new one
+            // replaces it in one step.
+            if (::link(target.constData(), backup.constData()) != 0) {
+                if (::rename(target.constData(), backup.constData()) != 0)
+                    throw ArchiveError(QStringLiteral("Unable to keep %1 as %2: %3")
+                                           .arg(archivePath, backupPath, systemError(errno)));
+                movedToBackup = true;
+            }
+        }
+        if (::rename(tempBytes.constData(), target.constData()) != 0)
+            throw ArchiveError(QStringLiteral("Unable to write %1: %2").arg(archivePath, systemError(errno)));
+    } catch (...) {
+        QFile::remove(temp);
+        if (movedToBackup)
+            ::rename(backup.constData(), target.constData());
+        throw;
+    }
+    syncPath(QFileInfo(archivePath).absolutePath(), true);
+}
+
+QString StageProjectArchive(const QString &archivePath, const QString &targetFolder,
+                            const std::optional<QByteArray> &password, const Progress &progress)
+{
+    int error = 0;
+    ZipHandle z(zip_open(archivePath.toUtf8().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!z) {
+        if (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS)
+            throw ArchiveError(QStringLiteral("not a ZIP archive"));
+        throw ArchiveError(zipErrorText(error));
+    }
+
+    struct Entry
+    {
+        zip_uint64_t index;
+        QString canonical;
+        zip_uint64_t size;
+        bool encrypted;
+    };
+    std::vector<Entry> entries;
+    zip_uint64_t totalSize = 0;
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char *raw = zip_get_name(z.get(), index, ZIP_FL_ENC_GUESS);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        const QString safe = archive::safeMemberPath(name);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        const bool symlink = zip_file_get_external_attributes(z.get(), index, 0, &opsys, &attributes) == 0
+                             && opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+        if (safe.isEmpty() || symlink)
+            throw ArchiveError(QStringLiteral("unsafe member name %1").arg(name));
+        const QString canonical = safe.contains(QLatin1Char('/')) ? QString() : CanonicalMemberName(safe);
+        if (canonical.isEmpty())
+            continue;  // not a project member: skipped
+        bool duplicate = false;
+        for (const Entry &e : entries)
+            duplicate = duplicate || e.canonical == canonical;
+        if (duplicate)
+            continue;  // the first copy of a member counts
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            throw ArchiveError(QStringLiteral("member %1 is damaged").arg(canonical));
+        const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        entries.push_back({index, canonical, st.size, encrypted});
+        totalSize += st.size;
+    }
+    bool hasTable = false;
+    for (const Entry &e : entries)
+        hasTable = hasTable || e.canonical == kDbfMember;
+    if (!hasTable)
+        throw ArchiveError(QStringLiteral("NtrProj.dbf is missing"));
+
+    const QString parent = QFileInfo(QDir::cleanPath(targetFolder)).absolutePath();
+    QDir().mkpath(parent);
+    QByteArray pattern = (parent + QLatin1Char('/') + stagingPrefix(targetFolder) + QStringLiteral("XXXXXX")).toUtf8();
+    if (!::mkdtemp(pattern.data()))
+        throw ArchiveError(QStringLiteral("%1: %2").arg(parent, systemError(errno)));
+    const QString staging = QString::fromUtf8(pattern);
+    try {
+        struct statvfs fs;
+        if (::statvfs(pattern.constData(), &fs) == 0
+            && totalSize > static_cast<zip_uint64_t>(fs.f_bavail) * static_cast<zip_uint64_t>(fs.f_frsize))
+            throw ArchiveError(QStringLiteral("not enough free space in %1").arg(parent));
+        zip_uint64_t done = 0;
+        for (const Entry &e : entries) {
+            QString reason;
+            if (!stageMember(z.get(), e.index, e.canonical, e.size, e.encrypted, password,
+                             staging + QLatin1Char('/') + e.canonical, reason))
+                throw ArchiveError(reason);
+            done += e.size;
+            if (progress && totalSize > 0)
+                progress(static_cast<int>(done * 100 / totalSize));
+        }
+    } catch (...) {
+        DiscardStagedProject(staging);
+        throw;
+    }
+    return staging;
+}
+
+void CommitStagedProject(const QString &stagingFolder, const QString &targetFolder)
+{
+    QDir().mkpath(targetFolder);
+    const QDir target(targetFolder);
+    for (const QString &entry : target.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.startsWith(QLatin1String("NtrProj."), Qt::CaseInsensitive))
+            throw ArchiveError(QStringLiteral("the folder still holds files of another project"));
+
+    const QStringList staged = QDir(stagingFolder).entryList(QDir::Files | QDir::Hidden);
+    QStringList moved;
+    for (const QString &name : staged) {
+        int error = 0;
+        if (!renameNoReplace(QDir(stagingFolder).filePath(name).toUtf8(), target.filePath(name).toUtf8(), error)) {
+            for (const QString &done : moved)
+                QFile::remove(target.filePath(done));
+            throw ArchiveError(QStringLiteral("%1: %2").arg(target.filePath(name), systemError(error)));
+        }
+        moved << name;
+    }
+    QDir().rmdir(stagingFolder);
+    syncPath(target.absolutePath(), true);
+}
+
+void DiscardStagedProject(const QString &stagingFolder)
+{
+    if (!stagingFolder.isEmpty())
+        QDir(stagingFolder).removeRecursively();
+}
+
+void RemoveStaleStagingFolders(const QString &targetFolder)
+{
+    const QString parent = QFileInfo(QDir::cleanPath(targetFolder)).absolutePath();
+    const QString prefix = stagingPrefix(targetFolder);
+    const QDir dir(parent);
+    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (entry.startsWith(prefix) && !QFileInfo(dir.filePath(entry)).isSymLink())
+            DiscardStagedProject(dir.filePath(entry));
+}
+
+} // namespace project
