@@ -27,12 +27,6 @@ uint16_t readLe16(const uint8_t *p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-uint32_t readLe32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-           | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void writeLe16(uint8_t *p, uint16_t v)
 {
     p[0] = static_cast<uint8_t>(v);

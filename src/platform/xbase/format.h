@@ -61,7 +61,11 @@ struct Layout
 };
 
 uint16_t readLe16(const uint8_t *p);
-uint32_t readLe32(const uint8_t *p);
+inline uint32_t readLe32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
+           | (static_cast<uint32_t>(p[3]) << 24);
+}
 void writeLe16(uint8_t *p, uint16_t v);
 void writeLe32(uint8_t *p, uint32_t v);
 uint32_t readBe32(const uint8_t *p);

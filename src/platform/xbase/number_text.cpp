@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace xbase::detail {
@@ -99,6 +100,64 @@ std::optional<double> parseNumber(std::string_view text)
     if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+namespace {
+bool parseSlowly(std::string_view text, double &value)
+{
+    const auto v = parseNumber(text);
+    if (v)
+        value = *v;
+    return v.has_value();
+}
+} // namespace
+
+namespace {
+
+const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+
+} // namespace
+
+bool parseFieldNumber(std::string_view text, double &value)
+{
+    // Exact when there are at most 15 digits (below 2^53) and the scale is a
+    // power of ten a double holds exactly: one correctly rounded division.
+    const char *q = text.data();
+    const char *const end = q + text.size();
+    // Numbers are right-aligned: skip blanks eight at a time first.
+    for (uint64_t word; end - q >= 8; q += 8) {
+        std::memcpy(&word, q, 8);
+        if (word != 0x2020202020202020ull)
+            break;
+    }
+    while (q < end && *q == ' ')
+        ++q;
+    bool negative = false;
+    if (q < end && (*q == '-' || *q == '+'))
+        negative = *q++ == '-';
+    const char *const first = q;
+    uint64_t mantissa = 0;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q++ - '0');
+    long digits = q - first;
+    long scale = 0;
+    if (q < end && *q == '.') {
+        const char *const fraction = ++q;
+        while (q < end && static_cast<unsigned>(*q - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q++ - '0');
+        scale = q - fraction;
+        digits += scale;
+    }
+    while (q < end && *q == ' ')
+        ++q;
+    if (q != end || digits == 0 || digits > 15)
+        return parseSlowly(text, value);
+    value = static_cast<double>(mantissa) / kPowersOfTen[scale];
+    if (negative)
+        value = -value;
+    return true;
 }
 
 double parseLeadingNumber(std::string_view text)

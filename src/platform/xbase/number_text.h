@@ -19,6 +19,10 @@ std::string formatShortest(double x);
 // digits with an optional ".", an optional exponent.
 std::optional<double> parseNumber(std::string_view text);
 
+// The text of an N or F field: blanks around a plain decimal number. Short
+// numbers take an exact fast path; anything else goes to parseNumber().
+bool parseFieldNumber(std::string_view text, double &value);
+
 // The longest number at the start of the text after leading blanks; 0 when
 // there is none (the xBase VAL rule).
 double parseLeadingNumber(std::string_view text);

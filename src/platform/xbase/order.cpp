@@ -134,8 +134,15 @@ bool Order::build()
             double key;
             uint32_t rec;
         };
+        std::size_t in = 0, nullKeys = 0;
+        for (uint32_t r = 1; r <= n; ++r) {
+            in += m_in[r - 1];
+            nullKeys += m_in[r - 1] && m_null[r - 1];
+        }
         std::vector<Pair> pairs;
         std::vector<uint32_t> nulls;
+        pairs.reserve(in - nullKeys);
+        nulls.reserve(nullKeys);
         for (uint32_t r = 1; r <= n; ++r) {
             if (!m_in[r - 1])
                 continue;
@@ -152,7 +159,7 @@ bool Order::build()
             std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
                 return a.key < b.key || (a.key == b.key && a.rec < b.rec);
             });
-        m_entries.reserve(pairs.size() + nulls.size());
+        m_entries.reserve(in);
         if (!m_descending)
             m_entries.insert(m_entries.end(), nulls.begin(), nulls.end());
         for (const Pair &p : pairs)

@@ -42,13 +42,6 @@ void writeVarLength(const Column &c, uint8_t *p, uint32_t len)
 
 // ---- decoding ---------------------------------------------------------------
 
-bool TableImpl::nullBit(const Column &c, const uint8_t *rec) const
-{
-    if (c.nullBit < 0)
-        return false;
-    return (rec[layout.nullFlagsOffset + c.nullBit / 8] >> (c.nullBit % 8)) & 1;
-}
-
 bool TableImpl::isNull(int field, const uint8_t *rec) const
 {
     const Column &c = column(field);
@@ -153,29 +146,13 @@ std::string TableImpl::text(int field, const uint8_t *rec) const
     }
 }
 
-std::optional<double> TableImpl::number(int field, const uint8_t *rec) const
+std::optional<double> TableImpl::otherNumber(const Column &c, const uint8_t *rec) const
 {
-    const Column &c = column(field);
-    if (nullBit(c, rec))
-        return std::nullopt;
     const uint8_t *p = rec + c.offset;
+    const int field = static_cast<int>(&c - layout.columns.data());
     switch (c.info.type) {
-    case 'N':
-    case 'F': {
-        std::string_view s(reinterpret_cast<const char *>(p), c.size);
-        return parseNumber(s);
-    }
-    case 'B': {
-        double x;
-        std::memcpy(&x, p, 8);
-        if (!std::isfinite(x))
-            return std::nullopt;
-        return x;
-    }
-    case 'I':
-        return static_cast<double>(static_cast<int32_t>(readLe32(p)));
     case 'Y': {
-        int64_t v = static_cast<int64_t>(readLe32(p)) | (static_cast<int64_t>(readLe32(p + 4)) << 32);
+        const int64_t v = static_cast<int64_t>(readLe32(p)) | (static_cast<int64_t>(readLe32(p + 4)) << 32);
         return static_cast<double>(v) / 10000.0;
     }
     case 'L': {

@@ -46,21 +46,10 @@ void TableImpl::requireWritable() const
         throw Error(path + ": the table is open for reading only");
 }
 
-const Column &TableImpl::column(int field) const
+void TableImpl::noSuchField(int field) const
 {
     requireOpen();
-    if (field < 0 || static_cast<std::size_t>(field) >= layout.columns.size())
-        throw Error(path + ": there is no field number " + std::to_string(field));
-    return layout.columns[static_cast<std::size_t>(field)];
-}
-
-const uint8_t *TableImpl::current() const
-{
-    if (state != Table::State::Browse)
-        return reinterpret_cast<const uint8_t *>(buffer.data());
-    if (atEof || recno < 1 || recno > count())
-        return reinterpret_cast<const uint8_t *>(blank.data());
-    return recordAt(recno);
+    throw Error(path + ": there is no field number " + std::to_string(field));
 }
 
 std::string TableImpl::describe(int field) const
@@ -479,6 +468,12 @@ std::string Table::getText(int f) const
 std::optional<double> Table::getNumber(int f) const
 {
     return m_impl->number(f, m_impl->current());
+}
+
+bool Table::getNumber(int f, double &value) const
+{
+    const TableImpl &t = *m_impl;
+    return t.numberInto(t.column(f), t.current(), value);
 }
 
 std::optional<bool> Table::getLogical(int f) const

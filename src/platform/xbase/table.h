@@ -144,6 +144,8 @@ public:
     // Numbers of N F B I Y; 1/0 for L; the day number of D and T. Nothing
     // for NULL and for other kinds.
     std::optional<double> getNumber(int field) const;
+    // The same for long passes: false for NULL, else the value in `value`.
+    bool getNumber(int field, double &value) const;
     std::optional<bool> getLogical(int field) const;
     std::optional<double> getDate(int field) const;
     // Raw bytes of memo, blob and Q fields (others: the bytes in the record).

@@ -2,8 +2,11 @@
 // The state behind a Table and the field codec. Internal to the engine.
 #include "platform/xbase/format.h"
 #include "platform/xbase/memo.h"
+#include "platform/xbase/number_text.h"
 #include "platform/xbase/table.h"
 
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,7 +61,14 @@ public:
     bool isOpen() const { return fd >= 0; }
     void requireOpen() const;
     void requireWritable() const;
-    const Column &column(int field) const;
+    // The field's layout; throws Error for a number that is no field.
+    const Column &column(int field) const
+    {
+        if (static_cast<std::size_t>(field) >= layout.columns.size())
+            noSuchField(field);
+        return layout.columns[static_cast<std::size_t>(field)];
+    }
+    [[noreturn]] void noSuchField(int field) const;
     uint32_t count() const { return layout.recordCount; }
 
     const uint8_t *recordAt(uint32_t r) const
@@ -67,7 +77,14 @@ public:
     }
     // The bytes the current record reads from: the edit buffer, the record,
     // or a blank record at EOF.
-    const uint8_t *current() const;
+    const uint8_t *current() const
+    {
+        if (state != Table::State::Browse)
+            return reinterpret_cast<const uint8_t *>(buffer.data());
+        if (atEof || recno < 1 || recno > count())
+            return reinterpret_cast<const uint8_t *>(blank.data());
+        return recordAt(recno);
+    }
     // RECNO() of the current record: count + 1 while a new record is edited.
     uint32_t currentRecno() const { return state == Table::State::Append ? count() + 1 : recno; }
     bool isDeleted(uint32_t r) const { return recordAt(r)[0] == '*'; }
@@ -82,14 +99,50 @@ public:
     void flushAndClose(bool writeDate);
 
     // ---- decoding (rec is any record of this table)
-    bool nullBit(const Column &c, const uint8_t *rec) const;
+    bool nullBit(const Column &c, const uint8_t *rec) const
+    {
+        return c.nullBit >= 0 && ((rec[layout.nullFlagsOffset + c.nullBit / 8] >> (c.nullBit % 8)) & 1);
+    }
     bool isNull(int field, const uint8_t *rec) const;
     // Bytes of a C, V or Q value (V and Q without the unused part).
     std::string_view inlineBytes(const Column &c, const uint8_t *rec) const;
     // Text of C, V (also NVARCHAR), memo and blob fields, as UTF-8. C values
     // keep their trailing blanks.
     std::string text(int field, const uint8_t *rec) const;
-    std::optional<double> number(int field, const uint8_t *rec) const;
+    std::optional<double> number(int field, const uint8_t *rec) const { return number(column(field), rec); }
+    std::optional<double> number(const Column &c, const uint8_t *rec) const
+    {
+        double x;
+        if (numberInto(c, rec, x))
+            return x;
+        return std::nullopt;
+    }
+    // The common numeric types are decoded here, inline, for data passes
+    // (an optional built in a hot loop costs a store-forwarding stall).
+    bool numberInto(const Column &c, const uint8_t *rec, double &out) const
+    {
+        if (nullBit(c, rec))
+            return false;
+        const uint8_t *p = rec + c.offset;
+        switch (c.info.type) {
+        case 'B':
+            std::memcpy(&out, p, 8);
+            return std::isfinite(out);
+        case 'N':
+        case 'F':
+            return parseFieldNumber(std::string_view(reinterpret_cast<const char *>(p), c.size), out);
+        case 'I':
+            out = static_cast<double>(static_cast<int32_t>(readLe32(p)));
+            return true;
+        default: {
+            const auto v = otherNumber(c, rec);
+            if (v)
+                out = *v;
+            return v.has_value();
+        }
+        }
+    }
+    std::optional<double> otherNumber(const Column &c, const uint8_t *rec) const;
     std::optional<double> date(int field, const uint8_t *rec) const;
     std::optional<bool> logical(int field, const uint8_t *rec) const;
     std::string bytes(int field, const uint8_t *rec) const;

@@ -11,15 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class OperationsTest : public ::testing::Test
 {
@@ -164,7 +155,7 @@ TEST_F(OperationsTest, CharAndNvarcharConvertBothWays)
 
     // To CHAR: "Ł" has no place in Windows-1252, so nothing changes.
     const std::string dbf = xbase_test::readFile(path), fpt = xbase_test::readFile(memo);
-    const std::string what = errorOf([&] { table.restructure("", "", "TXT,TXT,CHAR,6"); });
+    const std::string what = xbase_test::errorText<Error>([&] { table.restructure("", "", "TXT,TXT,CHAR,6"); });
     EXPECT_NE(what.find("\"Ł\""), std::string::npos) << what;
     EXPECT_NE(what.find("record 1"), std::string::npos) << what;
     EXPECT_EQ(xbase_test::readFile(path), dbf);
@@ -198,7 +189,7 @@ TEST_F(OperationsTest, RestructureErrorsLeaveTheFilesAsTheyWere)
         {"", "", "NAME,NAME,CHAR,12,(x)", "Invalid position \"(x)\" for field NAME"},
     };
     for (const auto &c : cases) {
-        const std::string what = errorOf([&] { table.restructure(c.add, c.remove, c.change); });
+        const std::string what = xbase_test::errorText<Error>([&] { table.restructure(c.add, c.remove, c.change); });
         EXPECT_NE(what.find(c.message), std::string::npos) << what;
     }
     // A stop from the progress callback.

@@ -19,15 +19,6 @@ uint32_t le32(const std::string &bytes, std::size_t at)
     return v;
 }
 
-std::string expectError(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 
@@ -118,16 +109,42 @@ TEST(Table, DefinitionGrammar)
         {"A", "Field A has no type"},
     };
     for (const auto &b : bad) {
-        const std::string what = expectError([&] { parseDefinition(b.text); });
+        const std::string what = xbase_test::errorText<Error>([&] { parseDefinition(b.text); });
         EXPECT_NE(what.find(b.message), std::string::npos) << b.text << ": " << what;
     }
+}
+
+TEST(Table, TypeLettersByMeaning)
+{
+    const struct
+    {
+        FieldDef def;
+        const char *letter;
+    } cases[] = {
+        {{"A", 'N', 5, 0}, "N"}, {{"A", 'F', 5, 0}, "N"}, {{"A", 'D'}, "D"},        {{"A", 'C', 3}, "C"},
+        {{"A", 'V', 3}, "C"},    {{"A", 'V', 3, 0, false, true}, "C"},              {{"A", 'M'}, "M"},
+        {{"A", 'W'}, "T"},       {{"A", 'G'}, "T"},       {{"A", 'Q', 3}, "T"},     {{"A", 'B'}, "B"},
+        {{"A", 'I'}, "I"},       {{"A", 'L'}, "L"},       {{"A", 'Y'}, "B"},        {{"A", 'T'}, "X"},
+    };
+    for (const auto &c : cases) {
+        Field f;
+        f.type = c.def.type;
+        f.unicode = c.def.unicode;
+        f.kind = kindOf(f.type, f.unicode);
+        EXPECT_EQ(typeLetter(f, "X"), c.letter) << c.def.type;
+    }
+    Field blob;
+    blob.type = 'Q';
+    EXPECT_TRUE(blob.isBinaryMemo());
+    blob.type = 'M';
+    EXPECT_FALSE(blob.isBinaryMemo());
 }
 
 TEST(Table, NamesAreUpperCasedAndUniqueRegardlessOfCase)
 {
     xbase_test::TempDir dir;
     const std::string path = dir.file("n.dbf");
-    EXPECT_NE(expectError([&] { Table::create(path, "age,N,3;AGE,N,3"); }).find("AGE occurs twice"),
+    EXPECT_NE(xbase_test::errorText<Error>([&] { Table::create(path, "age,N,3;AGE,N,3"); }).find("AGE occurs twice"),
               std::string::npos);
     Table::create(path, "age,N,3;Name_1,C,4");
     Table t;
@@ -247,10 +264,10 @@ TEST(Table, TextOutsideTheCodePage)
     t.open(path);
     t.append();
     t.setText(0, "Œuvre €5"); // both in Windows-1252
-    const std::string what = expectError([&] { t.setText(0, "Łódź"); });
+    const std::string what = xbase_test::errorText<Error>([&] { t.setText(0, "Łódź"); });
     EXPECT_NE(what.find("\"Ł\""), std::string::npos) << what;
     EXPECT_NE(what.find("field C"), std::string::npos) << what;
-    EXPECT_NE(expectError([&] { t.setText(1, "ĳ"); }).find("field V"), std::string::npos);
+    EXPECT_NE(xbase_test::errorText<Error>([&] { t.setText(1, "ĳ"); }).find("field V"), std::string::npos);
     t.setText(2, "Łódź ☃ 😀");
     t.setText(3, "Łódź ☃ 😀");
     t.post();
@@ -291,14 +308,14 @@ TEST(Table, LongNvarcharAndLimits)
     t.next();
     EXPECT_EQ(t.getText(0), text + std::string(50, 'y'));
 
-    EXPECT_NE(expectError([&] { t.setText(1, "abc"); }).find("too long for field S (2 characters)"),
+    EXPECT_NE(xbase_test::errorText<Error>([&] { t.setText(1, "abc"); }).find("too long for field S (2 characters)"),
               std::string::npos);
-    EXPECT_NE(expectError([&] { t.setText(2, "abcd"); }).find("too long for field C"), std::string::npos);
+    EXPECT_NE(xbase_test::errorText<Error>([&] { t.setText(2, "abcd"); }).find("too long for field C"), std::string::npos);
     t.setText(2, "abc   "); // trailing blanks beyond the length are dropped
-    EXPECT_NE(expectError([&] { t.setNumber(3, 1000); }).find("does not fit field N (5,2)"), std::string::npos);
+    EXPECT_NE(xbase_test::errorText<Error>([&] { t.setNumber(3, 1000); }).find("does not fit field N (5,2)"), std::string::npos);
     t.setNumber(3, 99.994); // "99.99" fits
-    EXPECT_NE(expectError([&] { t.setNumber(4, 3e9); }).find("out of range"), std::string::npos);
-    EXPECT_NE(expectError([&] { t.setText(3, "12,5"); }).find("is not a number (field N)"), std::string::npos);
+    EXPECT_NE(xbase_test::errorText<Error>([&] { t.setNumber(4, 3e9); }).find("out of range"), std::string::npos);
+    EXPECT_NE(xbase_test::errorText<Error>([&] { t.setText(3, "12,5"); }).find("is not a number (field N)"), std::string::npos);
     t.post();
     EXPECT_EQ(t.getText(2), "abc");
     EXPECT_EQ(t.getText(3), "99.99");
@@ -332,7 +349,7 @@ TEST(Table, ManyFieldsAndLongRecords)
     t.post();
     EXPECT_EQ(t.getText(1), std::string(32732, 'z'));
     t.close();
-    EXPECT_NE(expectError([&] { Table::create(dir.file("too.dbf"), "A,C,32767;B,C,32733"); })
+    EXPECT_NE(xbase_test::errorText<Error>([&] { Table::create(dir.file("too.dbf"), "A,C,32767;B,C,32733"); })
                   .find("exceeds 65,500 bytes"),
               std::string::npos);
 }
@@ -472,10 +489,10 @@ TEST(Table, ExclusiveOpen)
     EXPECT_TRUE(Table::isFileInUse(path));
     EXPECT_TRUE(Table::isFileInUse(dir.file("lock.fpt")));
     Table b;
-    const std::string what = expectError([&] { b.open(path); });
+    const std::string what = xbase_test::errorText<Error>([&] { b.open(path); });
     EXPECT_NE(what.find("in use"), std::string::npos) << what;
     EXPECT_FALSE(b.isOpen());
-    EXPECT_NE(expectError([&] { Table::create(path, "X,INTEGER"); }).find("in use"), std::string::npos);
+    EXPECT_NE(xbase_test::errorText<Error>([&] { Table::create(path, "X,INTEGER"); }).find("in use"), std::string::npos);
     a.close();
     EXPECT_FALSE(Table::isFileInUse(path));
     b.open(path);

@@ -2,6 +2,7 @@
 // A private temporary folder for one test, removed with its files.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,6 +35,18 @@ inline void writeFile(const std::string &path, const std::string &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The text of the error a call throws, or "(no error)".
+template <typename E>
+std::string errorText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const E &e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 } // namespace xbase_test
