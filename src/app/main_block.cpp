@@ -1,5 +1,6 @@
 #include "app/main_block.h"
 
+#include "app/application.h"
 #include "app/custom_message_dlg.h"
 #include "app/dm.h"
 #include "app/edit_desc_dlg.h"
@@ -7,9 +8,11 @@
 #include "app/font_color_dlg.h"
 #include "app/intro.h"
 #include "app/main_window.h"
+#include "app/message_boxes.h"
 #include "app/new_dlg.h"
 #include "app/preferences.h"
 #include "app/progress_dlg.h"
+#include "app/random_generator.h"
 #include "app/settings_text.h"
 #include "app/startup_state.h"
 #include "app/termination_signals.h"
@@ -69,8 +72,9 @@ W *create(W *&global)
 
 void seedRandomGenerator()
 {
-    // The program-wide random generator is seeded from the clock here, once
-    // the generator exists; every random sample and key draws from it.
+    // Every random sample and random key of the program draws from this
+    // generator; the bootstrap reseeds it from the user's seed.
+    SeedFromClock();
 }
 
 void createLongLivedWindows()
@@ -131,6 +135,9 @@ void StartMainBlock()
 {
     g_creationLog.clear();
     g_endRequested = false;
+
+    // Errors that escape an event handler are shown like every other error.
+    TolvaraApplication::setErrorReporter([](const QString &text) { ShowErrorMessage(text); });
 
     // The translator holds no language yet; the main window chooses it.
     InterfaceTranslator = new QTranslator(qApp);

@@ -1,11 +1,15 @@
 // The interactive side of InteractionService: the program's Qt dialogs.
 #include "app/confirme_dlg.h"
+#include "app/custom_message_dlg.h"
 #include "app/interaction.h"
+#include "app/progress_dlg.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+
+#include <memory>
 
 namespace {
 
@@ -36,12 +40,9 @@ public:
             return dlg.exec();
         }
         case BoxKind::Message: {
-            const bool yesNo = request.buttons.size() == 2;
-            QMessageBox box(QMessageBox::NoIcon, request.caption.isEmpty() ? QStringLiteral(" ") : request.caption,
-                            request.text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                            dialogParent());
-            const int chosen = box.exec();
-            return chosen == QMessageBox::Yes ? mrYes : chosen == QMessageBox::No ? mrNo : mrOk;
+            TCustomMessageDlg dlg(dialogParent());
+            dlg.SetMessage(request.text, request.caption, request.buttons.size() == 2);
+            return dlg.exec();
         }
         case BoxKind::Input:
             break;
@@ -61,7 +62,20 @@ public:
 
     void beep() override { QApplication::beep(); }
 
-    void showProgress(const ProgressState &) override {}
+    void showProgress(const ProgressState &state) override
+    {
+        // The long-lived window when the program has made it, else one of our own.
+        if (ProgressDlg) {
+            ProgressDlg->ShowState(state);
+            return;
+        }
+        if (!m_progress)
+            m_progress = std::make_unique<TProgressDlg>();
+        m_progress->ShowState(state);
+    }
+
+private:
+    std::unique_ptr<TProgressDlg> m_progress;
 };
 
 } // namespace
