@@ -8,8 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
-
-#include <memory>
+#include <QPointer>
 
 namespace {
 
@@ -69,13 +68,16 @@ public:
             ProgressDlg->ShowState(state);
             return;
         }
-        if (!m_progress)
-            m_progress = std::make_unique<TProgressDlg>();
+        if (!m_progress) {
+            // Freed with the application's widgets, never after them.
+            m_progress = new TProgressDlg();
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_progress, &QObject::deleteLater);
+        }
         m_progress->ShowState(state);
     }
 
 private:
-    std::unique_ptr<TProgressDlg> m_progress;
+    QPointer<TProgressDlg> m_progress;
 };
 
 } // namespace
