@@ -1,12 +1,14 @@
 #include "data/structure_file.h"
 
 #include "app/message_boxes.h"
+#include "app/message_table.h"
 #include "app/project_state.h"
 #include "app/startup_state.h"
 #include "platform/xbase/field.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -186,4 +188,55 @@ void SaveStructure(const QString &Filename)
         = WriteSideFile(path, StructureFileLines(VarInfoList, DataAccessRights), ProjectSideTextEncoding());
     DataModified = true;
     WarnUnencodableCharacters(path, replaced);
+}
+
+void GetNvarStructure(int Index, NvarEditorFields &editor, int fieldDecimals)
+{
+    VariableInfo &v = VarInfoList.at(Index);
+    CurVarInfo = &v;
+    editor.Missing1 = v.Missing1;
+    editor.Missing2 = v.Missing2;
+    editor.Missing3 = v.Missing3;
+    editor.KeyValue = v.KeyValue;
+    editor.Description = v.Description;
+    editor.Formula = v.Formula;
+    editor.LongDescription = v.LongDesc;
+    editor.MisLess2 = v.Range2;
+    editor.MisMore3 = v.Range3;
+    if (v.DisplayWidth == 0)
+        v.DisplayWidth = 12;
+    editor.DisplayWidth = v.DisplayWidth;
+    editor.RecomputeEnabled = !v.Formula.isEmpty();
+    editor.EditedName = v.Name;
+    editor.Caption = GetIntlString(631) + v.Name;
+    editor.NbDec = v.Decimal;
+    editor.NbDecMax = fieldDecimals;
+    editor.DecimalsVisible = v.VarType == ftFloat || v.VarType == ftCurrency || v.VarType == ftBCD;
+    editor.VarReadOnly = v.ReadOnly;
+    editor.Alignment = v.Alignment;
+}
+
+void SaveNvarStructure(int Index, const NvarEditorFields &editor)
+{
+    VariableInfo &v = VarInfoList.at(Index);
+    CurVarInfo = &v;
+    v.Missing1 = editor.Missing1;
+    v.Missing2 = editor.Missing2;
+    v.Missing3 = editor.Missing3;
+    v.KeyValue = editor.KeyValue;
+    v.Range2 = editor.MisLess2;
+    v.Range3 = editor.MisMore3;
+    v.DisplayWidth = static_cast<std::uint8_t>(std::clamp(editor.DisplayWidth, 0, 255));
+    v.Description = editor.Description;
+    v.LongDesc = editor.LongDescription;
+    v.Formula = editor.Formula;
+    v.ReadOnly = editor.VarReadOnly;
+    v.Decimal = static_cast<std::uint8_t>(std::clamp(editor.NbDec, 0, 255));
+    v.Alignment = editor.Alignment == 0 ? 0 : editor.Alignment == 2 ? 2 : 1;
+    v.ValueLabel.clear();
+    if (v.LinkToVar >= 0 && v.LinkToVar < VarInfoList.count()) {
+        VarInfoList.at(v.LinkToVar).ValueLabel = editor.ValueLabels;
+    } else {
+        v.ValueLabel = editor.ValueLabels;
+    }
 }

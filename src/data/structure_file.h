@@ -72,3 +72,38 @@ void ReadStructure(const std::vector<xbase::Field> &fields);
 // the file when characters had to be replaced). Sets DataModified. Throws
 // SideFileError when the file cannot be written.
 void SaveStructure(const QString &Filename = {});
+
+// ---- The structure editor's fields ----------------------------------------------
+
+// What the structure editor shows of one variable (its controls, without
+// widgets): the editor window copies these to and from its controls.
+struct NvarEditorFields
+{
+    QString Missing1, Missing2, Missing3;
+    QString KeyValue;
+    QString Description;
+    QString Formula;
+    QString LongDescription;
+    bool MisLess2 = true;     // else MisEqual2 is checked
+    bool MisMore3 = true;     // else MisEqual3 is checked
+    int DisplayWidth = 0;
+    bool RecomputeEnabled = false;
+    QString EditedName;       // the variable being edited
+    QString Caption;          // text 631 "Variable definition: " + the name
+    int NbDec = 0;
+    int NbDecMax = 0;         // the table field's own decimals
+    bool DecimalsVisible = false;  // NbDec and its label: float, currency, BCD only
+    bool VarReadOnly = false;
+    int Alignment = 0;        // 0 VarLeft, 1 VarRight, 2 VarCenter
+    QStringList ValueLabels;  // the editor's label lines
+};
+
+// Fills the editor fields from record Index of VarInfoList (a display width
+// of 0 becomes 12 in the record first). fieldDecimals is the table field's
+// own number of decimals.
+void GetNvarStructure(int Index, NvarEditorFields &editor, int fieldDecimals);
+// The reverse for record Index. Its own labels are emptied; the editor's
+// labels go to its own list, or, for a linked variable, to the list of the
+// variable it links to (emptied first). The caller then refreshes the
+// grid's display of the variable.
+void SaveNvarStructure(int Index, const NvarEditorFields &editor);

@@ -225,3 +225,53 @@ TEST_F(StructureFileTest, AnExistingFileIsFoundAndReplacedWhateverItsCase)
 }
 
 } // namespace
+
+namespace {
+
+class NvarEditorTest : public DataModelTest
+{
+};
+
+TEST_F(NvarEditorTest, MovesOneRecordToAndFromTheEditorFields)
+{
+    ReadStructure(makeTable("NAME,CHAR,10;AGE,DOUBLE,8,2,NULL;SEX,INTEGER,NULL"));
+    VariableInfo &age = VarInfoList[1];
+    age.DisplayWidth = 0;
+    age.Formula = "YEAR - BORN";
+    age.Range2 = false;
+    age.Alignment = 2;
+    NvarEditorFields e;
+    GetNvarStructure(1, e, 2);
+    EXPECT_EQ(age.DisplayWidth, 12);
+    EXPECT_EQ(e.DisplayWidth, 12);
+    EXPECT_TRUE(e.RecomputeEnabled);
+    EXPECT_EQ(e.Caption, "Variable definition: AGE");
+    EXPECT_EQ(e.EditedName, "AGE");
+    EXPECT_FALSE(e.MisLess2);
+    EXPECT_TRUE(e.MisMore3);
+    EXPECT_TRUE(e.DecimalsVisible);
+    EXPECT_EQ(e.NbDecMax, 2);
+    EXPECT_EQ(e.Alignment, 2);
+    GetNvarStructure(0, e, 0);
+    EXPECT_FALSE(e.DecimalsVisible);
+    EXPECT_FALSE(e.RecomputeEnabled);
+
+    // A linked variable's labels go to the variable it links to.
+    VariableInfo &sex = VarInfoList[2];
+    sex.LinkToVar = 1;
+    sex.ValueLabel = QStringList{"stale"};
+    GetNvarStructure(2, e, 0);
+    e.ValueLabels = QStringList{"1 = 'one'"};
+    e.Description = "Sex";
+    e.Alignment = 7;
+    e.DisplayWidth = 300;
+    SaveNvarStructure(2, e);
+    EXPECT_TRUE(sex.ValueLabel.isEmpty());
+    EXPECT_EQ(age.ValueLabel, QStringList({"1 = 'one'"}));
+    EXPECT_EQ(sex.Description, "Sex");
+    EXPECT_EQ(sex.Alignment, 1);
+    EXPECT_EQ(sex.DisplayWidth, 255);
+    EXPECT_EQ(CurVarInfo, &sex);
+}
+
+} // namespace
