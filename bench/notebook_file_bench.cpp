@@ -2,6 +2,7 @@
 // and compares both with reading the same bytes from disk and splitting
 // them into lines in the same run. Prints the ratios (and, for scale, the
 // time of writing the bytes alone); exits 1 when one is above 3.
+#include "bench_timing.h"
 #include "notebook/notebook_file.h"
 
 #include <QByteArray>
@@ -10,18 +11,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace {
-
-template <class F>
-double seconds(F &&f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void buildNotebook(NotebookModel &m)
 {

@@ -4,6 +4,7 @@
 #include "app/mdi_child.h"
 #include "app/window_placement.h"
 #include "charts/test_gr.h"
+#include "notebook/edit_form.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -36,18 +37,28 @@ MdiChildForm *TMain::activeChild() const
 
 void TMain::ShowGraphWindowClick()
 {
-    if (!TestGr)
+    bringChildForward(TestGr);
+}
+
+void TMain::ShowAnalysisWindowClick()
+{
+    bringChildForward(EditForm);
+}
+
+void TMain::bringChildForward(MdiChildForm *child)
+{
+    if (!child)
         return;
-    auto *sub = qobject_cast<QMdiSubWindow *>(TestGr->parentWidget());
+    auto *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget());
     if (!sub) {
-        TestGr->showNormal();
-        TestGr->raise();
+        child->showNormal();
+        child->raise();
         return;
     }
     if (sub->isMinimized())
         sub->showNormal();
     sub->show();
-    TestGr->show();
+    child->show();
     m_mdiArea->setActiveSubWindow(sub);
 }
 

@@ -22,11 +22,15 @@ public:
 
     // Shows the chart window, restored when it was minimised, in front.
     void ShowGraphWindowClick();
+    // The same for the notebook.
+    void ShowAnalysisWindowClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void bringChildForward(MdiChildForm *child);
+
     QMdiArea *m_mdiArea;
 };
 
