@@ -551,9 +551,9 @@ bool ScriptRunsWithoutDialog()
 
 // ---- Checks of typed values ------------------------------------------------
 
-bool CheckRecodeSyntax(const QString &spec)
+bool CheckRecodeSyntax(const QString &rules)
 {
-    QString s = spec;
+    QString s = rules;
     for (const char *word : {"ELSE", "SYSMIS", "MISSING"})
         s.remove(QLatin1String(word), Qt::CaseSensitive);
     const QLatin1String allowed(" ,-.=Ee");

@@ -113,9 +113,9 @@ bool ScriptRunsWithoutDialog();
 
 // ---- Checks of typed values ------------------------------------------------
 
-// A recode specification: after ELSE, SYSMIS and MISSING are taken out, only
+// The rules of a recode: after ELSE, SYSMIS and MISSING are taken out, only
 // blanks, digits and , - . = E e ( ) with parentheses at most one deep.
-bool CheckRecodeSyntax(const QString &spec);
+bool CheckRecodeSyntax(const QString &rules);
 // 1 to 10 characters beginning with a capital A to Z.
 bool CheckVariableName(const QString &name);
 // Key filters of integer and variable-name edits: the key to insert, or a

@@ -402,7 +402,7 @@ TEST_F(ScriptOptionsTest, DamagedOptionLinesNeverCrash)
 
 TEST_F(ScriptOptionsTest, TypedValueChecks)
 {
-    struct Case { const char *spec; const char *box; };
+    struct Case { const char *rules; const char *box; };
     const Case cases[] = {
         {"1=2 (3-5)=1 ELSE=SYSMIS", nullptr}, {"", nullptr}, {"1.5E3=MISSING", nullptr},
         {"1=2 x", "Invalid character at 5"},   {"((1))", "Parenthesis error"},
@@ -411,8 +411,8 @@ TEST_F(ScriptOptionsTest, TypedValueChecks)
     };
     for (const Case &c : cases) {
         InteractionService::instance().clearShownBoxes();
-        EXPECT_EQ(CheckRecodeSyntax(c.spec), c.box == nullptr) << c.spec;
-        EXPECT_EQ(boxTexts(), c.box ? QStringList{c.box} : QStringList()) << c.spec;
+        EXPECT_EQ(CheckRecodeSyntax(c.rules), c.box == nullptr) << c.rules;
+        EXPECT_EQ(boxTexts(), c.box ? QStringList{c.box} : QStringList()) << c.rules;
     }
 
     InteractionService::instance().clearShownBoxes();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace archive {
 
@@ -158,8 +159,8 @@ bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(z, index, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)) {
-            const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
-            ::futimens(fd, times);
+            const struct utimbuf times = {st.mtime, st.mtime};
+            ::utime(temp.constData(), &times);
         }
         if (::fsync(fd) != 0) {
             error = systemError(errno);
