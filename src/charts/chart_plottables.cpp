@@ -11,35 +11,9 @@ constexpr double kPi = 3.14159265358979323846;
 // paint engine handles, keeping the direction of lines that leave the area.
 constexpr double kPixelLimit = 1.0e6;
 
-// Clips the segment a-b to the rectangle (Liang-Barsky); false when nothing
-// of it is inside.
 bool clipSegment(QPointF &a, QPointF &b, const QRectF &r)
 {
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const QPointF start(a.x() + t0 * dx, a.y() + t0 * dy);
-    const QPointF end(a.x() + t1 * dx, a.y() + t1 * dy);
-    a = start;
-    b = end;
-    return true;
+    return ClipSegment(a, b, r);
 }
 
 QPointF toPixel(const QCPAxis *keyAxis, const QCPAxis *valueAxis, double key, double value)
@@ -60,6 +34,137 @@ QColor darker(const QColor &c)
 }
 
 } // namespace
+
+QRectF DataBand(const QCPAxis *keyAxis, const QCPAxis *valueAxis)
+{
+    const auto widen = [](const QCPAxis *axis, double &low, double &high) {
+        const QCPRange r = axis->range();
+        if (axis->scaleType() == QCPAxis::stLogarithmic) {
+            low = r.lower / 1e6;
+            high = r.upper * 1e6;
+        } else {
+            low = r.lower - 20.0 * r.size();
+            high = r.upper + 20.0 * r.size();
+        }
+    };
+    double kl, kh, vl, vh;
+    widen(keyAxis, kl, kh);
+    widen(valueAxis, vl, vh);
+    return QRectF(QPointF(kl, vl), QPointF(kh, vh));
+}
+
+// Liang-Barsky, in long double so that the difference of two extreme values
+// does not overflow. A coordinate on the edge it was cut at is set to the
+// edge exactly, and the other one is taken from the nearer end, so that
+// values like 1e308 do not cancel into noise.
+bool ClipSegment(QPointF &a, QPointF &b, const QRectF &r)
+{
+    using LD = long double;
+    const LD ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    const LD dx = bx - ax;
+    const LD dy = by - ay;
+    LD t0 = 0, t1 = 1;
+    int edge0 = -1, edge1 = -1;
+    const LD p[4] = {-dx, dx, -dy, dy};
+    const LD q[4] = {ax - LD(r.left()), LD(r.right()) - ax, ay - LD(r.top()), LD(r.bottom()) - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const LD t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t0) {
+                t0 = t;
+                edge0 = i;
+            }
+        } else if (t < t1) {
+            t1 = t;
+            edge1 = i;
+        }
+        if (t0 > t1)
+            return false;
+    }
+    const auto pointAt = [&](LD t, int edge) {
+        LD x = t <= 0.5 ? ax + t * dx : bx + (t - 1) * dx;
+        LD y = t <= 0.5 ? ay + t * dy : by + (t - 1) * dy;
+        switch (edge) {
+        case 0: x = r.left(); break;
+        case 1: x = r.right(); break;
+        case 2: y = r.top(); break;
+        case 3: y = r.bottom(); break;
+        default: break;
+        }
+        return QPointF(double(x), double(y));
+    };
+    const QPointF start = edge0 < 0 ? a : pointAt(t0, edge0);
+    const QPointF finish = edge1 < 0 ? b : pointAt(t1, edge1);
+    a = start;
+    b = finish;
+    return true;
+}
+
+void ChartGraph::getOptimizedLineData(QVector<QCPGraphData> *lineData,
+                                      const QCPGraphDataContainer::const_iterator &begin,
+                                      const QCPGraphDataContainer::const_iterator &end) const
+{
+    QCPGraph::getOptimizedLineData(lineData, begin, end);
+    if (!lineData || !keyAxis() || !valueAxis())
+        return;
+    const QRectF band = DataBand(keyAxis(), valueAxis());
+    const auto inside = [&band](const QCPGraphData &d) {
+        return d.key >= band.left() && d.key <= band.right() && d.value >= band.top() && d.value <= band.bottom();
+    };
+    if (std::all_of(lineData->cbegin(), lineData->cend(),
+                    [&inside](const QCPGraphData &d) { return std::isnan(d.value) || inside(d); }))
+        return;
+    // Each point outside the band becomes the points where its lines meet
+    // the band's edge; a line wholly outside becomes a gap.
+    QVector<QCPGraphData> cut;
+    cut.reserve(lineData->size() + 8);
+    const int n = int(lineData->size());
+    for (int i = 0; i < n; ++i) {
+        const QCPGraphData &d = lineData->at(i);
+        if (std::isnan(d.value) || inside(d)) {
+            cut.push_back(d);
+            continue;
+        }
+        bool any = false;
+        for (int j : {i - 1, i + 1}) {
+            if (j < 0 || j >= n || std::isnan(lineData->at(j).value))
+                continue;
+            QPointF a(d.key, d.value);
+            QPointF b(lineData->at(j).key, lineData->at(j).value);
+            if (!ClipSegment(a, b, band))
+                continue;
+            // a is the end nearer to this point.
+            cut.push_back(QCPGraphData(a.x(), a.y()));
+            any = true;
+            if (j == i - 1)
+                cut.push_back(QCPGraphData(a.x(), qQNaN()));
+        }
+        if (!any)
+            cut.push_back(QCPGraphData(d.key, qQNaN()));
+    }
+    *lineData = cut;
+}
+
+void ChartGraph::getOptimizedScatterData(QVector<QCPGraphData> *scatterData,
+                                         QCPGraphDataContainer::const_iterator begin,
+                                         QCPGraphDataContainer::const_iterator end) const
+{
+    QCPGraph::getOptimizedScatterData(scatterData, begin, end);
+    if (!scatterData || !keyAxis() || !valueAxis())
+        return;
+    const QRectF band = DataBand(keyAxis(), valueAxis());
+    scatterData->erase(std::remove_if(scatterData->begin(), scatterData->end(),
+                                      [&band](const QCPGraphData &d) {
+                                          return !(d.key >= band.left() && d.key <= band.right()
+                                                   && d.value >= band.top() && d.value <= band.bottom());
+                                      }),
+                       scatterData->end());
+}
 
 Extrusion ExtrusionOf(bool on, int angle3D, int depth3D, bool orthogonal, bool shadow)
 {
@@ -151,7 +256,8 @@ void ChartBars::draw(QCPPainter *painter)
         if (!std::isfinite(it->value) || !std::isfinite(it->key))
             continue;
         const std::size_t index = std::size_t(it - mDataContainer->constBegin());
-        QRectF rect = getBarRect(it->key, it->value);
+        const QRectF band = DataBand(keyAxis(), valueAxis());
+        QRectF rect = getBarRect(it->key, std::clamp(it->value, band.top(), band.bottom()));
         if (!std::isfinite(rect.left()) || !std::isfinite(rect.right()) || !std::isfinite(rect.top())
             || !std::isfinite(rect.bottom()))
             continue;
@@ -251,7 +357,9 @@ void PieChart::draw(QCPPainter *painter)
         path.moveTo(disc.center());
         path.arcTo(disc, spans[i].start, spans[i].sweep);
         path.closeSubpath();
-        PaintFill(painter, path.toFillPolygon(), m_slices[i].fill, QPen(Qt::NoPen));
+        const BarFill &fill = m_slices[i].fill;
+        PaintFill(painter, path.toFillPolygon(), fill,
+                  fill.style == Qt::SolidPattern ? QPen(Qt::NoPen) : QPen(fill.color, 0));
     }
     painter->setFont(m_marksFont);
     painter->setPen(Qt::black);
@@ -314,14 +422,33 @@ void SwatchLegendItem::draw(QCPPainter *painter)
 FormatTicker::FormatTicker(double step, int decimals, const QString &suffix, bool log)
     : m_step(step), m_decimals(std::clamp(decimals, 0, 9)), m_suffix(suffix), m_log(log)
 {
+    // A fixed step the format cannot show (0.8 with no decimals) would give
+    // labels that lie about their ticks: show the decimals the step needs.
+    m_labelDecimals = m_decimals;
+    if (!log && std::isfinite(step) && step > 0) {
+        double scaled = step * std::pow(10.0, m_labelDecimals);
+        while (m_labelDecimals < 9 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
+            ++m_labelDecimals;
+            scaled *= 10.0;
+        }
+    }
 }
 
 double FormatTicker::getTickStep(const QCPRange &range)
 {
     const double size = range.size();
-    if (!m_log && std::isfinite(m_step) && m_step > 0 && std::isfinite(size) && size / m_step <= 1000.0)
+    m_fixedInUse = !m_log && std::isfinite(m_step) && m_step > 0 && std::isfinite(size) && size / m_step <= 1000.0;
+    if (m_fixedInUse)
         return m_step;
-    return QCPAxisTicker::getTickStep(range);
+    if (!std::isfinite(size) || !(size > 0))
+        return QCPAxisTicker::getTickStep(range);
+    // About five steps of 1, 2 or 5 times a power of ten, never finer than
+    // the labels' decimals show.
+    const double raw = size / 5.0;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double mantissa = raw / magnitude;
+    const double nice = mantissa <= 1 ? 1 : mantissa <= 2 ? 2 : mantissa <= 5 ? 5 : 10;
+    return std::max(nice * magnitude, std::pow(10.0, -m_decimals));
 }
 
 int FormatTicker::getSubTickCount(double)
@@ -347,7 +474,7 @@ QString FormatTicker::getTickLabel(double tick, const QLocale &, QChar, int)
 {
     if (std::abs(tick) < 1e-12 * std::max(1.0, std::abs(m_step)))
         tick = 0;
-    return QString::number(tick, 'f', m_decimals) + m_suffix;
+    return QString::number(tick, 'f', m_fixedInUse ? m_labelDecimals : m_decimals) + m_suffix;
 }
 
 // ---------------------------------------------------------------------------
@@ -412,10 +539,11 @@ void ChartOverlay::drawItem(QCPPainter *painter, const OverlayItem &item) const
     case OverlayItem::Polyline:
     case OverlayItem::Function: {
         const QVector<QPointF> points = item.kind == OverlayItem::Function ? sample(item) : item.points;
+        const QRectF band = DataBand(item.keyAxis, item.valueAxis);
         for (int i = 1; i < points.size(); ++i) {
-            const QPointF &a = points.at(i - 1);
-            const QPointF &b = points.at(i);
-            if (std::isnan(a.y()) || std::isnan(b.y()) || std::isnan(a.x()) || std::isnan(b.x()))
+            QPointF a = points.at(i - 1);
+            QPointF b = points.at(i);
+            if (!finitePoint(a) || !finitePoint(b) || !ClipSegment(a, b, band))
                 continue;
             segment(px(a.x(), a.y()), px(b.x(), b.y()));
         }

@@ -33,6 +33,29 @@ Extrusion ExtrusionOf(bool on, int angle3D, int depth3D, bool orthogonal, bool s
 // The fill of a bar or slice: the colour, hatched over white unless solid.
 void PaintFill(QPainter *painter, const QPolygonF &shape, const BarFill &fill, const QPen &outline);
 
+// The part of the data plane worth drawing for an axis pair: the visible
+// ranges widened a thousandfold (x is the key, y the value). Lines to points
+// beyond it are cut at its edge, so that extreme values (the system-missing
+// value, 1e308) give steep lines to the edge of the chart instead of
+// coordinates the paint engine cannot take.
+QRectF DataBand(const QCPAxis *keyAxis, const QCPAxis *valueAxis);
+// Cuts the segment a-b to the rectangle; false when nothing of it is inside.
+bool ClipSegment(QPointF &a, QPointF &b, const QRectF &r);
+
+// A graph whose lines and points are cut to the data band before painting.
+class ChartGraph : public QCPGraph
+{
+    Q_OBJECT
+public:
+    ChartGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+protected:
+    void getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,
+                              const QCPGraphDataContainer::const_iterator &end) const override;
+    void getOptimizedScatterData(QVector<QCPGraphData> *scatterData, QCPGraphDataContainer::const_iterator begin,
+                                 QCPGraphDataContainer::const_iterator end) const override;
+};
+
 class ChartBars : public QCPBars
 {
     Q_OBJECT
@@ -130,6 +153,8 @@ protected:
 private:
     double m_step;
     int m_decimals;
+    int m_labelDecimals;
+    bool m_fixedInUse = false;
     QString m_suffix;
     bool m_log;
 };

@@ -144,6 +144,7 @@ private:
     void drawTimeSeries();
     void drawPhases();
     void drawForecast();
+    void reserveRightMargin(RectSetup &r);
     void drawHistogram();
     void drawDualHistogram(bool horizontal);
 
@@ -352,6 +353,13 @@ void PageRenderer::applyAxis(QCPAxis *axis, AxisSetup &s)
             if (range.size() == 0) {
                 range.lower -= 1;
                 range.upper += 1;
+            } else if (!s.log) {
+                // A little room around points and lines; a bar's base at 0 stays.
+                const double pad = range.size() * 0.03;
+                if (range.lower != 0)
+                    range.lower -= pad;
+                if (range.upper != 0)
+                    range.upper += pad;
             }
             if (s.log)
                 range = range.sanitizedForLogScale();
@@ -499,7 +507,7 @@ ChartBars *PageRenderer::addBars(RectSetup &r, bool horizontal, const QString &t
 
 QCPGraph *PageRenderer::addGraph(RectSetup &r, const QString &title)
 {
-    QCPGraph *graph = m_plot.addGraph(r.rect->axis(QCPAxis::atBottom), r.rect->axis(QCPAxis::atLeft));
+    auto *graph = new ChartGraph(r.rect->axis(QCPAxis::atBottom), r.rect->axis(QCPAxis::atLeft));
     graph->setName(title);
     graph->setAdaptiveSampling(true);
     graph->setAntialiased(true);
@@ -713,7 +721,7 @@ void PageRenderer::drawPareto()
     r.right.decimals = 0;
     r.right.suffix = QStringLiteral("%");
     nextSeriesNumber();
-    QCPGraph *line = m_plot.addGraph(r.rect->axis(QCPAxis::atBottom), r.rect->axis(QCPAxis::atRight));
+    auto *line = new ChartGraph(r.rect->axis(QCPAxis::atBottom), r.rect->axis(QCPAxis::atRight));
     line->setPen(QPen(Qt::gray, 2));
     line->setScatterStyle(marker(QCPScatterStyle::ssDisc, Qt::gray, 3, false));
     QVector<QCPGraphData> data;
@@ -1015,6 +1023,7 @@ void PageRenderer::drawTimeSeries()
     if (r.bottom.automatic && rows > 0)
         r.bottom.setRange(0, double(rows) + 1);
     AddControlLines(m_view, m_report, m_page, m_prefs, r.rect->axis(QCPAxis::atBottom), r.rect->axis(QCPAxis::atLeft));
+    reserveRightMargin(r);
 }
 
 void PageRenderer::drawPhases()
@@ -1049,6 +1058,16 @@ void PageRenderer::drawPhases()
     QCPAxis *x = r.rect->axis(QCPAxis::atBottom);
     QCPAxis *y = r.rect->axis(QCPAxis::atLeft);
     AddPhaseOverlays(m_view, m_report, m_page, m_prefs, x, y);
+    reserveRightMargin(r);
+}
+
+void PageRenderer::reserveRightMargin(RectSetup &r)
+{
+    // The texts of the control lines stand right of the chart.
+    if (!(m_page.Option1 & 1))
+        return;
+    r.rect->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
+    r.rect->setMargins(QMargins(0, 0, 40, 0));
 }
 
 void PageRenderer::drawForecast()
@@ -1368,7 +1387,7 @@ QImage RenderPageImage(GraphPage &page, const ChartPreferences &prefs, const QSi
 {
     ChartView view;
     view.resize(size);
-    view.showPage(page, prefs);
+    view.showPage(page, prefs, false);
     if (report)
         *report = view.report();
     return view.toImage(size);

@@ -75,14 +75,15 @@ void ChartView::clearChart()
     setBackground(m_prefs.backgroundColor);
 }
 
-const ChartReport &ChartView::showPage(GraphPage &page, const ChartPreferences &prefs)
+const ChartReport &ChartView::showPage(GraphPage &page, const ChartPreferences &prefs, bool replotNow)
 {
     m_page = &page;
     m_prefs = prefs;
     m_zoomActive = false;
     setSelectionRectMode(QCP::srmNone);
     m_report = DrawPage(*this, page, prefs);
-    replot();
+    if (replotNow)
+        replot();
     return m_report;
 }
 

@@ -25,8 +25,9 @@ public:
 
     // Draws the page (it may write back Depth3D, OptionSingle and a
     // histogram's count axis). The page must live until the next showPage
-    // or showEmpty.
-    const ChartReport &showPage(GraphPage &page, const ChartPreferences &prefs);
+    // or showEmpty. Without replotNow the plot is only built (for an image
+    // drawn next).
+    const ChartReport &showPage(GraphPage &page, const ChartPreferences &prefs, bool replotNow = true);
     // Empties the chart.
     void showEmpty();
     GraphPage *page() const { return m_page; }
