@@ -1,6 +1,8 @@
 #include "notebook/chooser_model.h"
 
+#include "app/message_boxes.h"
 #include "app/message_table.h"
+#include "app/shared_flags.h"
 #include "app/startup_state.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
@@ -113,6 +115,44 @@ void ResolveChosenPositions()
         c.PosListY.append(position);
         c.PosListXY.append(position);
     }
+}
+
+void LoadChosenVariables()
+{
+    AnalysisVarNames = TheChooser().IndepList + TheChooser().DepList;
+}
+
+bool IsNumericVar(int fieldIndex)
+{
+    if (fieldIndex < 0 || fieldIndex >= VarInfoList.count())
+        return false;
+    const TFieldType type = VarInfoList.at(fieldIndex).VarType;
+    return type >= ftSmallint && type <= ftTime;
+}
+
+void RemoveNonNumericChoices(bool checkX, bool checkY)
+{
+    ChooserModel &c = TheChooser();
+    auto notNumeric = [](const QString &name) { return !IsNumericVar(FieldIndexOf(name)); };
+    QString first;
+    for (const QStringList *list : {checkX ? &c.IndepList : nullptr, checkY ? &c.DepList : nullptr}) {
+        if (!list || !first.isEmpty())
+            continue;
+        const auto it = std::find_if(list->begin(), list->end(), notNumeric);
+        if (it != list->end())
+            first = *it;
+    }
+    if (!first.isEmpty()) {
+        if (AskMessage(first + GetIntlString(809), 2) == mrYes) {
+            if (checkX)
+                c.IndepList.removeIf(notNumeric);
+            if (checkY)
+                c.DepList.removeIf(notNumeric);
+        } else {
+            StopRequested = true;
+        }
+    }
+    UpdateSelectionCounts();
 }
 
 QStringList VariableListNames(int kind, bool sorted)

@@ -117,6 +117,20 @@ void UpdateSelectionCounts();
 // Fills PosListX, PosListY and PosListXY from the chosen names.
 void ResolveChosenPositions();
 
+// AnalysisVarNames := the X names, then the Y names.
+void LoadChosenVariables();
+
+// Whether the variable at a field index has a numeric stored type (small
+// integer to time, Boolean included).
+bool IsNumericVar(int fieldIndex);
+
+// Before an analysis that needs numbers: when a checked list holds a
+// variable that is not numeric, asks once "<name> is not numeric - Remove
+// all invalid variable types"; Yes removes every such variable from the
+// checked lists, No sets StopRequested and removes nothing. Then
+// UpdateSelectionCounts.
+void RemoveNonNumericChoices(bool checkX, bool checkY);
+
 // The field index of a variable name (compared without case), -1 when the
 // data file has no such variable.
 int FieldIndexOf(const QString &name);

@@ -1,6 +1,8 @@
 #include "notebook/choose_xy.h"
 #include "notebook/chooser_model.h"
 
+#include "app/interaction.h"
+#include "app/shared_flags.h"
 #include "app/startup_state.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
@@ -269,4 +271,31 @@ TEST_F(ChooserTest, DialogMovesNamesAndResolvesOnOk)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(MainStatusPanels[2], "X : 0     Y : 1");
     EXPECT_EQ(c.PosListY.values(), std::vector<int>({3}));
+}
+
+TEST_F(ChooserTest, NonNumericChoicesAreRemovedOrStopTheAnalysis)
+{
+    auto &service = InteractionService::instance();
+    service.clearShownBoxes();
+    c.IndepList = {"AGE", "NAME", "BORN"};
+    c.DepList = {"NOTES", "SEX"};
+
+    service.queueAnswer(mrNo);
+    RemoveNonNumericChoices(true, true);
+    ASSERT_EQ(service.shownBoxes().size(), 1u);  // asked once, for the first one
+    EXPECT_EQ(service.shownBoxes().back().text, "NAME is not numeric - Remove all invalid variable types");
+    EXPECT_TRUE(StopRequested);
+    EXPECT_EQ(NbVarXY(), 5);
+    StopRequested = false;
+
+    service.queueAnswer(mrYes);
+    RemoveNonNumericChoices(true, false);  // only the X list is checked
+    EXPECT_EQ(c.IndepList, QStringList({"AGE", "BORN"}));  // a date counts as numeric
+    EXPECT_EQ(c.DepList, QStringList({"NOTES", "SEX"}));
+    EXPECT_FALSE(StopRequested);
+    EXPECT_EQ(MainStatusPanels[2], "X : 2     Y : 2");
+
+    LoadChosenVariables();
+    EXPECT_EQ(AnalysisVarNames, QStringList({"AGE", "BORN", "NOTES", "SEX"}));
+    AnalysisVarNames.clear();
 }

@@ -180,10 +180,13 @@ TEST_F(RunProtocolTest, PairRunMakesOnePagePerPairWithCountersAndNoValidCasesLin
         EXPECT_EQ(structure.count(), 0);  // the tree waits for the end of the run
     }
     EXPECT_EQ(structure.count(), 1);
-    Progress2 = nullptr;
+
+    SetProgressTask("Reading data");
+    EXPECT_EQ(progress.TaskName->text(), "Reading data...");
 
     EXPECT_EQ(counters, QStringList({"1 of 6", "2 of 6", "3 of 6", "4 of 6", "5 of 6", "6 of 6"}));
     EXPECT_EQ(progress.ShowNbAnal->text(), "1 of 1");
+    Progress2 = nullptr;
     EXPECT_EQ(engineCalls, QStringList({"1-1", "1-2", "2-1", "3-1", "3-2"}));  // not for the empty pair
     // Round((i - 1) / 6 * 100): 0, 16.7, 33.3, 50, 66.7, 83.3; 0 at the end.
     EXPECT_EQ(gauge, QList<int>({0, 17, 33, 50, 67, 83, 0}));
