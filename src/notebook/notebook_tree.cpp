@@ -26,6 +26,7 @@ void NotebookTreeModel::rebuild()
     m_topLevel.clear();
     m_parent.assign(std::size_t(n), -1);
     m_row.assign(std::size_t(n), 0);
+    m_children.assign(std::size_t(n), 0);
     int tab = -1;
     int childRow = 0;
     for (int i = 0; i < n; ++i) {
@@ -38,6 +39,8 @@ void NotebookTreeModel::rebuild()
         } else {
             m_parent[std::size_t(i)] = tab;
             m_row[std::size_t(i)] = childRow++;
+            if (tab >= 0)
+                ++m_children[std::size_t(tab)];
         }
     }
 }
@@ -71,7 +74,7 @@ QModelIndex NotebookTreeModel::index(int row, int column, const QModelIndex &par
     if (!parent.isValid())
         return row < int(m_topLevel.size()) ? createIndex(row, column, quintptr(m_topLevel[std::size_t(row)])) : QModelIndex();
     const int tab = itemOf(parent);
-    if (!m_notebook.isTab(tab) || row >= rowCount(parent))
+    if (tab < 0 || row >= rowCount(parent))
         return {};
     return createIndex(row, column, quintptr(tab + 1 + row));
 }
@@ -91,9 +94,9 @@ int NotebookTreeModel::rowCount(const QModelIndex &parent) const
     if (parent.column() != 0)
         return 0;
     const int tab = itemOf(parent);
-    if (!m_notebook.isTab(tab))
+    if (tab < 0 || tab >= int(m_children.size()))
         return 0;
-    return m_notebook.endOfChildren(tab) - tab - 1;
+    return m_children[std::size_t(tab)];
 }
 
 int NotebookTreeModel::columnCount(const QModelIndex &) const

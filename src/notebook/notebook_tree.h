@@ -2,7 +2,8 @@
 // The notebook's tree on screen: an item model over NotebookModel (columns
 // title, "Datafile", "Results", "Date") and the tree view that drags pages.
 // The view rebuilds from the notebook after each change of its structure;
-// during an analysis run the notebook sends that change once, at the end.
+// during an analysis run the notebook sends that change once, at the end,
+// and until then the model keeps showing the shape it had at the start.
 #include <QAbstractItemModel>
 #include <QTreeView>
 
@@ -40,6 +41,7 @@ private:
     std::vector<int> m_topLevel;  // items at level 0, in order
     std::vector<int> m_parent;    // per item: its tab, -1 at top level
     std::vector<int> m_row;       // per item: row under its parent
+    std::vector<int> m_children;  // per item: its number of pages
 };
 
 class NotebookTreeView : public QTreeView

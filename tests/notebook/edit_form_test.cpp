@@ -8,6 +8,7 @@
 #include "notebook/notebook_services.h"
 #include "notebook/notebook_tree.h"
 #include "notebook/run_protocol.h"
+#include "stats/core/shared_state.h"
 #include "platform/rtf/rtf_reader.h"
 #include "script/script_editor.h"
 
@@ -319,4 +320,31 @@ TEST_F(EditFormTest, PopupFormattingActsOnTheSelection)
     EXPECT_EQ(check.charFormat().background().color(), QColor(Qt::yellow));
     EXPECT_FALSE(form->Memo1->textCursor().hasSelection());
     EXPECT_TRUE(form->Memo1->document()->isModified());
+}
+
+TEST_F(EditFormTest, TreeShowsTabsWithTheirPagesAndWaitsForTheEndOfARun)
+{
+    addPages({"A", "B"});
+    auto *model = form->Outline1->notebookModel();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex tab = model->index(0, 0);
+    EXPECT_EQ(model->data(tab, Qt::DisplayRole).toString(), "Analysis");
+    ASSERT_EQ(model->rowCount(tab), 2);
+    EXPECT_EQ(model->data(model->index(1, 0, tab), Qt::DisplayRole).toString(), "B");
+    EXPECT_EQ(model->data(model->index(1, 1, tab), Qt::DisplayRole).toString(), "trial.DBF");
+    EXPECT_EQ(model->parent(model->index(1, 0, tab)), tab);
+    EXPECT_TRUE(form->Outline1->isExpanded(tab));
+
+    // during a run the tree keeps its shape; one rebuild at the end
+    StartAnalysis();
+    for (int i = 0; i < 50; ++i) {
+        Entete("P:", "", 0, 50, 0, 0);
+        CaseCount = 1;
+        FinAnal();
+        EXPECT_EQ(model->rowCount(tab), 2);
+    }
+    EndAnalysisRun();
+    EXPECT_EQ(model->rowCount(tab), 52);
+    EXPECT_EQ(model->itemOf(form->Outline1->currentIndex()), 52);
+    EXPECT_EQ(form->PageNb->text(), "Page 52 of 52");
 }
