@@ -438,8 +438,13 @@ double FormatTicker::getTickStep(const QCPRange &range)
 {
     const double size = range.size();
     m_fixedInUse = !m_log && std::isfinite(m_step) && m_step > 0 && std::isfinite(size) && size / m_step <= 1000.0;
-    if (m_fixedInUse)
-        return m_step;
+    if (m_fixedInUse) {
+        // Labels that would overlap are thinned: every 2nd, 5th, 10th ... tick.
+        double step = m_step;
+        for (int k = 0; size / step > 12.0 && k < 6; ++k)
+            step *= k % 3 == 1 ? 2.5 : 2.0;
+        return step;
+    }
     if (!std::isfinite(size) || !(size > 0))
         return QCPAxisTicker::getTickStep(range);
     // About five steps of 1, 2 or 5 times a power of ten, never finer than

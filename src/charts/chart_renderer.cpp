@@ -128,8 +128,10 @@ private:
     SeriesReport &report(const QString &type, const QString &title, int rect, const QColor &color);
     void setGraphData(QCPGraph *graph, SeriesReport &rep, const QVector<QCPGraphData> &data, bool sorted);
     void setBarsData(ChartBars *bars, SeriesReport &rep, const QVector<double> &keys, const QVector<double> &values);
+    // Labels of the points; `tops` places them where stacked bars end.
     void addDataLabels(int rect, QCPAxis *keyAxis, QCPAxis *valueAxis, const QVector<double> &keys,
-                       const QVector<double> &values, const QStringList &pointLabels);
+                       const QVector<double> &values, const QStringList &pointLabels,
+                       const QVector<double> &tops = {});
     QCPScatterStyle marker(QCPScatterStyle::ScatterShape shape, const QColor &color, int size, bool outline) const;
 
     // Kinds.
@@ -209,6 +211,7 @@ void PageRenderer::buildLayout(int rectCount)
         }
         r.rect->setRangeDrag(Qt::Orientations());
         r.rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+        r.rect->setBackground(m_prefs.frameColor);
         m_rects.push_back(r);
     }
     if (rectCount == 1) {
@@ -539,7 +542,8 @@ void PageRenderer::setBarsData(ChartBars *bars, SeriesReport &rep, const QVector
 }
 
 void PageRenderer::addDataLabels(int rect, QCPAxis *keyAxis, QCPAxis *valueAxis, const QVector<double> &keys,
-                                 const QVector<double> &values, const QStringList &pointLabels)
+                                 const QVector<double> &values, const QStringList &pointLabels,
+                                 const QVector<double> &tops)
 {
     const int type = m_page.ShowDataPoint;
     if (type == 0 || keys.size() > kMaxDataLabels)
@@ -577,7 +581,7 @@ void PageRenderer::addDataLabels(int rect, QCPAxis *keyAxis, QCPAxis *valueAxis,
         item.role = QStringLiteral("label");
         item.keyAxis = keyAxis;
         item.valueAxis = valueAxis;
-        item.points = {QPointF(keys.at(i), v)};
+        item.points = {QPointF(keys.at(i), i < tops.size() ? tops.at(i) : v)};
         item.text = text;
         item.font = font;
         item.pen = QPen(color);
@@ -825,6 +829,7 @@ void PageRenderer::drawMultiSeries()
         group->setSpacing(0);
     }
     ChartBars *below = nullptr;
+    QVector<double> stackTops(points, 0.0);
     for (std::int64_t s = 1; s <= seriesCount; ++s) {
         const int n = nextSeriesNumber();
         const QString title = m_page.label(m_page.GnbY + 3 + int(s));
@@ -863,7 +868,15 @@ void PageRenderer::drawMultiSeries()
         SeriesReport &rep = report(QStringLiteral("bars"), title, 0, fill.color);
         rep.brushStyle = fill.style;
         setBarsData(bars, rep, keys, values);
-        addDataLabels(0, bars->keyAxis(), bars->valueAxis(), keys, values, labels);
+        QVector<double> tops;
+        if (mode == 2 || mode == 3) {
+            for (int i = 0; i < values.size(); ++i) {
+                if (std::isfinite(values.at(i)))
+                    stackTops[i] += values.at(i);
+            }
+            tops = stackTops;
+        }
+        addDataLabels(0, bars->keyAxis(), bars->valueAxis(), keys, values, labels, tops);
     }
     if (lines)
         r.bottom.setRange(0, double(points) + 1);
@@ -1264,6 +1277,18 @@ void PageRenderer::drawDualHistogram(bool horizontal)
     }
     AddBoundaryLine(m_view, m_report, 1, group2.rect->axis(horizontal ? QCPAxis::atLeft : QCPAxis::atBottom),
                     group2.rect->axis(horizontal ? QCPAxis::atBottom : QCPAxis::atLeft));
+
+    // The halves share their class axis and their count scale, also when zoomed.
+    const auto sync = [](QCPAxis *a, QCPAxis *b) {
+        QObject::connect(a, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), b,
+                         qOverload<const QCPRange &>(&QCPAxis::setRange));
+        QObject::connect(b, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), a,
+                         qOverload<const QCPRange &>(&QCPAxis::setRange));
+    };
+    const QCPAxis::AxisType classSide = horizontal ? QCPAxis::atLeft : QCPAxis::atBottom;
+    const QCPAxis::AxisType countSide = horizontal ? QCPAxis::atBottom : QCPAxis::atLeft;
+    sync(group1.rect->axis(classSide), group2.rect->axis(classSide));
+    sync(group1.rect->axis(countSide), group2.rect->axis(countSide));
 }
 
 // ---------------------------------------------------------------------------

@@ -116,6 +116,8 @@ QImage ChartView::toImage(const QSize &size)
 
 void ChartView::ZoomIn1Click()
 {
+    if (!m_page || !FeaturesOfKind(m_page->GraphType).zoom)
+        return;
     m_zoomActive = true;
     m_readoutActive = true;
     setSelectionRectMode(QCP::srmZoom);

@@ -188,4 +188,10 @@ TEST(ChartViewReadout, ShowsTheDataValuesUnderTheMouse)
     view.ZoomReset1Click();
     EXPECT_EQ(view.state().bottom.min, 0);
     EXPECT_EQ(view.state().bottom.max, 2);
+
+    // Pies, Pareto charts, probability plots and stacked histograms do not zoom.
+    GraphPage pareto = samplePage(4);
+    view.showPage(pareto, ChartPreferences());
+    view.ZoomIn1Click();
+    EXPECT_FALSE(view.zoomActive());
 }
