@@ -32,10 +32,10 @@ int indexOf(const NotebookModel &m, const QString &title)
 }
 
 // [A] a b c [B] d
-void build(NotebookModel &m, const QString &spec)
+void build(NotebookModel &m, const QString &layout)
 {
     m.clear();
-    for (const QString &part : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &part : layout.split(u' ', Qt::SkipEmptyParts)) {
         if (part.startsWith(u'['))
             m.appendTab(part.mid(1, part.size() - 2));
         else

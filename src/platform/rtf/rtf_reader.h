@@ -1,7 +1,7 @@
 #pragma once
 // Reads RTF into a QTextDocument: the subset DocumentToRtf writes, and what
 // older word processors commonly put around it: groups, the font and colour
-// tables, \par, \line, \tab, \'hh (Windows-1252), \uN with \ucN, special
+// tables, \par, \line, \tab, \'hh (Windows-1252), \uN with \ucN, symbol
 // characters (\emdash, \bullet, quotes ...), fields (their shown result),
 // \bin data. Ignorable destinations (\*) and known non-text destinations
 // (style sheet, document information, pictures, headers and footers ...)

@@ -127,7 +127,7 @@ TEST(Rtf, ReadsCommonLegacyDocuments)
         {"fields show their result", R"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}} end})",
          QStringLiteral("link end")},
         // (plain text shows a non-breaking blank as a blank and a line break as a new line)
-        {"special characters", R"({\rtf1 a\emdash b\~c\{\}\\\lquote q\rquote\bullet})",
+        {"symbol words", R"({\rtf1 a\emdash b\~c\{\}\\\lquote q\rquote\bullet})",
          QStringLiteral("a\u2014b c{}\\\u2018q\u2019\u2022")},
         {"binary data skipped by its length", R"({\rtf1 x{\pict\bin4 {{}}}y})", QStringLiteral("xy")},
         {"font table without inner groups", R"({\rtf1{\fonttbl\f0\fswiss Helvetica;}\f0 t})", QStringLiteral("t")},
