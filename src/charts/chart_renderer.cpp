@@ -304,6 +304,9 @@ void PageRenderer::applyCommonAxes()
 
 void PageRenderer::applyAxis(QCPAxis *axis, AxisSetup &s)
 {
+    // Categories are counted, never logarithmic.
+    if (!s.categories.isEmpty())
+        s.log = false;
     axis->setVisible(s.visible);
     axis->setLabel(s.title);
     axis->setScaleType(s.log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
