@@ -70,7 +70,7 @@ void ChartBook::AddGpage()
         p.Angle3D = 330350;
         p.Depth3D = 50;
     }
-    p.setOptionBit(kPerspectiveBit, true);
+    p.setOptionBit(kObliqueViewBit, true);
     p.Shadow = 1;
     p.BarGap = 50;
     p.Grid = kind == 20 ? 3 : 0;
@@ -235,7 +235,7 @@ void ChartBook::ChartToPage(const ChartViewState &state)
     p->setOptionBit(kLegendBit, state.legendVisible);
     p->setOptionBit(kLegendInvertedBit, state.legendInverted);
     p->setOptionBit(k3DBit, state.view3D);
-    p->setOptionBit(kPerspectiveBit, !state.orthogonal);
+    p->setOptionBit(kObliqueViewBit, !state.orthogonal);
     p->LegendTopPos = std::uint8_t(state.legendTopPos);
     const auto mod360 = [](int v) { return ((v % 360) + 360) % 360; };
     p->Angle3D = mod360(state.rotation) + mod360(state.elevation) * 1000;

@@ -1303,7 +1303,7 @@ ChartReport PageRenderer::run()
         m_page.Depth3D = 1;
     const ChartKindFeatures features = FeaturesOfKind(m_kind);
     m_threeD = features.draws3D && m_page.optionBit(k3DBit);
-    m_extrusion = ExtrusionOf(m_threeD, m_page.Angle3D, m_page.Depth3D, !m_page.optionBit(kPerspectiveBit),
+    m_extrusion = ExtrusionOf(m_threeD, m_page.Angle3D, m_page.Depth3D, !m_page.optionBit(kObliqueViewBit),
                               m_page.Shadow == 1);
     m_report.view3D = m_threeD;
     m_legendVisible = m_page.optionBit(kLegendBit);
@@ -1395,7 +1395,7 @@ ChartReport PageRenderer::run()
     state.legendTopPos = m_page.LegendTopPos;
     state.legendAlignment = m_page.ToolPos;
     state.view3D = m_threeD;
-    state.orthogonal = !m_page.optionBit(kPerspectiveBit);
+    state.orthogonal = !m_page.optionBit(kObliqueViewBit);
     state.elevation = m_page.Angle3D / 1000;
     state.rotation = m_page.Angle3D - 1000 * (m_page.Angle3D / 1000);
     state.depthPercent = m_page.Depth3D;

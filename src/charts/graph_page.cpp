@@ -109,7 +109,7 @@ ChartKindFeatures FeaturesOfKind(int graphType)
     };
     ChartKindFeatures f;
     f.axisItems = graphType != 1;
-    f.specificOptions = in({1, 2, 3, 7, 8, 9, 10, 12, 18, 19, 20, 21, 22});
+    f.kindOptions = in({1, 2, 3, 7, 8, 9, 10, 12, 18, 19, 20, 21, 22});
     f.threeD = !in({2, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20});
     f.zoom = !in({1, 4, 6, 8});
     f.draws3D = in({1, 3, 7});

@@ -42,7 +42,7 @@ inline constexpr int kLegendBit = 1;
 inline constexpr int k3DBit = 2;
 inline constexpr int kLogBottomBit = 3;
 inline constexpr int kLogLeftBit = 4;
-inline constexpr int kPerspectiveBit = 5;
+inline constexpr int kObliqueViewBit = 5;
 inline constexpr int kConvertedBit = 6;
 inline constexpr int kLegendInvertedBit = 7;
 
@@ -133,7 +133,7 @@ QString ListTitleOf(const GraphPage &page);
 struct ChartKindFeatures
 {
     bool axisItems = true;        // the axis dialog
-    bool specificOptions = false; // the specific-options dialog
+    bool kindOptions = false; // the options dialog of the kind
     bool threeD = true;           // the 3-D view and rotate commands
     bool zoom = true;             // mouse zoom and zoom reset
     bool draws3D = false;         // the 3-D view is drawn at all

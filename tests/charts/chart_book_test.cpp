@@ -41,7 +41,7 @@ TEST_F(ChartBookTest, AddGpageGivesEveryNewPageItsDefaults)
         EXPECT_EQ(p.Grid, c.grid) << c.kind;
         EXPECT_EQ(p.Shadow, 1) << c.kind;
         EXPECT_EQ(p.BarGap, 50) << c.kind;
-        EXPECT_TRUE(p.optionBit(kPerspectiveBit)) << c.kind;
+        EXPECT_TRUE(p.optionBit(kObliqueViewBit)) << c.kind;
         // A pie never starts in 3-D; other kinds keep the engine's choice.
         EXPECT_EQ(p.optionBit(k3DBit), c.kind != 1) << c.kind;
         EXPECT_EQ(p.NbDecimals, 102) << c.kind;

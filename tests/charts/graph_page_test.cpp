@@ -78,7 +78,7 @@ TEST(GraphPage, FeaturesPerKind)
     struct Row
     {
         int kind;
-        bool axisItems, specific, threeD, zoom, draws3D;
+        bool axisItems, kindOpts, threeD, zoom, draws3D;
     };
     const Row rows[] = {
         {0, true, false, true, true, false},   {1, false, true, true, false, true},
@@ -97,7 +97,7 @@ TEST(GraphPage, FeaturesPerKind)
     for (const Row &r : rows) {
         const ChartKindFeatures f = FeaturesOfKind(r.kind);
         EXPECT_EQ(f.axisItems, r.axisItems) << r.kind;
-        EXPECT_EQ(f.specificOptions, r.specific) << r.kind;
+        EXPECT_EQ(f.kindOptions, r.kindOpts) << r.kind;
         EXPECT_EQ(f.threeD, r.threeD) << r.kind;
         EXPECT_EQ(f.zoom, r.zoom) << r.kind;
         EXPECT_EQ(f.draws3D, r.draws3D) << r.kind;
@@ -116,9 +116,9 @@ TEST(GraphPage, OptionBits)
 {
     GraphPage p;
     p.setOptionBit(k3DBit, true);
-    p.setOptionBit(kPerspectiveBit, true);
+    p.setOptionBit(kObliqueViewBit, true);
     EXPECT_EQ(p.GrOptions, 4 + 32);
     p.setOptionBit(k3DBit, false);
     EXPECT_EQ(p.GrOptions, 32);
-    EXPECT_TRUE(p.optionBit(kPerspectiveBit));
+    EXPECT_TRUE(p.optionBit(kObliqueViewBit));
 }
