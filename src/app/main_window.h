@@ -6,6 +6,7 @@
 class MdiChildForm;
 class QMdiArea;
 class QMdiSubWindow;
+class QProgressBar;
 
 class TMain : public QMainWindow
 {
@@ -19,6 +20,10 @@ public:
     QMdiSubWindow *addMdiChild(MdiChildForm *child);
     // The child window of the active sub-window, or none.
     MdiChildForm *activeChild() const;
+
+    QProgressBar *Gauge1 = nullptr;
+    void UpdateMenusButtons() {}
+    void ShowDataWindowClick() {}
 
     // Shows the chart window, restored when it was minimised, in front.
     void ShowGraphWindowClick();

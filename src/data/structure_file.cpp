@@ -240,3 +240,27 @@ void SaveNvarStructure(int Index, const NvarEditorFields &editor)
         v.ValueLabel = editor.ValueLabels;
     }
 }
+
+bool hasRight(DataRight right)
+{
+    if (FullAccess)
+        return true;
+    const AccessRights &r = DataAccessRights;
+    switch (right) {
+    case DataRight::ModifyData:
+        return r.ModifyData;
+    case DataRight::CreateVar:
+        return r.CreateVar;
+    case DataRight::DeleteVar:
+        return r.DeleteVar;
+    case DataRight::CreateRecord:
+        return r.CreateRecord;
+    case DataRight::DeleteRecord:
+        return r.DeleteRecord;
+    case DataRight::ExportData:
+        return r.ExportData;
+    case DataRight::ModifyStructure:
+        return r.ModifyStructure;
+    }
+    return false;
+}

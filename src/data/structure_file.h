@@ -46,6 +46,13 @@ struct AccessRights
 // security dialog).
 extern AccessRights DataAccessRights;
 
+enum class DataRight { ModifyData, CreateVar, DeleteVar, CreateRecord, DeleteRecord, ExportData, ModifyStructure };
+
+// Whether the open file grants a right: its check box in DataAccessRights,
+// or FullAccess (the file's password was given). Menus and the operations
+// themselves ask the same question.
+bool hasRight(DataRight right);
+
 // ---- The file format, on explicit data ------------------------------------
 
 // Reads the lines of a structure file into records already made with their

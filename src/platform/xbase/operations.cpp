@@ -576,6 +576,7 @@ uint32_t Table::appendFrom(Table &source)
         } catch (...) {
         }
         t.deleted.erase(std::upper_bound(t.deleted.begin(), t.deleted.end(), oldCount), t.deleted.end());
+        t.deletedKnown = std::min(t.deletedKnown, oldCount);
         t.suspendOrder = false;
         rebuildOrder(*this);
         throw;

@@ -84,9 +84,7 @@ void TableImpl::load(const std::string &tablePath, bool readOnlyOpen)
             memo.attach(openExclusive(memoPath, !readOnly), memoPath);
         }
         deleted.clear();
-        for (uint32_t r = 1; r <= layout.recordCount; ++r)
-            if (isDeleted(r))
-                deleted.push_back(r);
+        deletedKnown = 0;
         blank = blankRecord(layout);
         ++generation;
         state = Table::State::Browse;
@@ -113,10 +111,25 @@ void TableImpl::unload()
     buffer.clear();
     state = Table::State::Browse;
     deleted.clear();
+    deletedKnown = 0;
     layout = Layout();
     atBof = atEof = true;
     recno = 0;
     ++generation;
+}
+
+void TableImpl::learnDeleted(uint32_t upTo, std::vector<uint32_t> *found) const
+{
+    const uint32_t last = std::min(upTo, count());
+    for (uint32_t r = deletedKnown + 1; r <= last; ++r) {
+        if (isDeleted(r)) {
+            deleted.push_back(r);
+            if (found)
+                found->push_back(r);
+        }
+    }
+    if (last > deletedKnown)
+        deletedKnown = last;
 }
 
 void TableImpl::remap()
@@ -311,7 +324,66 @@ uint32_t Table::recordCount() const
     const TableImpl &t = *m_impl;
     if (t.order)
         return static_cast<uint32_t>(t.order->size());
+    t.learnDeleted(t.count());
     return t.count() - static_cast<uint32_t>(t.deleted.size());
+}
+
+bool Table::isDeleted(uint32_t r) const
+{
+    const TableImpl &t = *m_impl;
+    t.requireOpen();
+    if (r < 1 || r > t.count())
+        throw Error(t.path + ": there is no record " + std::to_string(r));
+    return t.isDeleted(r);
+}
+
+bool Table::learnDeletedRecords(uint32_t records, std::vector<uint32_t> *found)
+{
+    const TableImpl &t = *m_impl;
+    t.requireOpen();
+    const uint64_t upTo = static_cast<uint64_t>(t.deletedKnown) + records;
+    t.learnDeleted(static_cast<uint32_t>(std::min<uint64_t>(upTo, t.count())), found);
+    return t.deletedKnown >= t.count();
+}
+
+bool Table::deletedRecordsKnown() const
+{
+    const TableImpl &t = *m_impl;
+    return !t.isOpen() || t.deletedKnown >= t.count();
+}
+
+uint32_t Table::deletedRecordsKnownUpTo() const
+{
+    return m_impl->deletedKnown;
+}
+
+uint32_t Table::knownDeletedCount() const
+{
+    return static_cast<uint32_t>(m_impl->deleted.size());
+}
+
+uint32_t Table::recnoAtPosition(uint32_t position) const
+{
+    const TableImpl &t = *m_impl;
+    if (!t.isOpen() || position < 1)
+        return 0;
+    if (t.order)
+        return position <= t.order->size() ? t.order->at(position - 1) : 0;
+    // The position-th record not deleted is the least r with
+    // r = position + (deleted records up to r); from below, the guess climbs
+    // to it and learns only the flags up to it.
+    uint32_t guess = position;
+    for (;;) {
+        if (guess > t.count())
+            return 0;
+        t.learnDeleted(guess);
+        const auto before = static_cast<uint32_t>(
+            std::upper_bound(t.deleted.begin(), t.deleted.end(), guess) - t.deleted.begin());
+        const uint32_t wanted = position + before;
+        if (wanted == guess)
+            return guess;
+        guess = wanted;
+    }
 }
 
 namespace {
@@ -449,6 +521,7 @@ uint32_t Table::keyPosition() const
     }
     if (t.isDeleted(t.recno))
         return 0;
+    t.learnDeleted(t.recno);
     const auto before = std::lower_bound(t.deleted.begin(), t.deleted.end(), t.recno) - t.deleted.begin();
     return t.recno - static_cast<uint32_t>(before);
 }
@@ -494,6 +567,53 @@ std::string Table::getBytes(int f) const
 Value Table::getValue(int f) const
 {
     return m_impl->value(f, m_impl->current());
+}
+
+namespace {
+const uint8_t *recordToRead(const TableImpl &t, uint32_t r)
+{
+    t.requireOpen();
+    if (t.state != Table::State::Browse && r == t.currentRecno())
+        return reinterpret_cast<const uint8_t *>(t.buffer.data());
+    if (r < 1 || r > t.count())
+        throw Error(t.path + ": there is no record " + std::to_string(r));
+    return t.recordAt(r);
+}
+} // namespace
+
+bool Table::isNullAt(uint32_t r, int f) const
+{
+    return m_impl->isNull(f, recordToRead(*m_impl, r));
+}
+
+std::string Table::getTextAt(uint32_t r, int f) const
+{
+    return m_impl->displayText(f, recordToRead(*m_impl, r));
+}
+
+std::optional<double> Table::getNumberAt(uint32_t r, int f) const
+{
+    return m_impl->number(f, recordToRead(*m_impl, r));
+}
+
+std::string Table::getBytesAt(uint32_t r, int f) const
+{
+    return m_impl->bytes(f, recordToRead(*m_impl, r));
+}
+
+bool Table::isMemoEmptyAt(uint32_t r, int f) const
+{
+    const TableImpl &t = *m_impl;
+    const uint8_t *rec = recordToRead(t, r);
+    const detail::Column &c = t.column(f);
+    if (!c.info.isMemo())
+        return t.bytes(f, rec).empty();
+    if (rec == reinterpret_cast<const uint8_t *>(t.buffer.data())) {
+        const auto it = t.pendingMemo.find(f);
+        if (it != t.pendingMemo.end())
+            return it->second.empty();
+    }
+    return t.nullBit(c, rec) || t.memoBlock(c, rec) == 0;
 }
 
 // ---- writing -------------------------------------------------------------------------
@@ -649,7 +769,8 @@ void Table::deleteRecord()
     t.markModified();
     const uint8_t star = '*';
     detail::pwriteAll(t.fd, &star, 1, t.layout.headerLength + static_cast<uint64_t>(r - 1) * t.layout.recordLength, t.path);
-    t.deleted.insert(std::lower_bound(t.deleted.begin(), t.deleted.end(), r), r);
+    if (r <= t.deletedKnown)
+        t.deleted.insert(std::lower_bound(t.deleted.begin(), t.deleted.end(), r), r);
     if (t.order)
         t.order->remove(r);
     if (afterDelete)

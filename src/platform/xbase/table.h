@@ -132,6 +132,27 @@ public:
     // 1-based position of the current record in the current order; 0 when
     // the order does not hold it or at EOF.
     uint32_t keyPosition() const;
+    // The record at a 1-based position of the current order; 0 when there
+    // is none.
+    uint32_t recnoAtPosition(uint32_t position) const;
+
+    // ---- Deleted records ----------------------------------------------------
+    // Opening reads no record, so a large table opens at once. The delete
+    // flags are learned as far as a caller needs them: recordCount() of the
+    // natural order learns them all, keyPosition() and recnoAtPosition() up
+    // to their record; views learn the rest in slices while idle.
+
+    // The flag of a record (throws Error for a number that is no record).
+    bool isDeleted(uint32_t recno) const;
+    // Learns the flags of up to `records` more records; the deleted ones
+    // found are appended to `found` when given. True when every record's
+    // flag is known.
+    bool learnDeletedRecords(uint32_t records, std::vector<uint32_t> *found = nullptr);
+    bool deletedRecordsKnown() const;
+    // The flags of records 1 to this number are known; knownDeletedCount()
+    // of them are deleted.
+    uint32_t deletedRecordsKnownUpTo() const;
+    uint32_t knownDeletedCount() const;
 
     // ---- Reading the current record ---------------------------------------
     // At EOF every field reads as in a blank record.
@@ -151,6 +172,19 @@ public:
     // Raw bytes of memo, blob and Q fields (others: the bytes in the record).
     std::string getBytes(int field) const;
     Value getValue(int field) const;
+
+    // ---- Reading any record without moving to it ---------------------------
+    // For views that show many records: the current record and a pending
+    // edit stay as they are. The record being edited reads from its edit
+    // buffer, like the current-record readers. Throws Error for a number
+    // that is no record.
+
+    bool isNullAt(uint32_t recno, int field) const;
+    std::string getTextAt(uint32_t recno, int field) const;
+    std::optional<double> getNumberAt(uint32_t recno, int field) const;
+    std::string getBytesAt(uint32_t recno, int field) const;
+    // A memo or blob field holds no value (no need to read the memo file).
+    bool isMemoEmptyAt(uint32_t recno, int field) const;
 
     // ---- Changing the current record --------------------------------------
     // A setter puts the current record in edit state; post() writes it. A

@@ -49,7 +49,11 @@ public:
     Table::State state = Table::State::Browse;
     std::string buffer;                           // the record being edited or appended
     std::map<int, std::string> pendingMemo;       // field -> stored bytes (empty: no value)
-    std::vector<uint32_t> deleted;                // sorted numbers of records marked '*'
+    // Sorted numbers of the records marked '*' among records 1..deletedKnown.
+    // Opening reads no record: the flags are learned as far as a caller
+    // needs them (counts, positions) or by idle-time slices.
+    mutable std::vector<uint32_t> deleted;
+    mutable uint32_t deletedKnown = 0;
     std::string blank;                            // a blank record, read at EOF
     std::unique_ptr<Order> order;
     DateFormat dateFormat;
@@ -88,6 +92,9 @@ public:
     // RECNO() of the current record: count + 1 while a new record is edited.
     uint32_t currentRecno() const { return state == Table::State::Append ? count() + 1 : recno; }
     bool isDeleted(uint32_t r) const { return recordAt(r)[0] == '*'; }
+    // Learns the delete flags of the records up to `upTo` (at most count());
+    // appends the newly found deleted records to `found` when given.
+    void learnDeleted(uint32_t upTo, std::vector<uint32_t> *found = nullptr) const;
     std::string describe(int field) const; // "field NAME of record N" for messages
 
     // ---- loading and files
