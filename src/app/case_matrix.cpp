@@ -107,28 +107,35 @@ void runningSmoother(vmatrix &m, std::int64_t first, std::int64_t last, int c, i
 
 } // namespace
 
+void RunningStats::load(const vmatrix &m, int row)
+{
+    n = m.GetValue(row, colN);
+    mean = m.GetValue(row, colMean);
+    deviations = m.GetValue(row, colDeviations);
+    sum = m.GetValue(row, colSum);
+    squares = m.GetValue(row, colSquares);
+    min = m.GetValue(row, colMin);
+    max = m.GetValue(row, colMax);
+}
+
+void RunningStats::store(vmatrix &m, int row) const
+{
+    m.SetValue(row, colN, n);
+    m.SetValue(row, colMean, mean);
+    m.SetValue(row, colDeviations, deviations);
+    m.SetValue(row, colSum, sum);
+    m.SetValue(row, colSquares, squares);
+    m.SetValue(row, colMin, min);
+    m.SetValue(row, colMax, max);
+}
+
 void AddToRunningStats(int row, double x)
 {
     vmatrix &s = summary();
-    const double n = s.GetValue(row, colN);
-    const double mean = s.GetValue(row, colMean);
-    const double sum = s.GetValue(row, colSum);
-    if (sum != SystemMissingValue)
-        s.SetValue(row, colSum, sum + x);
-    const double squares = s.GetValue(row, colSquares);
-    if (squares != SystemMissingValue)
-        s.SetValue(row, colSquares, squares + x * x);
-    // Updating by the difference keeps a constant column exactly constant.
-    const double delta = x - mean;
-    const double deviations = s.GetValue(row, colDeviations);
-    if (deviations != SystemMissingValue)
-        s.SetValue(row, colDeviations, deviations + n * delta * delta / (n + 1));
-    s.SetValue(row, colMean, mean + delta / (n + 1));
-    if (n == 0 || x < s.GetValue(row, colMin))
-        s.SetValue(row, colMin, x);
-    if (n == 0 || x > s.GetValue(row, colMax))
-        s.SetValue(row, colMax, x);
-    s.SetValue(row, colN, n + 1);
+    RunningStats r;
+    r.load(s, row);
+    r.add(x);
+    r.store(s, row);
 }
 
 void ComputeColumnStats(int c)

@@ -12,6 +12,7 @@
 // SystemMissingValue. Both matrices exist only while an analysis runs; the
 // functions throw std::logic_error when the one they need is missing.
 #include "app/vmatrix.h"
+#include "stats/core/shared_state.h"
 
 #include <QString>
 
@@ -21,6 +22,37 @@ extern vmatrixptr CaseData;
 extern vmatrixptr VarSummary;
 // The sum of t^3 - t over the groups of tied values of the last RankColumn.
 extern double TieCorrection;
+
+// One summary row while values are added: n, mean, sum of squared
+// deviations, sum, sum of squares, minimum, maximum (columns 1, 3..8).
+// The mean moves by the difference, m + w(x - m)/(n + w), so a constant
+// column stays exactly constant and its deviations exactly 0. A sum or sum
+// of squares holding SystemMissingValue is switched off and stays so.
+struct RunningStats
+{
+    double n = 0, mean = 0, deviations = 0, sum = 0, squares = 0, min = 0, max = 0;
+
+    // Adds x with a weight (a count of identical values, > 0).
+    void add(double x, double weight = 1)
+    {
+        if (sum != SystemMissingValue)
+            sum += weight * x;
+        if (squares != SystemMissingValue)
+            squares += weight * x * x;
+        const double delta = x - mean;
+        const double total = n + weight;
+        if (deviations != SystemMissingValue)
+            deviations += n * weight * delta * delta / total;
+        mean += weight * delta / total;
+        if (n == 0 || x < min)
+            min = x;
+        if (n == 0 || x > max)
+            max = x;
+        n = total;
+    }
+    void load(const vmatrix &m, int row);
+    void store(vmatrix &m, int row) const;
+};
 
 // Adds x to summary row `row`.
 void AddToRunningStats(int row, double x);

@@ -11,6 +11,12 @@ void SetProgressTask(const QString &text)
         SharedHooks.setProgressTask(text);
 }
 
+void ShowCaseCount(std::int64_t count)
+{
+    if (SharedHooks.showCaseCount)
+        SharedHooks.showCaseCount(count);
+}
+
 void HideScriptBackground()
 {
     if (SharedHooks.hideScriptBackground)

@@ -5,6 +5,7 @@
 // the user-interface thread.
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 // A script is executing (set and cleared by the interpreter and by Cancel buttons).
@@ -18,6 +19,9 @@ struct ServiceHooks
 {
     // The status line of the run window "Execute" (it also processes pending events).
     std::function<void(const QString &)> setProgressTask;
+    // The case counter of the run window, refreshed by the long data passes
+    // (which throttle it); pending events are processed, so Cancel is seen.
+    std::function<void(std::int64_t)> showCaseCount;
     // Hides the script's background screen after a script error.
     std::function<void()> hideScriptBackground;
     // The preference "Beep on error"; unset counts as checked, its designed default.
@@ -33,6 +37,7 @@ inline constexpr int kDefaultOutputLineWidth = 90;
 
 // The hooks with their defaults when unset.
 void SetProgressTask(const QString &text);
+void ShowCaseCount(std::int64_t count);
 void HideScriptBackground();
 bool BeepOnErrorChecked();
 int OutputLineWidth();

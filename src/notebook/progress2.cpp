@@ -45,11 +45,17 @@ TProgress2::TProgress2(QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TProgress2::BitBtn2Click);
 
     SharedHooks.setProgressTask = [this](const QString &text) { SetTask(text); };
+    SharedHooks.showCaseCount = [this](std::int64_t count) {
+        ShowNbCases->setText(QString::number(count));
+        ShowNbCases->repaint();
+        QCoreApplication::processEvents();
+    };
 }
 
 TProgress2::~TProgress2()
 {
     SharedHooks.setProgressTask = nullptr;
+    SharedHooks.showCaseCount = nullptr;
 }
 
 void TProgress2::ShowRun()

@@ -9,6 +9,7 @@ std::int64_t AssocPairsY = 0;
 long double AssocTriplesX = 0;
 long double AssocTriplesY = 0;
 std::array<double, 50> ResultValues{};
+double Intercept = 0.0;
 
 void resetSharedState()
 {
@@ -17,4 +18,5 @@ void resetSharedState()
     AssocConcordant = AssocDiscordant = AssocPairsX = AssocPairsY = 0;
     AssocTriplesX = AssocTriplesY = 0;
     ResultValues.fill(0.0);
+    Intercept = 0.0;
 }

@@ -27,8 +27,10 @@ extern std::int64_t AssocPairsY;
 extern long double AssocTriplesX;
 extern long double AssocTriplesY;
 
-// Shared result array of the regression and descriptive engines.
+// Shared result array of the regression and descriptive engines; after a
+// fitted line ResultValues[0] holds its slope and Intercept its intercept.
 extern std::array<double, 50> ResultValues;
+extern double Intercept;
 
 // Puts the values above back to their start-up state.
 void resetSharedState();
