@@ -10,6 +10,7 @@
 #include "data/variable_info.h"
 #include "notebook/chooser_model.h"
 #include "platform/xbase/table.h"
+#include "qstring_print.h"
 #include "stats/core/shared_state.h"
 
 #include <QFile>

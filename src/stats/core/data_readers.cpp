@@ -1,0 +1,288 @@
+#include "stats/core/data_readers.h"
+
+#include "app/analysis_data.h"
+#include "app/case_matrix.h"
+#include "app/message_table.h"
+#include "app/shared_flags.h"
+#include "notebook/chooser_model.h"
+#include "notebook/run_protocol.h"
+#include "platform/xbase/table.h"
+#include "stats/core/shared_state.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+std::uint8_t XDecimals = 2;
+std::uint8_t YDecimals = 2;
+bool PairListwise = false;
+bool PairWithRecordNumber = false;
+int MultRespLast = 0;
+int MultRespLastY = 0;
+std::int64_t CaseEntryLimitOverride = 0;
+
+std::int64_t CaseEntryLimit(int columns)
+{
+    if (CaseEntryLimitOverride > 0)
+        return CaseEntryLimitOverride;
+    constexpr std::int64_t kMaxRows = 2147483647;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kMaxRows;
+    const double rows = double(pages) * double(pageSize) / 2.0 / (8.0 * std::max(columns, 1));
+    return rows >= double(kMaxRows) ? kMaxRows : std::max<std::int64_t>(std::int64_t(rows), 100);
+}
+
+namespace {
+
+// Makes CaseData and adds rows to it, growing it geometrically.
+class CaseRows
+{
+public:
+    explicit CaseRows(int columns) : m_limit(CaseEntryLimit(columns))
+    {
+        NewMatrix(CaseData, 100, columns, SystemMissingValue);
+    }
+
+    // Room for `count` more rows; false, after the error is shown, when the
+    // entries would pass the limit.
+    bool makeRoom(std::int64_t count)
+    {
+        const std::int64_t needed = CaseCount + count;
+        if (needed > m_limit) {
+            const QString reason = QStringLiteral("the case weights add up to more than %1 case entries ***")
+                                       .arg(m_limit);
+            PageLines << GetIntlString(14) + reason;
+            ReportPassError((GetIntlString(14) + reason).simplified());
+            return false;
+        }
+        const std::int64_t rows = CaseData->RowCount();
+        if (needed > rows) {
+            const std::int64_t target = std::min(std::max(needed, rows * 2), std::max(m_limit, needed));
+            CaseData->AddRows(target - rows, SystemMissingValue);
+        }
+        return true;
+    }
+
+    void add(double x)
+    {
+        ++CaseCount;
+        CaseData->SetValue(CaseCount, 1, x);
+    }
+    void addPair(double x, double y)
+    {
+        ++CaseCount;
+        CaseData->SetPair(CaseCount, x, y);
+    }
+
+private:
+    std::int64_t m_limit;
+};
+
+const QStringList &chosenList(int list)
+{
+    return list == 2 ? TheChooser().DepList : TheChooser().IndepList;
+}
+
+QString positionName(int list, int position)
+{
+    const QStringList &names = chosenList(list);
+    if (position < 1 || position > names.size())
+        throw AnalysisError(GetIntlString(744) + QStringLiteral(": ") + QString::number(position));
+    return names.at(position - 1);
+}
+
+// The variables at positions first..last of a chooser list.
+std::vector<PassVariable> groupMembers(int list, int first, int last)
+{
+    std::vector<PassVariable> members;
+    positionName(list, first);  // the first position must exist
+    for (int c = first; c <= last; ++c)
+        members.push_back(PreparePassVariable(RequireFieldIndex(positionName(list, c))));
+    return members;
+}
+
+// Every chosen variable, X then Y, for listwise tests.
+std::vector<PassVariable> chosenVariables()
+{
+    std::vector<PassVariable> all;
+    const ChooserModel &c = TheChooser();
+    for (const QStringList *list : {&c.IndepList, &c.DepList})
+        for (const QString &name : *list)
+            all.push_back(PreparePassVariable(RequireFieldIndex(name)));
+    return all;
+}
+
+} // namespace
+
+void ReadVariableValues(int Index)
+{
+    CaseRows rows(2);
+    RunGuardedPass([&] {
+        const PassVariable v = PreparePassVariable(Index);
+        XDecimals = v.info->Decimal;
+        const PassWeight weight;
+        xbase::Table &table = RequireAnalysisTable();
+        StartDataPass();
+        DataPassProgress progress;
+        for (; !table.eof() && !StopRequested; table.next()) {
+            const double x = ReadPassValue(table, v);
+            const int w = weight.read(table);
+            const MissingKind kind = v.classify(x);
+            if (kind != MissingKind::None) {
+                CountMissing(kind, w);
+            } else if (w > 0) {
+                if (!rows.makeRoom(w))
+                    break;
+                for (int i = 0; i < w; ++i)
+                    rows.add(x);
+            }
+            progress.tick(CaseCount, 1 + std::max(w, 0));
+        }
+        progress.finish(CaseCount);
+    });
+}
+
+void ReadMultipleResponseValues(int Position, int List, bool multiple)
+{
+    CaseRows rows(2);
+    RunGuardedPass([&] {
+        MultRespLast = List == 2 ? NbVarY() : NbVarX();
+        const int last = multiple ? MultRespLast : Position;
+        const std::vector<PassVariable> members = groupMembers(List, Position, last);
+        XDecimals = members.front().info->Decimal;
+        const PassWeight weight;
+        xbase::Table &table = RequireAnalysisTable();
+        StartDataPass();
+        DataPassProgress progress;
+        std::vector<double> answers;
+        answers.reserve(members.size());
+        for (; !table.eof() && !StopRequested; table.next()) {
+            const int w = weight.read(table);
+            std::int64_t work = 1;
+            if (w > 0) {
+                answers.clear();
+                for (const PassVariable &m : members) {
+                    const double v = ReadPassValue(table, m);
+                    const MissingKind kind = m.classify(v);
+                    if (kind == MissingKind::None)
+                        answers.push_back(v);
+                    else
+                        CountMissing(kind, w);
+                }
+                if (!answers.empty()) {
+                    ++RespondingCaseCount;
+                    const std::int64_t entries = std::int64_t(w) * std::int64_t(answers.size());
+                    if (!rows.makeRoom(entries))
+                        break;
+                    for (int i = 0; i < w; ++i)
+                        for (double v : answers)
+                            rows.add(v);
+                    work += entries;
+                }
+            }
+            progress.tick(CaseCount, work);
+        }
+        progress.finish(CaseCount);
+    });
+}
+
+void ReadVariablePairs(int IndexX, int IndexY)
+{
+    CaseRows rows(PairWithRecordNumber ? 3 : 2);
+    const bool withRecordNumber = PairWithRecordNumber;
+    RunGuardedPass([&] {
+        const PassVariable vx = PreparePassVariable(IndexX);
+        const PassVariable vy = PreparePassVariable(IndexY);
+        XDecimals = vx.info->Decimal;
+        YDecimals = vy.info->Decimal;
+        const std::vector<PassVariable> all = PairListwise ? chosenVariables() : std::vector<PassVariable>();
+        const PassWeight weight;
+        xbase::Table &table = RequireAnalysisTable();
+        StartDataPass();
+        DataPassProgress progress;
+        for (; !table.eof() && !StopRequested; table.next()) {
+            const double x = ReadPassValue(table, vx);
+            const double y = ReadPassValue(table, vy);
+            const int w = weight.read(table);
+            bool valid = true;
+            if (PairListwise) {
+                for (const PassVariable &v : all)
+                    if (v.isMissing(ReadPassValue(table, v))) {
+                        valid = false;
+                        break;
+                    }
+            } else {
+                valid = !vx.isMissing(x) && !vy.isMissing(y);
+            }
+            if (!valid) {
+                ++MissingCaseCount;
+            } else if (w > 0) {
+                if (!rows.makeRoom(w))
+                    break;
+                const double recno = table.recno();
+                for (int i = 0; i < w; ++i) {
+                    rows.addPair(x, y);
+                    if (withRecordNumber)
+                        CaseData->SetValue(CaseCount, 3, recno);
+                }
+            }
+            progress.tick(CaseCount, 1 + std::max(w, 0));
+        }
+        progress.finish(CaseCount);
+    });
+    PairWithRecordNumber = false;
+}
+
+void ReadMultipleResponsePairs(int PositionX, int PositionY, bool groupX, bool groupY)
+{
+    CaseRows rows(2);
+    RunGuardedPass([&] {
+        MultRespLast = NbVarX();
+        MultRespLastY = NbVarY();
+        const std::vector<PassVariable> xs = groupMembers(1, PositionX, groupX ? MultRespLast : PositionX);
+        const std::vector<PassVariable> ys = groupMembers(2, PositionY, groupY ? MultRespLastY : PositionY);
+        const PassWeight weight;
+        xbase::Table &table = RequireAnalysisTable();
+        StartDataPass();
+        DataPassProgress progress;
+        std::vector<double> xValues(xs.size()), yValues(ys.size());
+        std::vector<std::pair<double, double>> pairs;
+        for (; !table.eof() && !StopRequested; table.next()) {
+            const int w = weight.read(table);
+            std::int64_t work = 1;
+            if (w > 0) {
+                for (std::size_t g = 0; g < xs.size(); ++g)
+                    xValues[g] = ReadPassValue(table, xs[g]);
+                for (std::size_t h = 0; h < ys.size(); ++h)
+                    yValues[h] = ReadPassValue(table, ys[h]);
+                pairs.clear();
+                std::int64_t rejected = 0;
+                for (std::size_t g = 0; g < xs.size(); ++g)
+                    for (std::size_t h = 0; h < ys.size(); ++h) {
+                        if (xs[g].isMissing(xValues[g]) || ys[h].isMissing(yValues[h]))
+                            ++rejected;
+                        else
+                            pairs.emplace_back(xValues[g], yValues[h]);
+                    }
+                // each repetition of the record tests its pairs again
+                MissingCaseCount += rejected * w;
+                if (!pairs.empty()) {
+                    ++RespondingCaseCount;
+                    const std::int64_t entries = std::int64_t(w) * std::int64_t(pairs.size());
+                    if (!rows.makeRoom(entries))
+                        break;
+                    for (int i = 0; i < w; ++i)
+                        for (const auto &[x, y] : pairs)
+                            rows.addPair(x, y);
+                    work += entries;
+                }
+            }
+            progress.tick(CaseCount, work);
+        }
+        progress.finish(CaseCount);
+    });
+    SetProgressTask(GetIntlString(763));
+}

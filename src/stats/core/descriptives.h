@@ -1,0 +1,60 @@
+#pragma once
+// Descriptive statistics: the running moments of a range of case rows
+// (mean, variance, skewness, kurtosis, mode, median), the five-line
+// descriptive block, the DESCRIPTIVES table, the percentile table and the
+// running correlation of the two case-matrix columns.
+//
+// Row ranges are 1-based rows first..last of CaseData; the routines that
+// need order sort that range in place. VarSummary row 1 receives the
+// statistics of a range (columns: 1 n, 3 mean, 4 sum of squared deviations
+// or the variance, 5 sum, 6 sum of squares, 7 minimum, 8 maximum).
+#include <QString>
+
+#include <cstdint>
+
+// Results of ComputeShapeStatistics.
+extern double SampleSkewness;
+extern double SampleKurtosis;
+extern double SampleMode;
+// Several values share the longest run; SampleMode is the lowest of them.
+extern bool SeveralModes;
+
+// Results of RunningPairCorrelation: the means, the sums of squared
+// deviations and the sum of cross products of columns 1 (x) and 2 (y).
+extern double PairMeanX;
+extern double PairMeanY;
+extern double PairSxx;
+extern double PairSyy;
+extern double PairSxy;
+
+// Sorts rows first..last ascending on column col and gives their median
+// (the mean of the two middle values for an even count).
+double ColumnMedian(std::int64_t First, std::int64_t Last, int Col);
+// VarSummary row 1 from rows first..last of column col; column 4 becomes
+// the variance (left 0 when it is 0).
+void ComputeRangeStats(std::int64_t First, std::int64_t Last, int Col);
+// ComputeRangeStats, then SampleSkewness (n / ((n-1)(n-2)) sum (x-m)^3 /
+// s^3; SystemMissingValue below 3 values), SampleKurtosis (mean (x-m)^4 /
+// mean (x-m)^2 ^ 2 - 3), both 0 when the variance is 0 and
+// SystemMissingValue when they cannot be computed; then sorts the rows
+// and finds the mode (SystemMissingValue when no value repeats).
+void ComputeShapeStatistics(std::int64_t First, std::int64_t Last, int Col);
+// Appends the five-line descriptive block of rows first..last of column
+// col to PageLines, with max(XDecimals, 3) decimals (and the note on
+// several modes); leaves the rows sorted.
+void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col);
+// Mean, standard deviation, minimum, maximum, sum and n of VarSummary row
+// `Row` as report columns; text 23 for a row without cases. Turns the
+// row's column 4 into the variance, so a row is formatted once.
+QString FormatSummaryRow(int Row, int Decimals);
+// The DESCRIPTIVES analysis: one weighted pass over the chosen variables
+// (X then Y), then the table with one line per variable.
+void RunDescriptives();
+// The Parts - 1 cut points dividing column 1 of CaseData rows 1..CaseCount
+// (sorted ascending by the caller) into Parts equal shares, three a line,
+// interpolated at (CaseCount + 1) p; "." where the position leaves the data.
+void PrintPercentiles(int Parts);
+// Pearson's r of columns 1 and 2 over rows 1..CaseCount, by a running
+// update; leaves the slope of y on x in ResultValues[0] and the intercept
+// in Intercept. SystemMissingValue when a column is constant.
+double RunningPairCorrelation();

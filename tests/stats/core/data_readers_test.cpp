@@ -1,0 +1,246 @@
+#include "stats/core/data_readers.h"
+
+#include "app/case_matrix.h"
+#include "notebook/run_protocol.h"
+#include "test_data_table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kSys = SystemMissingValue;
+
+// Resets the reader state the tests touch.
+class ReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PairListwise = false;
+        PairWithRecordNumber = false;
+        CaseEntryLimitOverride = 0;
+        XDecimals = YDecimals = 2;
+        PageLines.clear();
+    }
+    void TearDown() override
+    {
+        SetUp();
+        CaseData.reset();
+        CaseCount = 0;
+        StopRequested = false;
+        SharedHooks.setProgressTask = nullptr;
+    }
+
+    static std::vector<double> column(int c)
+    {
+        std::vector<double> v;
+        for (std::int64_t i = 1; i <= CaseCount; ++i)
+            v.push_back(CaseData->GetValue(i, c));
+        return v;
+    }
+};
+
+TEST_F(ReaderTest, OneVariableWithWeights)
+{
+    TestDataTable t("X,DOUBLE,8,1,NULL;W,DOUBLE,8,0,NULL");
+    t.append({{"X", N(5)}, {"W", N(3)}});    // three identical rows
+    t.append({{"X", N(7)}, {"W", N(0)}});    // entered nowhere
+    t.append({{"W", N(0)}});                 // missing, but entered nowhere: not counted
+    t.append({{"W", N(-1)}});                // likewise
+    t.append({{"W", N(2)}});                 // missing twice over
+    t.append({{"X", N(9)}});                 // no weight: 0
+    t.append({{"X", N(4)}, {"W", N(1.5)}});  // rounds to 2
+    TestDataTable::choose({"X"}, {}, "W");
+
+    QStringList tasks;
+    SharedHooks.setProgressTask = [&](const QString &text) { tasks << text; };
+    ReadVariableValues(t.field("X"));
+    EXPECT_EQ(tasks, QStringList({"Reading data"}));
+    EXPECT_EQ(CaseCount, 5);
+    EXPECT_EQ(column(1), std::vector<double>({5, 5, 5, 4, 4}));
+    EXPECT_EQ(CaseData->GetValue(CaseCount + 1, 1), kSys);  // rows beyond the cases
+    EXPECT_EQ(SysMisCount, 2);
+    EXPECT_EQ(MissingCaseCount, 2);
+    EXPECT_EQ(XDecimals, 1);
+    EXPECT_EQ(t.table.recno(), 1u);  // back at the first record
+}
+
+TEST_F(ReaderTest, PairsListwiseAndRecordNumbers)
+{
+    TestDataTable t("A,DOUBLE,8,0,NULL;B,DOUBLE,8,3,NULL;C,DOUBLE,8,0,NULL");
+    t.append({{"A", N(1)}, {"B", N(2)}, {"C", N(3)}});
+    t.append({{"A", N(4)}, {"B", N(5)}});  // missing only in the third variable
+    t.append({{"B", N(6)}, {"C", N(3)}});  // missing in the pair
+    TestDataTable::choose({"A", "C"}, {"B"});
+    const int a = t.field("A"), b = t.field("B");
+
+    ReadVariablePairs(a, b);
+    EXPECT_EQ(CaseCount, 2);
+    EXPECT_EQ(column(1), std::vector<double>({1, 4}));
+    EXPECT_EQ(column(2), std::vector<double>({2, 5}));
+    EXPECT_EQ(MissingCaseCount, 1);
+    EXPECT_EQ(CaseData->Cols(), 2);
+    EXPECT_EQ(XDecimals, 0);
+    EXPECT_EQ(YDecimals, 3);
+
+    PairListwise = true;
+    ReadVariablePairs(a, b);
+    EXPECT_EQ(CaseCount, 1);
+    EXPECT_EQ(MissingCaseCount, 2);
+    PairListwise = false;
+
+    PairWithRecordNumber = true;
+    ReadVariablePairs(a, b);
+    ASSERT_EQ(CaseData->Cols(), 3);
+    EXPECT_EQ(column(3), std::vector<double>({1, 2}));
+    EXPECT_FALSE(PairWithRecordNumber);
+    ReadVariablePairs(a, b);
+    EXPECT_EQ(CaseData->Cols(), 2);
+}
+
+TEST_F(ReaderTest, MultipleResponses)
+{
+    TestDataTable t("Q1,INTEGER,NULL;Q2,INTEGER,NULL;Q3,INTEGER,NULL;Q4,INTEGER,NULL;Q5,INTEGER,NULL;"
+                    "R1,INTEGER,NULL;R2,INTEGER,NULL;W,INTEGER,NULL");
+    t.append({{"Q1", N(1)}, {"Q3", N(3)}, {"Q5", N(5)}, {"R1", N(7)}, {"R2", N(8)}, {"W", N(1)}});
+    t.append({{"W", N(1)}});  // no answer at all
+    TestDataTable::choose({"Q1", "Q2", "Q3", "Q4", "Q5"}, {"R1", "R2"}, "W");
+
+    ReadMultipleResponseValues(1, 1, true);
+    EXPECT_EQ(CaseCount, 3);
+    EXPECT_EQ(RespondingCaseCount, 1);
+    EXPECT_EQ(column(1), std::vector<double>({1, 3, 5}));
+    EXPECT_EQ(SysMisCount, 2 + 5);
+    EXPECT_EQ(MultRespLast, 5);
+
+    ReadMultipleResponseValues(3, 1, false);  // one variable only
+    EXPECT_EQ(column(1), std::vector<double>({3}));
+
+    // A weight of 2 doubles the answers, not the responding records.
+    t.table.first();
+    t.table.setNumber(t.field("W"), 2);
+    t.table.post();
+    ReadMultipleResponseValues(2, 1, true);
+    EXPECT_EQ(column(1), std::vector<double>({3, 5, 3, 5}));
+    EXPECT_EQ(RespondingCaseCount, 1);
+    EXPECT_EQ(SysMisCount, 2 * 2 + 4);  // each missing answer once per record, with its weight
+
+    // Groups of X and Y: every valid pair, X outer.
+    QStringList tasks;
+    SharedHooks.setProgressTask = [&](const QString &text) { tasks << text; };
+    ReadMultipleResponsePairs(1, 1, true, true);
+    EXPECT_EQ(column(1), std::vector<double>({1, 1, 3, 3, 5, 5, 1, 1, 3, 3, 5, 5}));
+    EXPECT_EQ(column(2), std::vector<double>({7, 8, 7, 8, 7, 8, 7, 8, 7, 8, 7, 8}));
+    EXPECT_EQ(RespondingCaseCount, 1);
+    // record 1: Q2 and Q4 miss with both R, twice (weight 2); record 2: all ten pairs
+    EXPECT_EQ(MissingCaseCount, 4 * 2 + 10);
+    EXPECT_EQ(tasks.last(), "Computing");
+}
+
+TEST_F(ReaderTest, ProgressIsThrottledAndAStopKeepsTheRowsRead)
+{
+    TestDataTable t("X,DOUBLE,8,0,NULL");
+    for (int i = 1; i <= 10000; ++i)
+        t.append({{"X", N(i)}});
+
+    // One millisecond per record.
+    DataAccessHooks.clockMs = [&] { return std::int64_t(t.table.recno()); };
+    std::vector<std::int64_t> shown;
+    SharedHooks.showCaseCount = [&](std::int64_t n) { shown.push_back(n); };
+    ReadVariableValues(0);
+    EXPECT_EQ(CaseCount, 10000);
+    EXPECT_LE(shown.size(), 21u);
+    EXPECT_GE(shown.size(), 10u);
+    EXPECT_EQ(shown.back(), 10000);
+
+    // Cancel seen at the first refresh: the pass ends at the next record.
+    shown.clear();
+    SharedHooks.showCaseCount = [&](std::int64_t n) {
+        shown.push_back(n);
+        StopRequested = true;
+    };
+    ReadVariableValues(0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(CaseCount, 0);
+    EXPECT_LT(CaseCount, 10000);
+    EXPECT_EQ(CaseCount, shown.front());
+    EXPECT_EQ(CaseData->GetValue(CaseCount, 1), double(CaseCount));
+    EXPECT_TRUE(TestDataTable::boxes().empty());
+}
+
+TEST_F(ReaderTest, WeightsBeyondTheEntryLimitStopThePass)
+{
+    TestDataTable t("X,DOUBLE,8,0,NULL;W,DOUBLE,8,0,NULL");
+    t.append({{"X", N(1)}, {"W", N(3)}});
+    t.append({{"X", N(2)}, {"W", N(3)}});
+    t.append({{"X", N(3)}, {"W", N(1)}});
+    TestDataTable::choose({"X"}, {}, "W");
+    CaseEntryLimitOverride = 5;
+
+    ReadVariableValues(0);
+    EXPECT_TRUE(StopRequested);
+    EXPECT_EQ(CaseCount, 3);
+    ASSERT_EQ(TestDataTable::boxes().size(), 1u);
+    EXPECT_TRUE(TestDataTable::boxes()[0].text.contains("more than 5 case entries"));
+    ASSERT_EQ(PageLines.size(), 1);
+    EXPECT_EQ(PageLines[0], "\r\n*** Tolvara cannot calculate this statistic\r\n    because the case weights add up "
+                            "to more than 5 case entries ***");
+}
+
+TEST_F(ReaderTest, ErrorsEndThePassWithAMessage)
+{
+    TestDataTable t("X,DOUBLE,8,0,NULL;Y,DOUBLE,8,0,NULL;W,DOUBLE,8,0,NULL");
+    t.append({{"X", N(1)}, {"Y", N(2)}, {"W", N(1)}});
+    t.append({{"X", N(1)}, {"Y", N(2)}, {"W", N(5e9)}});
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> prepare;
+        std::function<void()> read;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"deleted variable", [] { TestDataTable::choose({"X", "GONE"}, {"Y"}); PairListwise = true; },
+         [&] { ReadVariablePairs(0, 1); }, "Variable not found: GONE"},
+        {"bad missing text", [&] { t.var("X").Missing1 = "n/a"; }, [] { ReadVariableValues(0); },
+         "The missing value \"n/a\" of variable X is not a number"},
+        {"huge weight", [] { TestDataTable::choose({"X"}, {}, "W"); }, [] { ReadVariableValues(0); },
+         "record 2 in the weight variable W"},
+        {"position outside the list", [] { TestDataTable::choose({"X"}); },
+         [] { ReadMultipleResponseValues(2, 1, true); }, "Variable not found: 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InteractionService::instance().clearShownBoxes();
+        StopRequested = false;
+        PairListwise = false;
+        t.var("X").Missing1.clear();
+        TestDataTable::choose({"X"}, {"Y"});
+        c.prepare();
+        c.read();
+        EXPECT_TRUE(StopRequested);
+        ASSERT_EQ(TestDataTable::boxes().size(), 1u);
+        EXPECT_EQ(TestDataTable::boxes()[0].kind, BoxKind::Error);
+        EXPECT_TRUE(TestDataTable::boxes()[0].text.contains(c.message)) << TestDataTable::boxes()[0].text.toStdString();
+        EXPECT_EQ(t.table.recno(), 1u);
+    }
+}
+
+TEST_F(ReaderTest, TheMatrixGrowsPastItsFirstRows)
+{
+    TestDataTable t("X,DOUBLE,8,0,NULL");
+    for (int i = 1; i <= 250; ++i)
+        t.append({{"X", N(i)}});
+    ReadVariableValues(0);
+    ASSERT_EQ(CaseCount, 250);
+    EXPECT_GE(CaseData->RowCount(), 250);
+    EXPECT_EQ(CaseData->GetValue(100, 1), 100);
+    EXPECT_EQ(CaseData->GetValue(101, 1), 101);
+    EXPECT_EQ(CaseData->GetValue(250, 1), 250);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "stats/core/descriptives.h"
+
+#include "app/case_matrix.h"
+#include "notebook/run_protocol.h"
+#include "stats/core/data_readers.h"
+#include "test_data_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr double kSys = SystemMissingValue;
+
+class DescriptivesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PageLines.clear();
+        XDecimals = 2;
+        StopRequested = false;
+    }
+    void TearDown() override
+    {
+        PageLines.clear();
+        CaseData.reset();
+        VarSummary.reset();
+        CaseCount = 0;
+        XDecimals = 2;
+        SharedHooks.outputLineWidth = nullptr;
+    }
+
+    // Column 1 of a new case matrix.
+    static void cases(const std::vector<double> &values)
+    {
+        NewMatrix(CaseData, std::int64_t(values.size()), 2, 0.0);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            CaseData->SetValue(std::int64_t(i + 1), 1, values[i]);
+        CaseCount = std::int64_t(values.size());
+    }
+    static double summary(int col) { return VarSummary->GetValue(1, col); }
+};
+
+TEST_F(DescriptivesTest, TheBlockOfFiveLines)
+{
+    // Large values with small spread: a sum of squares minus n m^2 loses
+    // the variance here (it prints Std Dev .250 and Variance .063).
+    cases({10000000.1, 10000000.2, 10000000.2, 10000000.3, 10000000.7});
+    XDecimals = 1;
+    PrintDescriptiveStatistics(1, 5, 1);
+    // By hand: mean 10000000.3, deviations -.2 -.1 -.1 0 .4, sum of squares .22,
+    // variance .055, sd .2345, se .2345/sqrt 5; third moment .054, fourth .0274:
+    // skewness 5 .054 / (4 3 .2345^3) = 1.744, kurtosis (.0274/5)/(.044)^2 - 3 = -.169.
+    const QStringList expected = {
+        "\r\n   Mean     10,000,000       Std Err        .105       Kurtosis      -.169",
+        "   Median   10,000,000       Std Dev        .235       S.E. Kurt.    2.191",
+        "   Mode 10,000,000.200       Variance       .055       Skewness      1.744",
+        "   Minimum  10,000,000       Sum   50,000,001.50       S.E. Skew.    1.095",
+        "   Maximum  10,000,000       Range          .600       Valid         5.000",
+    };
+    EXPECT_EQ(PageLines, expected);
+}
+
+TEST_F(DescriptivesTest, AConstantColumnHasNoSpread)
+{
+    cases(std::vector<double>(10, 0.1));
+    PrintDescriptiveStatistics(1, 10, 1);
+    ASSERT_EQ(PageLines.size(), 5);
+    EXPECT_TRUE(PageLines[0].endsWith("Kurtosis       .000")) << PageLines[0].toStdString();
+    EXPECT_TRUE(PageLines[2].contains("Variance       .000       Skewness       .000")) << PageLines[2].toStdString();
+    EXPECT_EQ(summary(3), 0.1);
+    EXPECT_EQ(summary(4), 0.0);
+}
+
+TEST_F(DescriptivesTest, Modes)
+{
+    cases({3, 2, 1, 3, 2});
+    PrintDescriptiveStatistics(1, 5, 1);
+    EXPECT_EQ(SampleMode, 2);
+    EXPECT_TRUE(SeveralModes);
+    ASSERT_EQ(PageLines.size(), 6);
+    EXPECT_TRUE(PageLines[2].startsWith("   Mode          2.000*      Variance")) << PageLines[2].toStdString();
+    EXPECT_EQ(PageLines[5], "\r\n  * Lowest of several modal values");
+
+    struct Case
+    {
+        std::vector<double> values;
+        double mode;
+        double skewness;
+        double kurtosis;
+    };
+    // n = 2: no skewness; kurtosis by hand: deviations +-.5, (2 .0625 / 2) / .25^2 - 3 = -2.
+    const Case table[] = {{{5, 5}, 5, 0, 0}, {{1, 2, 3}, kSys, 0, -1.5}, {{1, 2}, kSys, kSys, -2}};
+    for (const Case &c : table) {
+        cases(c.values);
+        ComputeShapeStatistics(1, CaseCount, 1);
+        EXPECT_EQ(SampleMode, c.mode);
+        EXPECT_FALSE(SeveralModes);
+        EXPECT_EQ(SampleSkewness, c.skewness);
+        EXPECT_NEAR(SampleKurtosis, c.kurtosis, 1e-12);
+    }
+    PageLines.clear();
+    cases({1, 2, 3});
+    PrintDescriptiveStatistics(1, 3, 1);
+    EXPECT_TRUE(PageLines[2].startsWith("   Mode" + QString(15, u' ') + "       Variance"));  // blank mode
+}
+
+TEST_F(DescriptivesTest, MomentsAgainstPython)
+{
+    // Python 3.11 statistics: mean 4.65, variance 7.714285714285715, median 4.0;
+    // skewness n/((n-1)(n-2)) sum (x-m)^3/s^3 = 0.8420962450708978;
+    // kurtosis mean((x-m)^4)/mean((x-m)^2)^2 - 3 = -0.4975979423868311.
+    cases({2.5, 3.1, 4.7, 1.2, 9.8, 5.5, 3.3, 7.1});
+    ComputeShapeStatistics(1, 8, 1);
+    EXPECT_NEAR(summary(3), 4.65, 1e-13);
+    EXPECT_NEAR(summary(4), 7.714285714285715, 1e-13);
+    EXPECT_NEAR(SampleSkewness, 0.8420962450708978, 1e-13);
+    EXPECT_NEAR(SampleKurtosis, -0.4975979423868311, 1e-13);
+    EXPECT_EQ(summary(1), 8);
+    EXPECT_EQ(summary(7), 1.2);
+    EXPECT_EQ(summary(8), 9.8);
+    EXPECT_EQ(ColumnMedian(1, 8, 1), 4.0);  // mean of the 4th and 5th sorted values
+    EXPECT_EQ(ColumnMedian(1, 3, 1), 2.5);  // rows 1..3 sorted are 1.2 2.5 3.1
+}
+
+TEST_F(DescriptivesTest, Percentiles)
+{
+    cases({1, 2, 3});
+    XDecimals = 0;
+    PrintPercentiles(4);
+    const QString gap(8, u' ');
+    EXPECT_EQ(PageLines.join("\r\n"), "\r\nPercentile    Value" + gap + "Percentile    Value" + gap
+                                          + "Percentile    Value\r\n  25.00           1" + gap
+                                          + "  50.00           2" + gap + "  75.00       .    ");
+
+    // Python 3.11 statistics.quantiles(x, n=10, method='exclusive') (the
+    // (n + 1) p positions): 1.2 2.4 3.6 4.8 6.0 7.2 8.4 9.6 11.6.
+    PageLines.clear();
+    cases({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12});
+    XDecimals = 2;
+    PrintPercentiles(10);
+    const QString text = PageLines.join("\r\n");
+    for (const char *entry : {"  10.00        1.20", "  30.00        3.60", "  50.00        6.00", "  90.00       11.60"})
+        EXPECT_TRUE(text.contains(entry)) << entry << "\n" << text.toStdString();
+    EXPECT_EQ(PageLines.size(), 1 + 3);  // the empty line, then three lines of three
+}
+
+TEST_F(DescriptivesTest, RunningPairCorrelation)
+{
+    // Python 3.11 statistics.correlation = 0.9991729127558839,
+    // linear_regression: slope 1.9857142857142858, intercept 0.07142857142857117.
+    const double x[] = {1, 2, 3, 4, 5, 6, 7};
+    const double y[] = {2.1, 3.9, 6.2, 7.8, 10.1, 12.2, 13.8};
+    NewMatrix(CaseData, 7, 2, 0.0);
+    for (int i = 0; i < 7; ++i)
+        CaseData->SetPair(i + 1, x[i], y[i]);
+    CaseCount = 7;
+    EXPECT_NEAR(RunningPairCorrelation(), 0.9991729127558839, 1e-14);
+    EXPECT_NEAR(ResultValues[0], 1.9857142857142858, 1e-13);
+    EXPECT_NEAR(Intercept, 0.07142857142857117, 1e-13);
+
+    // A constant column has no correlation (its mean stays exact).
+    for (int i = 1; i <= 7; ++i)
+        CaseData->SetValue(i, 1, 0.1);
+    EXPECT_EQ(RunningPairCorrelation(), kSys);
+}
+
+TEST_F(DescriptivesTest, TheDescriptivesTable)
+{
+    TestDataTable t("AGE,DOUBLE,8,0,NULL;NAME,CHAR,8;GONE,DOUBLE,8,0,NULL;V,DOUBLE,8,1,NULL;W,DOUBLE,8,0,NULL");
+    t.var("AGE").Description = "Age in years";
+    t.append({{"AGE", N(20)}, {"V", N(3)}, {"W", N(2)}});
+    t.append({{"AGE", N(30)}, {"V", N(5.5)}, {"W", N(1)}});
+    t.append({{"AGE", N(40)}, {"V", N(10)}, {"W", N(3)}});
+    TestDataTable::choose({"AGE", "NAME"}, {"GONE"});
+    RunDescriptives();
+    const QStringList expected = {
+        "\r\nVariable         Mean    Std Dev   Minimum   Maximum       Total      N  Label\r\n",
+        "AGE             30.00      10.00     20.00     40.00       90.00      3  Age in years",
+        "NAME             This is a String (Alphanumeric) variable    ",
+        "GONE             variable is missing for every case          ",
+    };
+    EXPECT_EQ(PageLines, expected);
+
+    // Weighted: the same as the rows repeated. Python 3.11 statistics on
+    // 3 3 5.5 10 10 10: mean 6.916666666666667, stdev 3.4988093212786926, sum 41.5.
+    PageLines.clear();
+    TestDataTable::choose({"V"}, {}, "W");
+    RunDescriptives();
+    ASSERT_EQ(PageLines.size(), 2);
+    EXPECT_EQ(PageLines[1], "V                6.92       3.50      3.00     10.00       41.50      6  ");
+    EXPECT_NEAR(VarSummary->GetValue(1, 3), 6.916666666666667, 1e-13);
+    EXPECT_NEAR(std::sqrt(VarSummary->GetValue(1, 4)), 3.4988093212786926, 1e-13);
+
+    // A line longer than the output width is cut to it.
+    PageLines.clear();
+    SharedHooks.outputLineWidth = [] { return 40; };
+    TestDataTable::choose({"AGE"});
+    RunDescriptives();
+    EXPECT_EQ(PageLines[1], "AGE             30.00      10.00     20.");
+}
+
+} // namespace
