@@ -5,6 +5,7 @@
 #include "notebook/chooser_model.h"
 #include "script/script_editor.h"
 
+#include <QComboBox>
 #include <QProgressBar>
 
 WindowServices WindowHooks;
@@ -65,4 +66,18 @@ void ShowDataWindow()
         WindowHooks.showDataWindow();
     else if (Main)
         Main->ShowDataWindowClick();
+}
+
+void ResetChooserSetFilter()
+{
+    if (WindowHooks.resetChooserSetFilter) {
+        WindowHooks.resetChooserSetFilter();
+        return;
+    }
+    // Entries above 4 of the type filter are the variable sets.
+    ChooserModel &chooser = TheChooser();
+    if (chooser.ListTypeIndex > 4)
+        chooser.ListTypeIndex = 0;
+    if (ChooseXY && ChooseXY->ListType && ChooseXY->ListType->currentIndex() > 4)
+        ChooseXY->ListType->setCurrentIndex(0);
 }

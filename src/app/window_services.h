@@ -22,6 +22,8 @@ struct WindowServices
     std::function<void()> updateMenus;
     // The data window comes to the front.
     std::function<void()> showDataWindow;
+    // The chooser's type filter leaves a variable set (for "All").
+    std::function<void()> resetChooserSetFilter;
 };
 
 extern WindowServices WindowHooks;
@@ -32,3 +34,4 @@ void RefreshChooserLists();
 void SetGaugePosition(int percent);
 void UpdateMainMenus();
 void ShowDataWindow();
+void ResetChooserSetFilter();

@@ -1,19 +1,137 @@
 #pragma once
-// The data editor window: the open data table as a grid of cases by
-// variables. DataGrid shows every variable; DataGrid2 only the members of
-// the chosen variable set, and is hidden until a set is chosen.
+// The data editor window: the open data set (TheDataSet()) as a grid of
+// cases by variables. DataGrid shows every variable (the key field
+// "R3C_N0" hidden); DataGrid2 the members of the variable set chosen in the
+// set tabs ViewSet, and is hidden under the first tab ("All"). Above the
+// grids: the variable-definition button, the current variable's description
+// (TopPanel), the filter (QueryPanel) and the case number (Panel1). Below
+// them, the memo pane opens for memo, rich-text and picture variables.
+//
+// The window shows the model and forwards the user's actions to it; it
+// cannot be closed, only emptied (File > Close).
 #include "app/mdi_child.h"
 
+#include <QString>
+
+#include <cstdint>
+
+class DataGridModel;
+class DataSet;
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
 class QTableView;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class SetGridProxy;
 
 class TDataForm : public MdiChildForm
 {
     Q_OBJECT
 public:
     explicit TDataForm(QWidget *parent = nullptr);
+    ~TDataForm() override;
+
+    DataSet &Data() const;
+    DataGridModel *GridModel() const { return m_model; }
+    SetGridProxy *SetModel() const { return m_setModel; }
 
     QTableView *DataGrid;
     QTableView *DataGrid2;
+    QTabBar *ViewSet;
+    QToolButton *EditVarBtn;
+    QLabel *TopPanel;
+    QLabel *QueryPanel;
+    QLabel *Panel1;  // case number "k/N"
+    QSplitter *MemoSplitter;
+    QStackedWidget *MemoPane;
+    QPlainTextEdit *dBMemo1;  // memo fields
+    QWidget *RichTextPage;
+    QToolBar *WPToolBar1;
+    QTextEdit *dbMemo2;       // rich text of blob fields (read-only for now)
+    QWidget *PicturePage;
+    QToolBar *ImageToolBar;
+    QLabel *ImagePanel;       // the picture of a picture cell
+    QPlainTextEdit *DBMemo3;  // hidden: the picture cell's reference text
+
+    // Memo pane state.
+    bool MemoPaneOpen = false;
+    bool RichTextPaneActive = false;
+    bool PicturePaneActive = false;
+    int MemoPanePercent = 75;  // share of the height above the pane, 10..100
+
+    // ---- Opening (see DataSet) -------------------------------------------------
+    bool OpenDataFile(const QString &DbFileName);
+    bool ReOpenDataFile();
+
+    // ---- Column helpers, always on the visible grid ---------------------------
+    // Field index of the selected column (= index in VarInfoList); -1 none.
+    int GridFieldIndex() const;
+    int GridSelectedIndex() const;
+    void SetGridSelectedIndex(int Result);
+    int GridFieldCount() const;
+    // Selects the column of the field at table position FieldPos.
+    void SetGridSelectedPos(int FieldPos);
+    void GridSelectedFieldName(QString &Name) const;
+    QTableView *visibleGrid() const;
+
+    // ---- Display ------------------------------------------------------------------
+    // Column widths, alignment and formats of every variable, with the main
+    // gauge showing the progress.
+    void ResetGridDisplay();
+    void ApplyVariableDisplay(int Index);
+    // The width of a column: DisplayWidth (at least the preference
+    // MinCellWidth) times the width of "0", plus 4 pixels.
+    int columnWidthFor(int Index) const;
+    // Labels or numbers switched (Grid view): both grids repaint.
+    void RefreshGrids();
+    // Grids and memo pane read-only without the right to modify data.
+    void SetGridsReadOnly(bool readOnly);
+
+    // ---- Current column, memo pane, set tabs, case panel ----------------------
+    void DataGridColEnter(QTableView *grid);
+    void CloseMemoEdit();
+    // The user moved the splitter to `position` pixels from its top.
+    void MemoSplitterMoved(int position);
+    void ViewSetChange(int index);
+    void UpdateSets();
+    void UpdateRecNo();
+    // The grid's current row became the table's current record.
+    void currentRowChanged(int row);
+
+    // ---- Events -------------------------------------------------------------------
+    void FormActivate();
+    void FormDeactivate();
+
+    // ---- Routed commands (their own Parts fill them in) -------------------------
+    bool ExecuteChildCommand(ChildCommand command) override;
+    void PrintClick();
+
+    // Posts a pending edit of the table (menus opening, deactivation).
+    void PostPendingEdit();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void tableReset();
+    void placeMemoPane();
+    void commitMemo();
+    void loadMemoPane();
+    void showPicture(const std::string &reference);
+    bool collectDisplayWidths();
+
+    DataGridModel *m_model;
+    SetGridProxy *m_setModel;
+    int m_memoField = -1;
+    std::uint32_t m_memoRecno = 0;
+    bool m_memoDirty = false;
+    bool m_loadingMemo = false;
+    bool m_updatingTabs = false;
 };
 
 extern TDataForm *DataForm;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -220,16 +221,12 @@ void markVariable(const QString &Name, const QString &StrFileName, int mark)
     }
 }
 
-const VariableInfo *infoOfField(const xbase::Table &table, const QString &fieldName, VariableInfo **mutableInfo)
+VariableInfo *infoOfField(const xbase::Table &table, const QString &fieldName)
 {
-    VariableInfo *info = VarInfoList.find(fieldName);
-    if (!info) {
-        const int index = table.fieldIndex(fieldName.toStdString());
-        if (index >= 0 && index < VarInfoList.count())
-            info = &VarInfoList[index];
-    }
-    *mutableInfo = info;
-    return info;
+    if (VariableInfo *info = VarInfoList.find(fieldName))
+        return info;
+    const int index = table.fieldIndex(fieldName.toStdString());
+    return index >= 0 && index < VarInfoList.count() ? &VarInfoList[index] : nullptr;
 }
 
 } // namespace
@@ -489,33 +486,54 @@ void MarkTextVariable(const QString &Name, const QString &StrFileName)
     markVariable(Name, StrFileName, 1);
 }
 
+namespace {
+
+// The test of IsImageField, with the value read only when the mark asks
+// for it.
+bool imageByMark(VariableInfo &info, const xbase::Field &field, const std::function<std::string()> &value)
+{
+    switch (info.Decimal) {
+    case 10:
+        return true;
+    case 1:
+        return false;
+    case 0:
+    case 2: {
+        const std::string bytes = value();
+        // An empty cell says nothing about the variable.
+        if (bytes.empty())
+            return false;
+        const bool picture = bytes.rfind("IMG=", 0) == 0;
+        info.Decimal = picture ? 10 : 1;
+        return picture;
+    }
+    default:
+        return field.kind == xbase::FieldKind::Blob;
+    }
+}
+
+} // namespace
+
 bool IsImageField(const xbase::Table &Table, const QString &FieldName)
 {
     try {
-        VariableInfo *info = nullptr;
-        if (!infoOfField(Table, FieldName, &info))
-            return false;
+        VariableInfo *info = infoOfField(Table, FieldName);
         const int index = Table.fieldIndex(FieldName.toStdString());
-        switch (info->Decimal) {
-        case 10:
-            return true;
-        case 1:
+        if (!info || index < 0)
             return false;
-        case 0:
-        case 2: {
-            if (index < 0)
-                return false;
-            const std::string value = Table.getBytes(index);
-            // An empty cell says nothing about the variable.
-            if (value.empty())
-                return false;
-            const bool picture = value.rfind("IMG=", 0) == 0;
-            info->Decimal = picture ? 10 : 1;
-            return picture;
-        }
-        default:
-            return index >= 0 && Table.field(index).kind == xbase::FieldKind::Blob;
-        }
+        return imageByMark(*info, Table.field(index), [&] { return Table.getBytes(index); });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool IsImageFieldAt(const xbase::Table &Table, int FieldIndex, std::uint32_t Recno)
+{
+    try {
+        if (FieldIndex < 0 || FieldIndex >= VarInfoList.count() || FieldIndex >= Table.fieldCount())
+            return false;
+        return imageByMark(VarInfoList[FieldIndex], Table.field(FieldIndex),
+                           [&] { return Table.getBytesAt(Recno, FieldIndex); });
     } catch (const std::exception &) {
         return false;
     }

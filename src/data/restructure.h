@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace xbase {
@@ -79,6 +80,8 @@ void MarkTextVariable(const QString &Name, const QString &StrFileName);
 // blob field. Errors give false (IsNotImageField: true).
 bool IsImageField(const xbase::Table &Table, const QString &FieldName);
 bool IsNotImageField(const xbase::Table &Table, const QString &FieldName);
+// The same test on the value of any record (the grid asks row by row).
+bool IsImageFieldAt(const xbase::Table &Table, int FieldIndex, std::uint32_t Recno);
 // A blob field whose data are binary (W, G, Q); errors give false.
 bool IsBinaryField(const xbase::Table &Table, const QString &FieldName);
 

@@ -362,6 +362,11 @@ uint32_t Table::knownDeletedCount() const
     return static_cast<uint32_t>(m_impl->deleted.size());
 }
 
+const std::vector<uint32_t> &Table::knownDeletedRecords() const
+{
+    return m_impl->deleted;
+}
+
 uint32_t Table::recnoAtPosition(uint32_t position) const
 {
     const TableImpl &t = *m_impl;
@@ -513,17 +518,25 @@ void Table::goToRecno(uint32_t r)
 uint32_t Table::keyPosition() const
 {
     const TableImpl &t = *m_impl;
-    if (!t.isOpen() || t.atEof || t.recno < 1 || t.recno > t.count())
+    if (!t.isOpen() || t.atEof)
+        return 0;
+    return positionOf(t.recno);
+}
+
+uint32_t Table::positionOf(uint32_t recno) const
+{
+    const TableImpl &t = *m_impl;
+    if (!t.isOpen() || recno < 1 || recno > t.count())
         return 0;
     if (t.order) {
-        const std::size_t pos = t.order->positionOf(t.recno);
+        const std::size_t pos = t.order->positionOf(recno);
         return pos == Order::npos ? 0 : static_cast<uint32_t>(pos + 1);
     }
-    if (t.isDeleted(t.recno))
+    if (t.isDeleted(recno))
         return 0;
-    t.learnDeleted(t.recno);
-    const auto before = std::lower_bound(t.deleted.begin(), t.deleted.end(), t.recno) - t.deleted.begin();
-    return t.recno - static_cast<uint32_t>(before);
+    t.learnDeleted(recno);
+    const auto before = std::lower_bound(t.deleted.begin(), t.deleted.end(), recno) - t.deleted.begin();
+    return recno - static_cast<uint32_t>(before);
 }
 
 // ---- reading -------------------------------------------------------------------------

@@ -135,6 +135,9 @@ public:
     // The record at a 1-based position of the current order; 0 when there
     // is none.
     uint32_t recnoAtPosition(uint32_t position) const;
+    // The 1-based position of a record in the current order; 0 when the
+    // order does not hold it (or it is deleted).
+    uint32_t positionOf(uint32_t recno) const;
 
     // ---- Deleted records ----------------------------------------------------
     // Opening reads no record, so a large table opens at once. The delete
@@ -153,6 +156,8 @@ public:
     // of them are deleted.
     uint32_t deletedRecordsKnownUpTo() const;
     uint32_t knownDeletedCount() const;
+    // The deleted records learned so far, in ascending order.
+    const std::vector<uint32_t> &knownDeletedRecords() const;
 
     // ---- Reading the current record ---------------------------------------
     // At EOF every field reads as in a blank record.
