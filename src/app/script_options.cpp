@@ -54,13 +54,14 @@ Span quotedSpan(const QString &line)
 // line or follows a character of `left` (no test for a null `left`), ends a
 // word when the keyword ends in a letter or digit, and, with quoteTest, lies
 // outside the quoted span. -1 when there is none.
-qsizetype findKeyword(const QString &line, const QString &keyword, QLatin1String left, bool quoteTest)
+qsizetype findKeyword(const QString &line, const QString &keyword, QLatin1String left, bool quoteTest,
+                      qsizetype from = 0)
 {
     if (keyword.isEmpty())
         return -1;
     const bool wordEndTest = keyword.back().isLetterOrNumber();
     const Span span = quoteTest ? quotedSpan(line) : Span();
-    for (qsizetype pos = line.indexOf(keyword, 0, Qt::CaseInsensitive); pos >= 0;
+    for (qsizetype pos = line.indexOf(keyword, from, Qt::CaseInsensitive); pos >= 0;
          pos = line.indexOf(keyword, pos + 1, Qt::CaseInsensitive)) {
         if (left.data() && pos > 0 && !left.contains(line[pos - 1]))
             continue;
@@ -160,6 +161,46 @@ QString numberTextAfter(const QString &hint, bool firstLineOnly, bool &found)
     removeFirst(text, QLatin1Char(')'));
     removeFirst(text, QLatin1Char(';'));
     return text;
+}
+
+// The keywords the dialog being set reads a value after ("@CI,=" reads
+// CI=95). Filled by SetFormFromScriptOptions for the time it runs.
+QStringList valueKeywords;
+// A "KEY(" edit has read its keyword: the ")" edit after it takes the
+// second value (PendingListRest); otherwise the ")" edit keeps its text.
+bool pendingListOpen = false;
+
+// Where a switch-like keyword (check box, radio button, list word) is given,
+// or item -1. "K=..." counts only when the dialog reads a value after K
+// (the value control then consumes it all); otherwise it belongs to the
+// control that reads a value under K and is passed over. consume tells
+// whether the occurrence is the bare word (or one with "(", ")" ... after
+// it, which later controls read), which the caller then deletes.
+struct GivenKeyword
+{
+    int item = -1;
+    qsizetype pos = -1;
+    bool valued = false;  // written "K=...": left for the value control
+};
+
+GivenKeyword findGivenKeyword(const QString &keyword, QLatin1String left, bool quoteTest)
+{
+    GivenKeyword given;
+    for (int i = 0; i < ScriptOptions.size(); ++i) {
+        const QString &line = ScriptOptions[i];
+        for (qsizetype pos = findKeyword(line, keyword, left, quoteTest); pos >= 0;
+             pos = findKeyword(line, keyword, left, quoteTest, pos + 1)) {
+            const qsizetype end = pos + keyword.size();
+            const bool valued = end < line.size() && line[end] == QLatin1Char('=');
+            if (valued && !valueKeywords.contains(keyword, Qt::CaseInsensitive))
+                continue;
+            given.item = i;
+            given.pos = pos;
+            given.valued = valued;
+            return given;
+        }
+    }
+    return given;
 }
 
 bool isAsciiDigit(QChar c)
@@ -455,16 +496,28 @@ int GetScriptListIndex(const QString &hint, int current)
         QString word = words[i];
         if (word.endsWith(QLatin1Char('(')))
             word.chop(1);
-        if (!word.isEmpty() && HasScriptKeyword(word, false))
-            return i;
+        if (word.isEmpty())
+            continue;
+        for (QString &line : ScriptOptions)
+            TrimBlanksInPlace(line);
+        const GivenKeyword given = findGivenKeyword(word, kTestBoundary, true);
+        if (given.item < 0)
+            continue;
+        if (!given.valued)
+            consumeAt(given.item, given.pos, word.size());
+        return i;
     }
     return current;
 }
 
 QString GetScriptEditText(const QString &hint, const QString &current)
 {
-    if (lastComma(hint) == QLatin1String(")"))
+    if (lastComma(hint) == QLatin1String(")")) {
+        if (!pendingListOpen)
+            return current;
+        pendingListOpen = false;
         return PendingListRest;
+    }
     const QString keyword = hintKeyword(hint);
     QString value = FindKeywordValue(keyword);
     if (value.isEmpty())
@@ -479,6 +532,7 @@ QString GetScriptEditText(const QString &hint, const QString &current)
     removeFirst(value, QLatin1Char(')'));
     const qsizetype comma = value.indexOf(QLatin1Char(','));
     PendingListRest = comma < 0 ? QString() : value.mid(comma + 1);
+    pendingListOpen = true;
     return comma < 0 ? value : value.left(comma);
 }
 
@@ -492,19 +546,31 @@ void SetControlFromScriptOptions(SettingsEntry &entry)
     case ControlKind::CheckBox:
     case ControlKind::RadioButton: {
         const QString keyword = lastComma(hint);
-        // A control without a keyword is not script-controlled; clearing it
-        // would leave a radio set without a checked button.
-        if (keyword.isEmpty())
+        if (keyword.isEmpty()) {
+            // In a script a box without a keyword is off. A radio button
+            // without one is left to the group rule of SetFormFromScriptOptions.
+            if (entry.kind() == ControlKind::CheckBox || !entry.radioKey().isEmpty())
+                entry.setChecked(false);
             break;
-        const QString value = FindKeywordValue(keyword);
-        entry.setChecked(!value.isEmpty());
-        if (value.compare(keyword, Qt::CaseInsensitive) == 0)
-            HasScriptKeyword(keyword, false);
+        }
+        const GivenKeyword given = findGivenKeyword(keyword, kValueBoundary, true);
+        entry.setChecked(given.item >= 0);
+        if (given.item < 0)
+            break;
+        // Only the bare word is consumed: a value written after it
+        // ("K(...)", "K=...") is still read by a later control.
+        const QString &line = ScriptOptions[given.item];
+        const qsizetype end = given.pos + keyword.size();
+        if (end == line.size() || line[end] == QLatin1Char(' '))
+            consumeAt(given.item, given.pos, keyword.size());
+        else
+            recordFound(given.item, given.pos);
         break;
     }
     case ControlKind::RadioGroup:
     case ControlKind::DropDownList:
-        entry.setItemIndex(std::max(GetScriptListIndex(hint, entry.itemIndex()), 0));
+        // Without a keyword a list shows its first item in a script.
+        entry.setItemIndex(hint.isEmpty() ? 0 : std::max(GetScriptListIndex(hint, entry.itemIndex()), 0));
         break;
     case ControlKind::EditableCombo:
         entry.setText(GetScriptParenText(hint, entry.text(), false));
@@ -522,8 +588,37 @@ void SetControlFromScriptOptions(SettingsEntry &entry)
 void SetFormFromScriptOptions(const SettingsEntryList &form)
 {
     PendingListRest.clear();
+    pendingListOpen = false;
+    valueKeywords.clear();
+    for (const SettingsEntry &entry : form) {
+        const QString hint = entry.hint();
+        if (hint.startsWith(QLatin1Char('@')) && hint.endsWith(QLatin1String(",=")))
+            valueKeywords << hintKeyword(hint);
+    }
     for (SettingsEntry &entry : form)
         SetControlFromScriptOptions(entry);
+    valueKeywords.clear();
+    pendingListOpen = false;
+
+    // A radio group none of whose buttons with a keyword was given checks
+    // its one button without a keyword, as the dialog would show it.
+    for (SettingsEntry &entry : form) {
+        if (entry.kind() != ControlKind::RadioButton || !entry.hint().isEmpty() || entry.radioKey().isEmpty())
+            continue;
+        const QString key = entry.radioKey();
+        int unhinted = 0;
+        bool given = false;
+        for (const SettingsEntry &other : form) {
+            if (other.kind() != ControlKind::RadioButton || other.radioKey().compare(key, Qt::CaseInsensitive) != 0)
+                continue;
+            if (other.hint().isEmpty())
+                ++unhinted;
+            else
+                given = given || other.checked();
+        }
+        if (unhinted == 1 && !given)
+            entry.setChecked(true);
+    }
     ScriptShowPanel = HasScriptKeyword(QStringLiteral("PANEL"), false);
 }
 

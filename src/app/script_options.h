@@ -101,9 +101,23 @@ double ParseScriptNumber(const QString &text);
 int GetScriptListIndex(const QString &hint, int current);
 // An edit's text from the options, or current.
 QString GetScriptEditText(const QString &hint, const QString &current);
-// Sets one control from the options by its kind and hint.
+// Sets one control from the options by its kind and hint:
+//   check box, radio button  checked exactly when its keyword is given; only
+//                            the bare word is consumed, so "K(...)" stays for
+//                            a later control. "K=..." counts as given only
+//                            when the dialog reads a value after K ("@K,="),
+//                            which then consumes it; otherwise it belongs to
+//                            the control reading a value under K (MEAN=50 is
+//                            no RemoveMean). Without a keyword: unchecked.
+//   radio group, list        the first list word given, with the same rule
+//                            for "K=..."; without a keyword the first item
+//   spin edit, edits, combo  the value after the keyword; kept when absent.
+//                            A ")" edit takes the second value of its "K("
+//                            partner only when the partner's keyword was given.
 void SetControlFromScriptOptions(SettingsEntry &entry);
-// Sets every control of a dialog in list order, then ScriptShowPanel.
+// Sets every control of a dialog in list order; a radio group none of
+// whose buttons with a keyword was given checks its one button without a
+// keyword. Then ScriptShowPanel (PANEL is consumed).
 void SetFormFromScriptOptions(const SettingsEntryList &form);
 // Called by every analysis handler at the start of its run: true when a
 // script runs, PANEL was not given and no option is left over. Left-over

@@ -1,0 +1,68 @@
+#pragma once
+// A fixture for the option dialogs: the start-up state in a temporary home
+// (so there is a settings file), the interaction service answering without
+// a screen, an empty chooser, no script running, no dialog shown (unless a
+// test installs its own answer) and no option set left registered.
+#include "../app/started_state_fixture.h"
+
+#include "app/script_options.h"
+#include "notebook/apply_script_options.h"
+#include "notebook/chooser_model.h"
+#include "notebook/option_set.h"
+
+#include "qstring_print.h"
+
+class OptionTest : public StartedStateTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedStateTest::SetUp();
+        resetState();
+    }
+    void TearDown() override
+    {
+        resetState();
+        StartedStateTest::TearDown();
+    }
+    static void resetState()
+    {
+        StopRequested = false;
+        ScriptRunning = false;
+        ScriptShowPanel = false;
+        ScriptOptions.clear();
+        TheChooser() = ChooserModel();
+        OptionApplication = OptionApplicationHooks();
+        OptionSetServices = OptionSetHooks();
+        for (const DialogTable *table : AllDialogTables())
+            FreeOptions(table->instance);
+    }
+    static QStringList boxTexts()
+    {
+        QStringList texts;
+        for (const BoxRecord &r : InteractionService::instance().shownBoxes())
+            texts << r.text;
+        return texts;
+    }
+    static void choose(int x, int y)
+    {
+        ChooserModel &c = TheChooser();
+        c.IndepList.clear();
+        c.DepList.clear();
+        for (int i = 0; i < x; ++i)
+            c.IndepList << QStringLiteral("X%1").arg(i + 1);
+        for (int i = 0; i < y; ++i)
+            c.DepList << QStringLiteral("Y%1").arg(i + 1);
+    }
+    // The options of a set as a recorded command carries them (markers dropped).
+    static QString recordedLine(int analysisType, const OptionSet &set, QStringList *participants = nullptr)
+    {
+        QStringList items;
+        ExtractAnalysisOptions(analysisType, set, items, participants);
+        QStringList words;
+        for (const QString &item : items)
+            if (!item.startsWith('&') && !item.isEmpty())
+                words << item;
+        return words.join(' ');
+    }
+};
