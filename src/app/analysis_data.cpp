@@ -116,7 +116,9 @@ double categoryOf(const QString &text)
     return double(StringCategoryList.size() - 1);
 }
 
-double readField(const xbase::Table &table, int field, TFieldType type)
+} // namespace
+
+double ReadFieldValue(const xbase::Table &table, int field, TFieldType type)
 {
     double v = 0;
     switch (type) {
@@ -156,6 +158,8 @@ double readField(const xbase::Table &table, int field, TFieldType type)
         return SystemMissingValue;
     }
 }
+
+namespace {
 
 // The chooser's positions, resolved when they are not (yet) those of the lists.
 const PositionList &chosenPositions(PositionList ChooserModel::*list)
@@ -316,7 +320,7 @@ double ReadCaseValue(int index)
     if (index < 0 || index >= table.fieldCount() || index >= VarInfoList.count())
         throw AnalysisError(notFoundText(QString::number(index)));
     CurVarInfo = &VarInfoList.at(index);
-    return readField(table, index, CurVarInfo->VarType);
+    return ReadFieldValue(table, index, CurVarInfo->VarType);
 }
 
 void WriteCaseValue(int index, double value)
@@ -394,19 +398,6 @@ int GetCaseWeight()
 }
 
 // ---- Missing values -----------------------------------------------------------------
-
-MissingKind PassVariable::classify(double x) const
-{
-    if (std::isnan(x) || x == SystemMissingValue || x == IntegerMissingValue)
-        return MissingKind::System;
-    if (x == missing1)
-        return MissingKind::First;
-    if ((range2 && x < missing2) || x == missing2)
-        return MissingKind::Second;
-    if ((range3 && x > missing3) || x == missing3)
-        return MissingKind::Third;
-    return MissingKind::None;
-}
 
 void LoadMissingDefinition(int index)
 {
@@ -559,11 +550,6 @@ int RequireFieldIndex(const QString &name)
     if (i < 0 || (table && i >= table->fieldCount()))
         throw AnalysisError(notFoundText(name));
     return i;
-}
-
-double ReadPassValue(const xbase::Table &table, const PassVariable &variable)
-{
-    return readField(table, variable.index, variable.type);
 }
 
 void ReportPassError(const QString &text)

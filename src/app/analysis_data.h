@@ -19,17 +19,16 @@
 // record) are thrown as AnalysisError or xbase::Error; the data readers
 // catch them, show them and set StopRequested (ReportPassError).
 #include "data/variable_info.h"
+#include "platform/xbase/table.h"
+#include "stats/core/shared_state.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
-
-namespace xbase {
-class Table;
-}
 
 // An error that ends the running analysis; its text is for the user.
 class AnalysisError : public std::runtime_error
@@ -244,8 +243,30 @@ struct PassVariable
     bool range2 = true;
     bool range3 = true;
 
-    MissingKind classify(double x) const;
+    // In the order of the tests: system-missing (NaN, SystemMissingValue,
+    // -214748364), Missing1, Missing2 (or below it with range2), Missing3
+    // (or above it with range3).
+    MissingKind classify(double x) const
+    {
+        if (std::isnan(x) || x == SystemMissingValue || x == IntegerMissingValue)
+            return MissingKind::System;
+        if (x == missing1)
+            return MissingKind::First;
+        if ((range2 && x < missing2) || x == missing2)
+            return MissingKind::Second;
+        if ((range3 && x > missing3) || x == missing3)
+            return MissingKind::Third;
+        return MissingKind::None;
+    }
     bool isMissing(double x) const { return classify(x) != MissingKind::None; }
+    // !isMissing(x), every test made at once without branches (long passes).
+    bool isValid(double x) const
+    {
+        const bool missing = (x != x) | (x == SystemMissingValue) | (x == IntegerMissingValue) | (x == missing1)
+                             | (range2 & (x < missing2)) | (x == missing2) | (range3 & (x > missing3))
+                             | (x == missing3);
+        return !missing;
+    }
 };
 
 // Resolves variable `index` of the table; AnalysisError "Variable not
@@ -254,8 +275,18 @@ struct PassVariable
 PassVariable PreparePassVariable(int index, bool withMissing = true);
 // The field index of a chosen name; AnalysisError "Variable not found: name".
 int RequireFieldIndex(const QString &name);
-// ReadCaseValue without touching CurVarInfo.
-double ReadPassValue(const xbase::Table &table, const PassVariable &variable);
+// ReadCaseValue of a field of the current record by a type, without
+// touching CurVarInfo.
+double ReadFieldValue(const xbase::Table &table, int field, TFieldType type);
+// The same for a resolved variable; doubles are read inline.
+inline double ReadPassValue(const xbase::Table &table, const PassVariable &variable)
+{
+    if (variable.type == ftFloat) {
+        double x;
+        return table.getNumber(variable.index, x) && std::isfinite(x) ? x : SystemMissingValue;
+    }
+    return ReadFieldValue(table, variable.index, variable.type);
+}
 // Adds weight to the counter of `kind` (nothing for None or a weight of 0
 // or less) and recomputes MissingCaseCount.
 void CountMissing(MissingKind kind, std::int64_t weight);

@@ -25,15 +25,33 @@ extern double TieCorrection;
 
 // One summary row while values are added: n, mean, sum of squared
 // deviations, sum, sum of squares, minimum, maximum (columns 1, 3..8).
-// The mean moves by the difference, m + w(x - m)/(n + w), so a constant
+// The mean moves by the difference, m + (x - m)/(n + 1), so a constant
 // column stays exactly constant and its deviations exactly 0. A sum or sum
 // of squares holding SystemMissingValue is switched off and stays so.
 struct RunningStats
 {
     double n = 0, mean = 0, deviations = 0, sum = 0, squares = 0, min = 0, max = 0;
 
-    // Adds x with a weight (a count of identical values, > 0).
-    void add(double x, double weight = 1)
+    // Adds x once: n(x - m)^2/(n + 1) to the deviations, (x - m)/(n + 1) to the mean.
+    void add(double x)
+    {
+        if (sum != SystemMissingValue)
+            sum += x;
+        if (squares != SystemMissingValue)
+            squares += x * x;
+        const double delta = x - mean;
+        const double total = n + 1;
+        if (deviations != SystemMissingValue)
+            deviations += n * delta * delta / total;
+        mean += delta / total;
+        extremes(x);
+        n = total;
+    }
+    // Adds x as `weight` equal values (weight > 0) in one step: the mean
+    // moves by weight (x - m)/(n + weight) and the deviations grow by
+    // weight (x - m)(x - new m), which equals n weight (x - m)^2/(n + weight)
+    // and needs no second division (long passes add millions of values).
+    void add(double x, double weight)
     {
         if (sum != SystemMissingValue)
             sum += weight * x;
@@ -41,14 +59,18 @@ struct RunningStats
             squares += weight * x * x;
         const double delta = x - mean;
         const double total = n + weight;
-        if (deviations != SystemMissingValue)
-            deviations += n * weight * delta * delta / total;
         mean += weight * delta / total;
+        if (deviations != SystemMissingValue)
+            deviations += weight * delta * (x - mean);
+        extremes(x);
+        n = total;
+    }
+    void extremes(double x)
+    {
         if (n == 0 || x < min)
             min = x;
         if (n == 0 || x > max)
             max = x;
-        n = total;
     }
     void load(const vmatrix &m, int row);
     void store(vmatrix &m, int row) const;

@@ -195,14 +195,10 @@ void RunDescriptives()
     const int count = int(names.size());
     NewMatrix(VarSummary, count, 8, 0.0);
 
-    // The numeric variables, resolved once; the others print as text.
-    struct Chosen
-    {
-        int row;
-        PassVariable variable;
-    };
-    std::vector<Chosen> numeric;
-    std::vector<RunningStats> stats(std::size_t(std::max(count, 0)));
+    // The numeric variables, resolved once (rows[i] is the summary row of
+    // variables[i]); the others print as text.
+    std::vector<PassVariable> variables;
+    std::vector<int> rows;
     std::vector<int> fields(std::size_t(std::max(count, 0)), -1);
 
     const bool ok = RunGuardedPass([&] {
@@ -212,9 +208,13 @@ void RunDescriptives()
             if (field < 0)
                 throw AnalysisError(GetIntlString(744) + QStringLiteral(": ") + names.at(k - 1));
             fields[std::size_t(k - 1)] = field;
-            if (IsNumericVar(field))
-                numeric.push_back({k, PreparePassVariable(field)});
+            if (IsNumericVar(field)) {
+                variables.push_back(PreparePassVariable(field));
+                rows.push_back(k);
+            }
         }
+        const std::size_t n = variables.size();
+        std::vector<RunningStats> stats(n);
         const PassWeight weight;
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
@@ -223,21 +223,21 @@ void RunDescriptives()
             ++records;
             const int w = weight.read(table);
             if (w > 0) {
-                for (const Chosen &c : numeric) {
-                    const double x = ReadPassValue(table, c.variable);
-                    const MissingKind kind = c.variable.classify(x);
-                    if (kind == MissingKind::None)
-                        stats[std::size_t(c.row - 1)].add(x, w);
+                // a record of weight w counts as w equal values at once
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double x = ReadPassValue(table, variables[i]);
+                    if (variables[i].isValid(x))
+                        stats[i].add(x, w);
                     else
-                        CountMissing(kind, w);
+                        CountMissing(variables[i].classify(x), w);
                 }
             }
             progress.tick(records);
         }
         progress.finish(records);
+        for (std::size_t i = 0; i < n; ++i)
+            stats[i].store(*VarSummary, rows[i]);
     });
-    for (const Chosen &c : numeric)
-        stats[std::size_t(c.row - 1)].store(*VarSummary, c.row);
     if (!ok || StopRequested)
         return;
 

@@ -1,0 +1,102 @@
+// DESCRIPTIVES over 20 double variables of a table made here with the
+// table engine, against a bare pass reading the same 20 fields as doubles
+// through the same engine, measured in the same run (best of three each).
+//   build/bench/descriptives_bench [records]   (default 1,000,000; writes into $TMPDIR)
+#include "app/analysis_data.h"
+#include "app/case_matrix.h"
+#include "data/variable_info.h"
+#include "notebook/chooser_model.h"
+#include "notebook/run_protocol.h"
+#include "platform/xbase/table.h"
+#include "stats/core/descriptives.h"
+
+#include "bench_timing.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFields = 20;
+
+void makeTable(const std::string &path, std::uint32_t records)
+{
+    std::string defs;
+    for (int f = 1; f <= kFields; ++f)
+        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
+    xbase::Table::create(path, defs);
+    xbase::Table t;
+    t.open(path);
+    std::uint64_t seed = 42;
+    for (std::uint32_t r = 0; r < records; ++r) {
+        t.append();
+        for (int f = 0; f < kFields; ++f) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            // about one value in 64 left NULL, so the missing tests do work
+            if ((seed >> 58) != 0)
+                t.setNumber(f, static_cast<double>(seed >> 40) / 1000.0);
+        }
+        t.post();
+    }
+    t.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
+    std::string templ = (std::filesystem::temp_directory_path() / "descriptives-bench-XXXXXX").string();
+    const std::string dir = ::mkdtemp(templ.data());
+    const std::string path = dir + "/d.dbf";
+    std::printf("records: %u, fields: %d\n", records, kFields);
+    std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
+
+    xbase::Table table;
+    table.open(path, true);
+    QStringList names;
+    for (const xbase::Field &f : table.fields()) {
+        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 3));
+        names << QString::fromStdString(f.name);
+    }
+    SetAnalysisTable(&table);
+    TheChooser().IndepList = names;
+    ResolveChosenPositions();
+
+    double sum = 0;
+    auto barePass = [&] {
+        for (table.first(); !table.eof(); table.next())
+            for (int f = 0; f < kFields; ++f) {
+                double v;
+                if (table.getNumber(f, v))
+                    sum += v;
+            }
+    };
+    auto descriptivesPass = [&] {
+        PageLines.clear();
+        RunDescriptives();
+    };
+    // Interleaved, the best of five each: the machine's load changes slowly.
+    double bare = 1e9, descriptives = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        bare = std::min(bare, seconds(barePass));
+        descriptives = std::min(descriptives, seconds(descriptivesPass));
+    }
+    std::printf("bare pass reading %d doubles a record: %.3f s\n", kFields, bare);
+    std::printf("RunDescriptives over %d variables:      %.3f s\n", kFields, descriptives);
+    std::printf("ratio: %.2f\n", descriptives / bare);
+    if (sum == 42)
+        std::printf(" ");
+    std::printf("%s\n", qPrintable(PageLines.value(1)));
+
+    SetAnalysisTable(nullptr);
+    table.close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
