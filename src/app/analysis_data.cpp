@@ -5,6 +5,9 @@
 #include "app/shared_flags.h"
 #include "app/startup_state.h"
 #include "app/text_format.h"
+#include "app/value_label_text.h"
+#include "data/data_set.h"
+#include "data/restructure.h"
 #include "notebook/chooser_model.h"
 #include "notebook/notebook_services.h"
 #include "notebook/run_protocol.h"
@@ -12,9 +15,7 @@
 #include "stats/core/report_columns.h"
 #include "stats/core/shared_state.h"
 
-#include <QDate>
 #include <QLocale>
-#include <QTime>
 
 #include <chrono>
 #include <climits>
@@ -208,7 +209,8 @@ void SetAnalysisTable(xbase::Table *table)
 
 xbase::Table *AnalysisTable()
 {
-    return s_table && s_table->isOpen() ? s_table : nullptr;
+    xbase::Table *table = s_table ? s_table : &TheDataSet().Table1;
+    return table->isOpen() ? table : nullptr;
 }
 
 xbase::Table &RequireAnalysisTable()
@@ -232,9 +234,12 @@ bool IsTextVarName(const QString &name)
     if (i < 0)
         return false;
     const VariableInfo &info = VarInfoList.at(i);
-    // a blob is text unless it holds pictures (content mark 10)
-    return info.VarType == ftString || info.VarType == ftMemo || info.VarType == ftWideString
-           || (info.VarType == ftBlob && info.Decimal != 10);
+    if (info.VarType == ftBlob) {
+        const xbase::Table *table = AnalysisTable();
+        // without a table only the content mark tells (10: pictures)
+        return table ? IsNotImageField(*table, name) : info.Decimal != 10;
+    }
+    return info.VarType == ftString || info.VarType == ftMemo || info.VarType == ftWideString;
 }
 
 VariableInfo *FindVarInfo(const QString &name)
@@ -295,8 +300,6 @@ QString GetCaseLabel(std::int64_t caseNumber)
 void StartDataPass()
 {
     xbase::Table &table = RequireAnalysisTable();
-    if (DataAccessHooks.disableControls)
-        DataAccessHooks.disableControls();
     table.first();
     CaseCount = 0;
     RespondingCaseCount = 0;
@@ -669,60 +672,15 @@ void GetValueLabel(int index, QString &text, double x)
     text.clear();
     if (index < 0 || index >= VarInfoList.count())
         return;
-    const VariableInfo &info = VarInfoList.at(index);
-    if (isTextKind(info.VarType)) {
-        if (StringsAsCategories && std::isfinite(x)) {
-            const double i = std::trunc(x);
-            if (i >= 0 && i < double(StringCategoryList.size()))
-                text = StringCategoryList.at(qsizetype(i));
-        }
+    if (!isTextKind(VarInfoList.at(index).VarType)) {
+        text = GetValueLabel(index, x);
         return;
     }
-    const QStringList &lines = VarInfoList.labelsOf(index);
-    for (const QString &line : lines) {
-        qsizetype sep = line.indexOf(QStringLiteral(" = "));
-        qsizetype labelAt = sep + 3;
-        if (sep < 0) {  // the editor's "value<TAB>label" form
-            sep = line.indexOf(u'\t');
-            labelAt = sep + 1;
-        }
-        if (sep < 0 || StrToValue(line.left(sep)) != x)
-            continue;
-        QString label = line.mid(labelAt, 255);
-        if (label.startsWith(u'\''))
-            label.remove(0, 1);
-        if (label.endsWith(u'\''))
-            label.chop(1);
-        text = label;
-        return;
+    if (StringsAsCategories && std::isfinite(x)) {
+        const double i = std::trunc(x);
+        if (i >= 0 && i < double(StringCategoryList.size()))
+            text = StringCategoryList.at(qsizetype(i));
     }
-    if (!lines.isEmpty() || !std::isfinite(x))
-        return;
-    if (info.VarType == ftBoolean) {
-        text = x == 1 ? QStringLiteral("True") : QStringLiteral("False");
-    } else if (info.VarType == ftDate || info.VarType == ftTime) {
-        if (std::fabs(x) > 1e7)
-            return;
-        const double day = std::floor(x);
-        if (info.VarType == ftDate) {
-            text = QLocale().toString(QDate(1899, 12, 30).addDays(qint64(day)), QLocale::ShortFormat);
-        } else {
-            const int ms = int(std::lround((x - day) * 86400000.0)) % 86400000;
-            text = QTime::fromMSecsSinceStartOfDay(ms).toString(QStringLiteral("hh:mm:ss"));
-        }
-    }
-}
-
-void FormatValueOrLabel(int index, QString &text, double x)
-{
-    text.clear();
-    if (x == 9999999999.0)
-        return;
-    GetValueLabel(index, text, x);
-    if (!text.isEmpty())
-        return;
-    const int decimals = index >= 0 && index < VarInfoList.count() ? VarInfoList.at(index).Decimal : 0;
-    text = TrimBlanks(FormatNumberKeepZero(10, decimals, x));
 }
 
 void FieldValueDisplayText(const QString &fieldName, const QString &valueText, QString &text)
@@ -746,8 +704,7 @@ void FieldValueDisplayText(const QString &fieldName, const QString &valueText, Q
             text.clear();
             return;
         }
-        QString label;
-        GetValueLabel(index, label, value);
+        const QString label = GetValueLabel(index, value);
         if (!label.isEmpty()) {
             text = label;
             return;

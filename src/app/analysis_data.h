@@ -43,20 +43,16 @@ private:
 
 // ---- The table ----------------------------------------------------------------
 
-// The table every analysis reads (TDataForm.Table1, the open data set's
-// table); nullptr when no data file is open. The data set model registers
-// it when it opens a file; tests register their own.
+// The table every analysis reads: the open data set's (TheDataSet().Table1),
+// or a table registered in its place (tests); nullptr when it is not open.
 void SetAnalysisTable(xbase::Table *table);
 xbase::Table *AnalysisTable();
 // The table, or AnalysisError "File not open".
 xbase::Table &RequireAnalysisTable();
 
-// What the pass needs from windows built elsewhere; every member may stay unset.
+// What the passes take from outside; every member may stay unset.
 struct DataAccessServices
 {
-    // Data editor: stop showing the records while a pass moves the table
-    // (FinAnal's RewindDataTable shows them again). Unset: nothing.
-    std::function<void()> disableControls;
     // A steady clock in milliseconds for the progress throttle. Unset:
     // std::chrono::steady_clock. Tests inject their own.
     std::function<std::int64_t()> clockMs;
@@ -121,9 +117,10 @@ QString GetCaseLabel(std::int64_t caseNumber);
 
 // ---- The data pass ---------------------------------------------------------------------
 
-// Starts a pass over the table: the data editor stops showing records,
-// the table goes to its first record, CaseCount, RespondingCaseCount and
-// the missing counters become 0.
+// Starts a pass over the table: the table goes to its first record,
+// CaseCount, RespondingCaseCount and the missing counters become 0. (The
+// data grid reads records without moving the table, so the pass needs
+// nothing of it.)
 void StartDataPass();
 // Ends it: the table back at its first record, the data editor showing
 // records again.
@@ -202,15 +199,10 @@ double StrToValue(const QString &text);
 
 // ---- Texts of values ---------------------------------------------------------------
 
-// The label of x for variable `index`: a text variable's category (with
-// StringsAsCategories); the variable's own label lines or those it links
-// to ("value = 'label'"); without lines, "True"/"False" for a Boolean and
-// the locale's short date or time text for a date or time variable;
-// otherwise empty.
+// The label of x for variable `index`: for a text variable with
+// StringsAsCategories the category's text, otherwise GetValueLabel(Index,
+// Value) of app/value_label_text.h (which also gives FormatValueOrLabel).
 void GetValueLabel(int index, QString &text, double x);
-// The label of x, or x in a column of 10 with the variable's decimals and
-// the leading zero kept, trimmed; empty for 9999999999.
-void FormatValueOrLabel(int index, QString &text, double x);
 // What the case description form shows for a cell: for small integer,
 // integer and float fields the value's label or the value with the
 // variable's decimals, empty for a missing value; otherwise the text as it is.

@@ -318,37 +318,24 @@ TEST(ReportGuards, CaseCountLineAndGroupChecks)
     MissingCaseCount = 0;
 }
 
-TEST(ValueTexts, LabelsLinksAndFallbacks)
+TEST(ValueTexts, CategoriesLabelsAndCellTexts)
 {
-    TestDataTable t("SEX,INTEGER,NULL;KIDS,INTEGER,NULL;OK,LOGICAL;BORN,DATE;SCORE,DOUBLE,8,2,NULL;NAME,CHAR,8");
+    TestDataTable t("SEX,INTEGER,NULL;KIDS,INTEGER,NULL;SCORE,DOUBLE,8,2,NULL;NAME,CHAR,8");
     t.var("SEX").ValueLabel = QStringList({"1 = 'Male'", "2 = 'Female'"});
     t.var("KIDS").LinkToVar = t.field("SEX");
     QString text;
-    GetValueLabel(t.field("SEX"), text, 2);
-    EXPECT_EQ(text, "Female");
     GetValueLabel(t.field("KIDS"), text, 1);
     EXPECT_EQ(text, "Male");
-    GetValueLabel(t.field("SEX"), text, 3);
-    EXPECT_EQ(text, "");
-    GetValueLabel(t.field("OK"), text, 1);
-    EXPECT_EQ(text, "True");
-    GetValueLabel(t.field("OK"), text, 0);
-    EXPECT_EQ(text, "False");
-    GetValueLabel(t.field("BORN"), text, kDay2000);
-    EXPECT_EQ(text, QLocale().toString(QDate(2000, 1, 1), QLocale::ShortFormat));
+    GetValueLabel(t.field("NAME"), text, 1);
+    EXPECT_EQ(text, "");  // no categories
     StringsAsCategories = true;
     StringCategoryList = QStringList({"red", "blue"});
     GetValueLabel(t.field("NAME"), text, 1);
     EXPECT_EQ(text, "blue");
+    GetValueLabel(t.field("NAME"), text, 2);
+    EXPECT_EQ(text, "");
     EXPECT_TRUE(VarHasValueLabels(t.field("KIDS")));
     EXPECT_FALSE(VarHasValueLabels(t.field("SCORE")));
-
-    FormatValueOrLabel(t.field("SCORE"), text, 0.5);
-    EXPECT_EQ(text, "0.50");  // the leading zero is kept here
-    FormatValueOrLabel(t.field("SEX"), text, 1);
-    EXPECT_EQ(text, "Male");
-    FormatValueOrLabel(t.field("SCORE"), text, 9999999999.0);
-    EXPECT_EQ(text, "");
 
     FieldValueDisplayText("SEX", "2", text);
     EXPECT_EQ(text, "Female");
@@ -356,6 +343,8 @@ TEST(ValueTexts, LabelsLinksAndFallbacks)
     EXPECT_EQ(text, "3.14");
     FieldValueDisplayText("SCORE", "-214748364", text);
     EXPECT_EQ(text, "");
+    FieldValueDisplayText("SCORE", "abc", text);
+    EXPECT_EQ(text, "abc");
     FieldValueDisplayText("NAME", "abc", text);
     EXPECT_EQ(text, "abc");
 }
