@@ -30,18 +30,6 @@ QString keywordOf(const OptionRow &row)
     return comma < 0 ? row.hint : row.hint.mid(comma + 1);
 }
 
-QString valueOf(const SettingsEntry &e)
-{
-    switch (e.kind()) {
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton: return e.checked() ? "on" : "off";
-    case ControlKind::RadioGroup:
-    case ControlKind::DropDownList: return QString::number(e.itemIndex());
-    case ControlKind::SpinEdit: return QString::number(e.value());
-    default: return e.text();
-    }
-}
-
 Change allBoxes(bool on)
 {
     return [on](OptionSet &s) {
@@ -200,19 +188,10 @@ protected:
     // Applies the options in a script run as the handler does.
     OptionSet *scriptRun(const DialogTable &table, int code, const QStringList &lines)
     {
-        ScriptRunning = true;
-        StopRequested = false;
-        ScriptShowPanel = false;
-        ScriptOptions = lines;
-        InteractionService::instance().clearShownBoxes();
-        if (code >= 0)
-            ApplyScriptOptions(code);
-        else
-            ApplyOwnDialogOptions(table.instance);
-        const bool runs = ScriptRunsWithoutDialog();
+        const auto [set, runs] = runScript(code, table.instance, lines);
         EXPECT_TRUE(runs) << boxTexts().join(" | ").toStdString();
         ScriptRunning = false;
-        return OptionsOf(table.instance);
+        return set;
     }
 };
 

@@ -12,6 +12,19 @@
 
 #include "qstring_print.h"
 
+// A control's value as text: "on"/"off", an item index, a value or a text.
+inline QString valueOf(const SettingsEntry &e)
+{
+    switch (e.kind()) {
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton: return e.checked() ? "on" : "off";
+    case ControlKind::RadioGroup:
+    case ControlKind::DropDownList: return QString::number(e.itemIndex());
+    case ControlKind::SpinEdit: return QString::number(e.value());
+    default: return e.text();
+    }
+}
+
 class OptionTest : public StartedStateTest
 {
 protected:
@@ -53,6 +66,23 @@ protected:
             c.IndepList << QStringLiteral("X%1").arg(i + 1);
         for (int i = 0; i < y; ++i)
             c.DepList << QStringLiteral("Y%1").arg(i + 1);
+    }
+    // Runs a command's options through the handler's steps (an analysis
+    // code, or -1 and an own dialog's instance): the set, and whether the
+    // analysis would run.
+    static std::pair<OptionSet *, bool> runScript(int code, const QString &instance, const QStringList &lines)
+    {
+        ScriptRunning = true;
+        StopRequested = false;
+        ScriptShowPanel = false;
+        ScriptOptions = lines;
+        InteractionService::instance().clearShownBoxes();
+        if (code >= 0)
+            ApplyScriptOptions(code);
+        else
+            ApplyOwnDialogOptions(instance);
+        const bool runs = ScriptRunsWithoutDialog();
+        return {code >= 0 ? AnalysisOptions(code) : OptionsOf(instance), runs};
     }
     // The options of a set as a recorded command carries them (markers dropped).
     static QString recordedLine(int analysisType, const OptionSet &set, QStringList *participants = nullptr)
