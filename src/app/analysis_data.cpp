@@ -372,6 +372,10 @@ void WriteCaseValue(int index, double value)
 
 PassWeight::PassWeight()
 {
+    // a weight variable deleted since it was chosen must not leave the cases unweighted
+    const QString &name = TheChooser().WeightVarName;
+    if (WeightVarIndex < 0 && !name.isEmpty() && FieldIndexOf(name) < 0)
+        throw AnalysisError(notFoundText(name));
     if (WeightVarIndex >= 0) {
         m_variable = PreparePassVariable(WeightVarIndex, false);
         m_weighted = true;

@@ -284,7 +284,8 @@ inline double ReadPassValue(const xbase::Table &table, const PassVariable &varia
 void CountMissing(MissingKind kind, std::int64_t weight);
 
 // The weight variable resolved for a pass (WeightVarIndex; none below 0);
-// read() follows GetCaseWeight's rule for the current record.
+// read() follows GetCaseWeight's rule for the current record. A weight
+// name the table no longer has is AnalysisError "Variable not found: name".
 class PassWeight
 {
 public:

@@ -210,6 +210,8 @@ TEST_F(ReaderTest, ErrorsEndThePassWithAMessage)
          "The missing value \"n/a\" of variable X is not a number"},
         {"huge weight", [] { TestDataTable::choose({"X"}, {}, "W"); }, [] { ReadVariableValues(0); },
          "record 2 in the weight variable W"},
+        {"deleted weight variable", [] { TestDataTable::choose({"X"}, {}, "OLDW"); }, [] { ReadVariableValues(0); },
+         "Variable not found: OLDW"},
         {"position outside the list", [] { TestDataTable::choose({"X"}); },
          [] { ReadMultipleResponseValues(2, 1, true); }, "Variable not found: 2"},
     };
