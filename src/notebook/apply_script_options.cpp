@@ -117,11 +117,11 @@ void addTableWords(const OptionSet &set, const QString &tableBox, QStringList &r
         recorded << (descending ? QStringLiteral("DVALUE") : QStringLiteral("VALUE"));
 }
 
+// A script shows the dialog only with PANEL, and never after an error in
+// its options.
 bool showUnlessHidden(OptionSet &set)
 {
-    if (StopRequested)
-        return false;
-    if (ScriptRunning && !ScriptShowPanel)
+    if (ScriptRunning && (StopRequested || !ScriptShowPanel))
         return false;
     return ShowOptionDialog(set);
 }
