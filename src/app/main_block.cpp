@@ -12,6 +12,7 @@
 #include "app/new_dlg.h"
 #include "app/preferences.h"
 #include "app/progress_dlg.h"
+#include "app/project_state.h"
 #include "app/random_generator.h"
 #include "app/settings_text.h"
 #include "app/startup_state.h"
@@ -110,6 +111,8 @@ void createLongLivedWindows()
     create(SearchDlg);
     create(SearchTDlg);
     create(ChooseXY);
+    // The menus follow the windows from here on.
+    MenuUpdatesSuspended = false;
     create(Progress2);
 }
 
@@ -156,8 +159,9 @@ void StartMainBlock()
     delete Intro;
     Intro = nullptr;
 
+    // The first show lays the children out (the main window's first
+    // activation).
     Main->show();
-    Main->mdiArea()->tileSubWindows();
 }
 
 int RunMessageLoop()
@@ -203,7 +207,9 @@ int RunTolvara(const QString &programFolder, const QString &windowsFolder)
     InitialiseStartupState(programFolder, windowsFolder);
     StartMainBlock();
     const int code = RunMessageLoop();
+    // A second copy ends at once, and says so to whoever started it.
+    const int result = SecondInstance ? 1 : code;
     FreeLongLivedWindows();
     FinaliseStartupState();
-    return code;
+    return result;
 }

@@ -1,42 +1,223 @@
 #pragma once
-// The main window: the MDI frame that holds the chart window, the data
-// editor, the notebook and the script editor.
-#include <QMainWindow>
+// The main window: the MDI frame that holds the chart window (Tag 1), the
+// data editor (2), the notebook (3) and the script editor (4), with the main
+// menu, the toolbar and the status bar around them.
+//
+// Menus and buttons are built from one table of commands (main_commands.h)
+// and follow the active child's Tag, the open data file and its access
+// rights: children and models call UpdateMenusButtons (and HideMenus on
+// activation) after every change. Shared commands (cut, copy, paste, delete,
+// select all, find, find again, replace, print, new, open, save) go to the
+// active child through MdiChildForm::ExecuteChildCommand.
+//
+// The first show runs the first activation once, from a queued call: the
+// children are laid out, recording starts when the preferences ask, an
+// unsaved project left by an earlier run is offered for recovery, and the
+// data file named as the first command-line argument is opened.
+#include "app/main_commands.h"
 
+#include <QMainWindow>
+#include <QRect>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class InstanceGuard;
 class MdiChildForm;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
 class QProgressBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+// Where the four children go on a W x H frame without a saved desktop.
+struct ChildLayout
+{
+    QRect notebook, data, script, chart;
+};
 
 class TMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TMain(QWidget *parent = nullptr);
+    ~TMain() override;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Wraps a child window into a sub-window of the MDI area. Closing the
     // sub-window hides it: the child windows live as long as the program.
+    // The data editor's sub-window cannot be closed.
     QMdiSubWindow *addMdiChild(MdiChildForm *child);
     // The child window of the active sub-window, or none.
     MdiChildForm *activeChild() const;
+    // Its Tag; 0 without an active child.
+    int activeTag() const;
 
+    // ---- Components other windows use ------------------------------------------
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *FileMenu = nullptr, *EditMenu = nullptr, *DataMenu = nullptr, *StatisticsMenu = nullptr,
+          *ChartMenu = nullptr, *ScriptMenu = nullptr, *ToolsMenu = nullptr, *WindowsMenu = nullptr,
+          *HelpMenu = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QToolBar *TopToolBar = nullptr;
+    QStatusBar *StatusBar2 = nullptr;
     QProgressBar *Gauge1 = nullptr;
-    void UpdateMenusButtons() {}
-    void ShowDataWindowClick() {}
+    QToolButton *RecordButton = nullptr;
+    // Checked while script recording is on.
+    QAction *RecordScript = nullptr;
 
-    // Shows the chart window, restored when it was minimised, in front.
-    void ShowGraphWindowClick();
-    // The same for the notebook.
+    // Any menu item or toolbar button of the command table, by name.
+    QAction *item(const QString &name) const;
+    // A menu of the command table, by name.
+    QMenu *menu(const QString &name) const;
+    // The custom-menu Tag of an item: -1 hidden by "MENU.DEF", else 0.
+    int itemTag(const QString &name) const;
+
+    // ---- Status bar: 0 gauge, 1 context text, 2 chosen-variable counts,
+    // 3 record button, 4 external module status. -------------------------------
+    static constexpr std::array<int, 5> kStatusPanelWidths = {150, 300, 100, 90, 50};
+    void setStatusPanel(int index, const QString &text);
+    QString statusPanel(int index) const;
+    void SetStatusPanelText(const QString &text);
+    QWidget *statusPanelWidget(int index) const;
+
+    // ---- Frame --------------------------------------------------------------------
+    static ChildLayout ChildLayoutFor(int W, int H);
+    // Lays the four children out (saved desktop or ChildLayoutFor).
+    void LayoutChildren();
+    void FirstActivation();
+    bool firstActivationPending() const { return m_firstActivation; }
+    // The program's arguments (tests set them; default: the process's).
+    void setCommandLine(const QStringList &arguments);
+    QStringList commandLine() const;
+    void RefreshCustomMenu();
+    void RefreshAll();
+    void RefreshRecordButton();
+
+    // ---- Menu state ------------------------------------------------------------------
+    MenuContext menuContext() const;
+    void HideMenus(bool force = false);
+    void UpdateMenusButtons();
+    void RefreshDataForm(bool dataOpen);
+    void RefreshMDIChild();
+    // Runs a shared command by the active child's Tag.
+    void RouteCommand(ChildCommand command);
+
+    // ---- Commands ----------------------------------------------------------------------
+    void OpenDataClick();
+    void CloseDataClick();
+    void Save1Click();
+    void NewDataClick();
+    void OpenDataFromHistory(const QString &entry);
+    void NewNotebookClick();
+    void NotebookOpenClick();
+    void OpenNotebookFromHistory(const QString &entry);
+    void SaveNotebookClick();
+    void SaveNotebookAsClick();
+    void ExitProgramClick();
+    void SetupPrinterClick();
+    void EditCutClick();
+    void EditCopyClick();
+    void EditPasteClick();
+    void EditDeleteClick();
+    void SelectAllClick();
+    void FindClick();
+    void FindAgainClick();
+    void ReplaceClick();
+    void PrintClick();
+    void NewButtonClick();
+    void OpenButtonClick();
+    void SaveButtonClick();
+    void BoldClick();
+    void ItalicClick();
+    void UnderlineClick();
+    void StrikeoutClick();
+    void NormalClick();
+    void HighlightClick();
+    void NewTabClick();
+    void NewPageClick();
+    void DeletePageClick();
+    void PageButtonClick();
+    void NothingClick();
+    void Labels1Click();
+    void Numeric1Click();
+    void ChooseX_YClick();
+    void RecordScriptClick();
+    void ImportTextClick();
+    void ExportTextClick();
+    void TileWindowsClick();
+    void CascadeWindowsClick();
+    void ArrangeIconClick();
+    void Toolbar1Click();
+    void Statusbar1Click();
+    void ShowDataWindowClick();
     void ShowAnalysisWindowClick();
+    void ShowGraphWindowClick();
+    void ShowScriptWindowClick();
+
+    // ---- What the commands ask (tests replace these) -----------------------------
+    // File > Open: the file and the "Open as read-only" box; false: cancelled.
+    std::function<bool(QString &file, bool &readOnly)> askOpenData;
+    // Notebook open: the file; empty: cancelled.
+    std::function<QString(const QString &folder)> askOpenNotebook;
+    // Memo import and export: the file; empty: cancelled.
+    std::function<QString()> askMemoImportFile;
+    std::function<QString()> askMemoExportFile;
+    // The new-data chooser.
+    std::function<void()> showNewDataDialog;
+
+    // This copy found another one running.
+    bool isSecondInstance() const;
+
+signals:
+    // The first-activation steps are done (a command-line script may run).
+    void firstActivationFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildCommands();
+    void buildStatusBar();
+    void connectServices();
+    void applyRules(const MenuContext &context);
+    void setItemVisible(const QString &name, bool visible);
+    void childActivated(QMdiSubWindow *window);
     void bringChildForward(MdiChildForm *child);
+    void fillHistoryMenu(QMenu *menu, const QString &section, void (TMain::*open)(const QString &));
+    void fillWindowList();
+    void toggleNotebookStyle(int style);
+    bool childFallback(MdiChildForm *child, ChildCommand command);
+    void placeWindowButtons();
 
     QMdiArea *m_mdiArea;
+    std::map<QString, QAction *> m_items;
+    std::map<QString, QMenu *> m_menus;
+    std::map<QString, int> m_tags;
+    std::array<QLabel *, 5> m_panels{};
+    QStringList m_arguments;
+    bool m_argumentsSet = false;
+    bool m_firstActivation = true;
+    bool m_firstActivationQueued = false;
+    bool m_applying = false;
+    QString m_openDataFolder;
+    QString m_notebookFolder;
+    MdiChildForm *m_lastChild = nullptr;
+    std::unique_ptr<InstanceGuard> m_guard;
+    std::vector<QAction *> m_windowListActions;
 };
 
 extern TMain *Main;
+
+// Set while start-up builds the windows and while the program shuts down:
+// HideMenus then leaves the menus as they are.
+extern bool MenuUpdatesSuspended;

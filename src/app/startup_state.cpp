@@ -2,6 +2,7 @@
 
 #include "app/date_format.h"
 #include "app/file_helpers.h"
+#include "app/project_state.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "stats/core/shared_state.h"
@@ -196,12 +197,15 @@ void FinaliseStartupState()
     AnalysisVarNames.clear();
 
     // rmdir only removes a folder that is empty, which is exactly the rule.
-    if (!TempFolder.isEmpty())
-        QDir().rmdir(TempFolder);
-    if (!ProjectWorkFolder.isEmpty())
-        QDir().rmdir(ProjectWorkFolder);
-    if (g_userDataIsPrivateTemp && !g_userDataFolder.isEmpty())
-        QDir().rmdir(g_userDataFolder);
+    // A second copy of the program leaves the first copy's folders alone.
+    if (!SecondInstance) {
+        if (!TempFolder.isEmpty())
+            QDir().rmdir(TempFolder);
+        if (!ProjectWorkFolder.isEmpty())
+            QDir().rmdir(ProjectWorkFolder);
+        if (g_userDataIsPrivateTemp && !g_userDataFolder.isEmpty())
+            QDir().rmdir(g_userDataFolder);
+    }
 
     for (QString *text : {&ExeFolder, &AppDataFolder, &CommonAppMakerFolder, &SharedMakerFolder,
                           &PlacemarksFolder, &ScratchText, &UserWorkFolder, &TempFolder,

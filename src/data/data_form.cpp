@@ -553,7 +553,9 @@ void TDataForm::loadMemoPane()
             dbMemo2->clear();
             ImagePanel->clear();
         } else if (MemoPane->currentIndex() == kMemoPageText) {
-            dBMemo1->setPlainText(QString::fromStdString(t.getTextAt(m_memoRecno, m_memoField)));
+            QString text = QString::fromStdString(t.getTextAt(m_memoRecno, m_memoField));
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            dBMemo1->setPlainText(text);
         } else if (MemoPane->currentIndex() == kMemoPageRich) {
             const QString text = QString::fromStdString(t.getTextAt(m_memoRecno, m_memoField));
             if (!LooksLikeRtf(text) || !ReadRtf(text, *dbMemo2->document()))
@@ -605,7 +607,10 @@ void TDataForm::commitMemo()
         if (m_memoField >= t.fieldCount() || t.field(m_memoField).type != 'M')
             return;
         t.goToRecno(m_memoRecno);
-        t.setText(m_memoField, dBMemo1->toPlainText().toStdString());
+        // Memos keep their lines ended by CR LF, as other programs expect.
+        QString text = dBMemo1->toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        t.setText(m_memoField, text.toStdString());
         t.post();
         DataModified = true;
         m_model->refreshTexts();
@@ -727,6 +732,35 @@ bool TDataForm::ExecuteChildCommand(ChildCommand command)
     default:
         return false;
     }
+}
+
+QStringList TDataForm::MemoLines() const
+{
+    if (MemoPane->currentIndex() == kMemoPageText)
+        return dBMemo1->toPlainText().split(QLatin1Char('\n'));
+    if (MemoPane->currentIndex() == kMemoPageRich)
+        return dbMemo2->toPlainText().split(QLatin1Char('\n'));
+    return DBMemo3->toPlainText().split(QLatin1Char('\n'));
+}
+
+void TDataForm::AssignMemoLines(const QStringList &lines)
+{
+    xbase::Table &t = Data().Table1;
+    if (!MemoPaneOpen || m_memoField < 0 || m_memoRecno == 0 || !t.isOpen() || !hasRight(DataRight::ModifyData))
+        return;
+    m_memoDirty = false;
+    try {
+        t.goToRecno(m_memoRecno);
+        t.setText(m_memoField, lines.join(QStringLiteral("\r\n")).toStdString());
+        t.post();
+        DataModified = true;
+    } catch (const std::exception &e) {
+        t.cancel();
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+    m_model->refreshTexts();
+    loadMemoPane();
+    UpdateMainMenus();
 }
 
 void TDataForm::PrintClick()

@@ -12,6 +12,7 @@
 #include "app/mdi_child.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -112,6 +113,12 @@ public:
 
     // Posts a pending edit of the table (menus opening, deactivation).
     void PostPendingEdit();
+
+    // The memo pane's text as lines (a memo's stored lines, not its wrapped
+    // ones), and lines stored into the field the pane shows, for the current
+    // case (memo import and export).
+    QStringList MemoLines() const;
+    void AssignMemoLines(const QStringList &lines);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

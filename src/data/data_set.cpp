@@ -6,6 +6,7 @@
 #include "app/file_history.h"
 #include "app/message_boxes.h"
 #include "app/message_table.h"
+#include "app/preference_values.h"
 #include "app/project_state.h"
 #include "app/settings_text.h"
 #include "app/shared_flags.h"
@@ -539,7 +540,7 @@ void RecoverUnsavedProject()
     QFileInfo stored(base);
     QString folder = stored.absolutePath();
     if (publicName.isEmpty() || !QFileInfo(base).isAbsolute() || !QFileInfo(folder).isDir()) {
-        folder = MainIni ? MainIni->readBytes(QStringLiteral("PREFERENCES"), QStringLiteral("DataDirectory")) : QString();
+        folder = PreferenceText(QStringLiteral("DataDirectory"));
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QDir::homePath();
     }

@@ -60,7 +60,7 @@ TEST_F(MainBlockTest, CreatesTheWindowsInOrderAndEndsWhenMainCloses)
     }
 
     ASSERT_NE(Main, nullptr);
-    EXPECT_EQ(Main->windowTitle(), "Tolvara");
+    EXPECT_EQ(Main->windowTitle(), "Tolvara v2.8.1");
     EXPECT_TRUE(Main->isVisible());
     QStringList children;
     for (QMdiSubWindow *sub : Main->mdiArea()->subWindowList()) {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -48,6 +49,66 @@ TEST(ProgramRun, TerminationSignalsEndTheProgramCleanly)
         EXPECT_FALSE(QFileInfo::exists(work + "Tolvara"));
         EXPECT_FALSE(QFileInfo::exists(work + "TolvaraTmp"));
     }
+}
+
+// One running copy per user: a second start says so and ends with an error
+// code, leaving the first copy's files alone; a copy that was killed does
+// not block the next start.
+void start(QProcess &program)
+{
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(TOLVARA_BINARY_DIR "/tolvara", {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+}
+
+TEST(SingleInstance, SecondStartEndsAndAKilledCopyDoesNotBlock)
+{
+    ScopedTempHome home;
+    home.setEnv("QT_QPA_PLATFORM", "offscreen");
+    const QString work = home.dataHome() + "Kernwick/";
+    const QString lock = work + "Tolvara.lock";
+
+    QProcess first;
+    start(first);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lock); }, 30000));
+    // What the first copy keeps in its project work folder.
+    ASSERT_TRUE(QFileInfo(work + "Tolvara").isDir());
+    QFile marker(work + "Tolvara/NtrProj.str");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("kept");
+    marker.close();
+    const QByteArray lockBytes = [&] {
+        QFile f(lock);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("Tolvara already exists!"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(QFileInfo::exists(work + "Tolvara/NtrProj.str"));
+    QFile lockNow(lock);
+    ASSERT_TRUE(lockNow.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lockNow.readAll(), lockBytes);
+
+    // Killed without a chance to clean up: its lock file stays behind.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    QFile::remove(work + "Tolvara/NtrProj.str");
+
+    QProcess third;
+    start(third);
+    // It runs (a second copy would have ended by now) and ends normally.
+    EXPECT_FALSE(third.waitForFinished(3000));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    ::kill(pid_t(third.processId()), SIGTERM);
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_FALSE(third.readAllStandardError().contains("already exists"));
 }
 
 } // namespace

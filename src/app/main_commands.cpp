@@ -1,0 +1,444 @@
+#include "app/main_commands.h"
+
+#include "app/main_window.h"
+
+#include <QStyle>
+
+namespace {
+
+using Rule = std::function<bool(const MenuContext &)>;
+using K = CommandKind;
+
+// Rules used by many commands.
+const Rule dataOpen = [](const MenuContext &c) { return c.dataOpen; };
+const Rule modifyData = [](const MenuContext &c) { return c.modifyData(); };
+const Rule never = [](const MenuContext &) { return false; };
+
+Rule tagIs(int tag)
+{
+    return [tag](const MenuContext &c) { return c.tag == tag; };
+}
+
+Rule tagIsNot(int tag)
+{
+    return [tag](const MenuContext &c) { return c.tag != tag; };
+}
+
+// With the short menu, items of the data menu belong to the data editor
+// (and stay under the script editor, whose data menu shows).
+const Rule dataItemShown = [](const MenuContext &c) { return !c.shortMenu || c.tag == 2 || c.tag == 4; };
+
+// Edit commands by the active child: data editor, notebook, script editor,
+// chart window.
+Rule byChild(Rule data, Rule notebook, bool script, bool chart)
+{
+    return [=](const MenuContext &c) {
+        switch (c.tag) {
+        case 1:
+            return chart;
+        case 2:
+            return data(c);
+        case 3:
+            return notebook(c);
+        case 4:
+            return script;
+        default:
+            return false;
+        }
+    };
+}
+
+const Rule notebookSelection = [](const MenuContext &c) { return c.notebookSelection; };
+const Rule notebookAlways = [](const MenuContext &) { return true; };
+const Rule notebookFormat = [](const MenuContext &c) { return c.tag == 3 && c.notebookSelection; };
+const Rule exportAllowed = [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData); };
+const Rule printEnabled = [](const MenuContext &c) { return c.tag != 2 || (c.dataOpen && c.right(c.boxExportData)); };
+
+std::vector<CommandDef> buildTable()
+{
+    std::vector<CommandDef> t;
+    auto menu = [&t](const char *name, const char *caption, const char *parent = nullptr, Rule visible = {},
+                     Rule enabled = {}) {
+        CommandDef d{name, caption, K::Menu, parent};
+        d.visible = std::move(visible);
+        d.enabled = std::move(enabled);
+        t.push_back(std::move(d));
+    };
+    auto item = [&t](const char *name, const char *caption, const char *parent, void (TMain::*handler)() = nullptr,
+                     const char *shortcut = nullptr, Rule visible = {}, Rule enabled = {}) {
+        CommandDef d{name, caption, K::Item, parent, shortcut, handler};
+        d.visible = std::move(visible);
+        d.enabled = std::move(enabled);
+        t.push_back(std::move(d));
+    };
+    auto separator = [&t](const char *name, const char *parent, Rule visible = {}) {
+        CommandDef d{name, "", K::Separator, parent};
+        d.visible = std::move(visible);
+        t.push_back(std::move(d));
+    };
+    auto button = [&t](const char *name, const char *hint, void (TMain::*handler)(), int icon, Rule visible = {},
+                       Rule enabled = {}) {
+        CommandDef d{name, hint, K::Button, "TopToolBar", nullptr, handler};
+        d.visible = std::move(visible);
+        d.enabled = std::move(enabled);
+        d.icon = icon;
+        t.push_back(std::move(d));
+    };
+    const Rule hidden = never;
+
+    // ---- File ----------------------------------------------------------------------------
+    menu("FileMenu", "&File");
+    menu("DataFiles", "&Data", "FileMenu");
+    item("NewData", "&New...", "DataFiles");
+    item("OpenData", "&Open...", "DataFiles", &TMain::OpenDataClick);
+    menu("ReopenData", "&Reopen", "DataFiles");
+    item("Save1", "&Save", "DataFiles", &TMain::Save1Click, nullptr, {},
+         [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData) && !c.siblingOpen; });
+    item("SaveACopyAs", "Save &as...", "DataFiles", nullptr, nullptr, {},
+         [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData) && !c.siblingOpen; });
+    item("CloseData", "&Close", "DataFiles", &TMain::CloseDataClick, nullptr, {}, dataOpen);
+    separator("S1", "DataFiles");
+    item("ExportData", "&Export...", "DataFiles", nullptr, nullptr, {}, exportAllowed);
+    item("AppendRecords", "Append &cases...", "DataFiles", nullptr, nullptr, {},
+         [](const MenuContext &c) { return c.right(c.boxCreateRecord); });
+    item("AppendVariables", "Append &variables...", "DataFiles", nullptr, nullptr, {}, modifyData);
+    item("Aggregate1", "A&ggregate...", "DataFiles", nullptr, nullptr, {}, dataOpen);
+    item("PackFile", "&Pack file...", "DataFiles", nullptr, nullptr, {}, modifyData);
+    item("Backup", "&Backup...", "DataFiles", nullptr, nullptr, {}, exportAllowed);
+    item("Restore", "&Restore...", "DataFiles");
+    item("Security", "S&ecurity...", "DataFiles", nullptr, nullptr, {}, dataOpen);
+    menu("NotebookFiles", "&Notebook", "FileMenu");
+    item("NewNotebook", "&New...", "NotebookFiles", &TMain::NewNotebookClick);
+    item("NotebookOpen", "&Open...", "NotebookFiles", &TMain::NotebookOpenClick);
+    menu("ReopenNotebook", "&Reopen", "NotebookFiles");
+    item("SaveNotebook", "&Save", "NotebookFiles", &TMain::SaveNotebookClick, nullptr, {},
+         [](const MenuContext &c) { return c.notebookPages; });
+    item("SaveNotebookAs", "Save &As...", "NotebookFiles", &TMain::SaveNotebookAsClick, nullptr, {},
+         [](const MenuContext &c) { return c.notebookPages; });
+    menu("ChartFiles", "&Chart", "FileMenu");
+    item("NewChart", "&New...", "ChartFiles");
+    item("OpenChart", "&Open...", "ChartFiles");
+    menu("ReopenChart", "&Reopen", "ChartFiles", {}, never);
+    item("AppendChart", "Append &from...", "ChartFiles");
+    item("SaveChart", "&Save", "ChartFiles");
+    item("SaveChartAs", "Save &as...", "ChartFiles");
+    item("ExportChart", "&Export...", "ChartFiles");
+    menu("ScriptFiles", "S&cript", "FileMenu");
+    item("NewScript", "New...", "ScriptFiles");
+    item("OpenScript", "&Open...", "ScriptFiles");
+    menu("ReopenScript", "&Reopen", "ScriptFiles", {}, never);
+    item("SaveScript", "&Save", "ScriptFiles");
+    item("SaveScriptAs", "Save &As...", "ScriptFiles");
+    separator("S2", "FileMenu");
+    item("Reportmanager1", "Report manager...", "FileMenu");
+    item("Print", "&Print...", "FileMenu", &TMain::PrintClick, nullptr, {}, printEnabled);
+    item("SetupPrinter", "Printer &Setup...", "FileMenu", &TMain::SetupPrinterClick);
+    separator("S3", "FileMenu");
+    item("ExitProgram", "E&xit", "FileMenu", &TMain::ExitProgramClick);
+
+    // ---- Edit ----------------------------------------------------------------------------
+    menu("EditMenu", "&Edit", nullptr, {}, [](const MenuContext &c) {
+        return c.tag == 2 ? c.dataOpen : c.tag == 3 ? c.notebookPages : true;
+    });
+    item("EditCut", "Cu&t", "EditMenu", &TMain::EditCutClick, "Ctrl+X", {},
+         byChild(modifyData, notebookSelection, true, false));
+    item("EditCopy", "&Copy", "EditMenu", &TMain::EditCopyClick, "Ctrl+C", {},
+         byChild(dataOpen, notebookSelection, true, false));
+    item("EditPaste", "&Paste", "EditMenu", &TMain::EditPasteClick, "Ctrl+V", {},
+         byChild(modifyData, [](const MenuContext &c) { return c.clipboardText; }, true, false));
+    item("EditDelete", "&Delete", "EditMenu", &TMain::EditDeleteClick, "Ctrl+D", {},
+         [](const MenuContext &c) {
+             return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 4;
+         });
+    item("SelectAll", "Select &All", "EditMenu", &TMain::SelectAllClick, "Ctrl+A", tagIsNot(2),
+         [](const MenuContext &c) { return c.tag == 3 || c.tag == 4; });
+    separator("S8", "EditMenu", tagIsNot(2));
+    item("Find", "&Find...", "EditMenu", &TMain::FindClick, "Ctrl+F", {}, byChild(dataOpen, notebookAlways, true, false));
+    item("FindAgain", "Find &Again", "EditMenu", &TMain::FindAgainClick, "F3", {},
+         byChild(dataOpen, notebookAlways, true, false));
+    item("Replace", "&Replace...", "EditMenu", &TMain::ReplaceClick, "Ctrl+R", tagIsNot(2),
+         [](const MenuContext &c) { return c.tag == 3 || c.tag == 4; });
+    item("ReplaceText", "Replace Text...", "EditMenu", nullptr, nullptr, tagIs(2), modifyData);
+    item("ReplaceValue", "&Replace Value...", "EditMenu", nullptr, nullptr, tagIs(2), modifyData);
+    separator("S11", "EditMenu");
+    item("EditFont", "&Font...", "EditMenu", nullptr, nullptr, {}, dataOpen);
+    item("Bold1", "&Bold", "EditMenu", &TMain::BoldClick, nullptr, {}, notebookFormat);
+    item("Italic1", "&Italic", "EditMenu", &TMain::ItalicClick, nullptr, {}, notebookFormat);
+    item("Underline1", "&Underline", "EditMenu", &TMain::UnderlineClick, nullptr, {}, notebookFormat);
+    item("Strikeout1", "&Strikeout", "EditMenu", &TMain::StrikeoutClick, nullptr, {}, notebookFormat);
+    item("Normal1", "&Normal", "EditMenu", &TMain::NormalClick, nullptr, {}, notebookFormat);
+    item("Highlight1", "&Highlight", "EditMenu", &TMain::HighlightClick, nullptr, {}, notebookFormat);
+    item("Color1", "Co&lor...", "EditMenu", nullptr, nullptr, {}, notebookFormat);
+    menu("Tabs", "&Tabs", "EditMenu", tagIs(3));
+    item("NewTab", "&New...", "Tabs", &TMain::NewTabClick, nullptr, {}, tagIs(3));
+    item("EditTab", "&Edit...", "Tabs", &TMain::NothingClick);
+    item("DeleteTab", "&Delete...", "Tabs", &TMain::NothingClick);
+    menu("Pages", "&Pages", "EditMenu", tagIs(3));
+    item("NewPage", "&New", "Pages", &TMain::NewPageClick, nullptr, {}, tagIs(3));
+    item("DeletePage", "Delete...", "Pages", &TMain::DeletePageClick, nullptr, {}, tagIs(3));
+    item("RoundNumbers", "R&ound...", "EditMenu", nullptr, nullptr, tagIs(3));
+
+    // ---- Data ----------------------------------------------------------------------------
+    menu("DataMenu", "&Data", nullptr,
+         [](const MenuContext &c) { return !c.shortMenu || c.tag == 2 || c.tag == 4 || c.tag == 0; }, dataOpen);
+    const Rule structure = [](const MenuContext &c) { return c.right(c.boxModifyStructure); };
+    item("DefineVariable", "Define &Variable...", "DataMenu", nullptr, "F10", dataItemShown, structure);
+    item("SetsOfVariables", "S&ets of Variables...", "DataMenu", nullptr, nullptr, {}, structure);
+    item("AddVariables", "&Add Variables...", "DataMenu", nullptr, nullptr, dataItemShown,
+         [](const MenuContext &c) { return (c.boxCreateVar && c.boxModifyData) || c.fullAccess; });
+    item("DeleteVariables", "&Delete Variables..", "DataMenu", nullptr, nullptr, dataItemShown,
+         [](const MenuContext &c) { return (c.boxDeleteVar && c.boxModifyData) || c.fullAccess; });
+    item("ReorderVariables", "Re&order Variables...", "DataMenu", nullptr, nullptr, {}, modifyData);
+    separator("S9", "DataMenu", dataItemShown);
+    menu("TransformVariable", "&Transform", "DataMenu", dataItemShown,
+         [](const MenuContext &c) { return c.right(c.boxModifyData); });
+    item("Compute", "&Compute...", "TransformVariable");
+    menu("QuickTransform", "&Quick transform", "TransformVariable");
+    item("RemoveMean", "Remove &mean", "QuickTransform");
+    item("Studentize", "&Studentize", "QuickTransform");
+    item("AddConstant", "Add &constant...", "QuickTransform");
+    item("NaturalLogarithm", "&Natural logarithm", "QuickTransform");
+    item("SquareRoot", "S&quare root", "QuickTransform");
+    item("Inverse", "&Inverse", "QuickTransform");
+    item("Exponential", "&Exponential", "QuickTransform");
+    item("Reverse", "&Reverse", "QuickTransform");
+    item("Recode", "R&ecode...", "TransformVariable");
+    item("Rank", "&Rank...", "TransformVariable");
+    item("DummyRecoding", "&Dummy Recoding...", "TransformVariable");
+    item("NumericRecoding", "&Numeric Recoding...", "TransformVariable");
+    item("Computestring1", "Compute &String...", "TransformVariable", nullptr, nullptr, hidden);
+    item("VariableStatistics", "Varia&ble Statistics", "DataMenu", nullptr, "F7");
+    separator("S10", "DataMenu", dataItemShown);
+    item("DeleteRecord", "Delete &Case", "DataMenu", nullptr, nullptr, dataItemShown,
+         [](const MenuContext &c) { return (c.boxDeleteRecord && c.boxModifyData) || c.fullAccess; });
+    item("Temp1", "Delete case", "DataMenu", nullptr, "Alt+Backspace", hidden);
+    item("Fastdelete1", "Fast delete", "DataMenu", nullptr, "Shift+Alt+Backspace", hidden);
+    item("FilterRecords", "&Filter Cases...", "DataMenu");
+    item("SortRecords", "&Sort Cases...", "DataMenu", nullptr, nullptr, dataItemShown);
+    item("RecordLabels", "Case &Labels", "DataMenu", nullptr, "Ctrl+L", hidden);
+    item("Findduplicates1", "Find duplicates...", "DataMenu", nullptr, nullptr, hidden);
+    menu("GridView", "&Grid view", "DataMenu");
+    item("Numeric1", "Numeric", "GridView", &TMain::Numeric1Click);
+    item("Labels1", "Labels", "GridView", &TMain::Labels1Click);
+    item("GotoVariable", "&Go To...", "DataMenu", nullptr, "Ctrl+G");
+
+    // ---- Statistics ------------------------------------------------------------------------
+    menu("StatisticsMenu", "&Statistics", nullptr,
+         [](const MenuContext &c) { return !c.shortMenu || c.tag == 3 || c.tag == 0; }, dataOpen);
+    item("ChooseX_Y", "&Choose X-Y", "StatisticsMenu", &TMain::ChooseX_YClick, "F4", {}, dataOpen);
+    separator("S13", "StatisticsMenu");
+    const struct
+    {
+        const char *menu, *caption;
+        std::vector<std::pair<const char *, const char *>> items;
+    } analyses[] = {
+        {"Descriptives", "&Descriptives",
+         {{"List", "&List..."}, {"DescriptiveAnalysis", "&Descriptives"}, {"Frequency", "&Frequency..."}}},
+        {"Tables", "&Tables",
+         {{"Crosstab", "&Crosstab..."}, {"InterRaters", "&Inter-Raters..."}, {"Banner", "&Banner..."},
+          {"Breakdown", "&Breakdown..."}}},
+        {"Comparison", "C&omparison",
+         {{"Ttests", "&T-tests..."}, {"OnewayAnova", "&Oneway Anova..."}, {"GLMAnovaAncova", "&GLM Anova/Ancova..."}}},
+        {"Regression", "&Regression",
+         {{"Correlations", "&Correlations..."}, {"RegressionAnalysis", "&Regression..."},
+          {"MultipleRegression", "&Multiple Regression..."}, {"PartialCorrelations", "&Partial correlations..."}}},
+        {"TimeSeries", "T&ime series",
+         {{"TimeSeriesAnalysis", "&Time series Plot..."}, {"SingleCaseDesign", "&Single Case Design..."}}},
+        {"ScalesTesting", "Sc&ales testing",
+         {{"Reliability", "&Reliability..."}, {"Sensitivity", "&Sensitivity..."}, {"ItemAnalysis", "&Item analysis..."}}},
+        {"Nonparametrics", "&Nonparametrics",
+         {{"BinomialTest", "&Binomial Test..."}, {"ChisquareTest", "&Chi-square Test..."}, {"RunsTest", "&Runs Test..."},
+          {"McNemar", "&McNemar..."}, {"MannWhitney", "M&ann-Whitney..."}, {"Wilcoxon", "&Wilcoxon..."},
+          {"Sign", "&Sign Test..."}}},
+    };
+    for (const auto &group : analyses) {
+        menu(group.menu, group.caption, "StatisticsMenu");
+        for (const auto &[name, caption] : group.items)
+            item(name, caption, group.menu);
+    }
+    menu("KolmogorovSmirnov", "&Kolmogorov-Smirnov", "Nonparametrics");
+    item("KSOneSample", "&One sample...", "KolmogorovSmirnov");
+    item("KSTwoSamples", "&Two samples...", "KolmogorovSmirnov");
+    for (const auto &[name, caption] :
+         std::vector<std::pair<const char *, const char *>>{{"MedianTest", "Me&dian Test..."},
+                                                             {"MosesTest", "M&oses Test..."},
+                                                             {"KruskalWallis", "Kr&uskal-Wallis..."},
+                                                             {"Friedman", "&Friedman"},
+                                                             {"NparMatrix", "&Npar Matrix..."}})
+        item(name, caption, "Nonparametrics");
+    menu("MultipleResponses", "&Multiple Responses", "StatisticsMenu");
+    item("MultFreq", "&Frequency...", "MultipleResponses");
+    item("MultCrosstab", "&Crosstab...", "MultipleResponses");
+    item("MultInterRaters", "&Inter-Raters...", "MultipleResponses");
+    menu("Bootstrap", "&Bootstrap", "StatisticsMenu");
+    item("BootOneVariable", "&One Variable...", "Bootstrap");
+    item("BootTwoVariables", "&Two Variables...", "Bootstrap");
+    item("Random", "&Random...", "Bootstrap");
+    item("FullAnalysis", "&Full Analysis...", "Bootstrap");
+    item("Extraction", "&Extraction...", "Bootstrap");
+    menu("Other", "Ot&her", "StatisticsMenu");
+    item("FactorAnalysis", "&Factor Analysis...", "Other");
+    item("PrincipalComponentAnalysis", "&Principal Component Analysis (MVSP)...", "Other");
+    item("PrincipalCoordinates", "&Principal coordinates (MVSP)...", "Other");
+    item("CorrespondenceAnalysis", "&Correspondence Analysis (MVSP)...", "Other");
+    item("Clusteranalysis", "Cl&uster Analysis (MVSP)...", "Other");
+    item("DiversityAnalysis", "&Diversity Analysis (MVSP)...", "Other");
+    item("ContentAnalysis", "Content Analysis...", "StatisticsMenu");
+    separator("S12", "StatisticsMenu", hidden);
+    item("RecallLastAnalysis", "Previous Analysis...", "StatisticsMenu", nullptr, "F5", hidden);
+
+    // ---- Chart ------------------------------------------------------------------------------
+    menu("ChartMenu", "&Chart", nullptr, [](const MenuContext &c) { return !c.shortMenu || c.tag == 1; },
+         [](const MenuContext &c) { return c.chartHasPages; });
+    for (const auto &[name, caption] : std::vector<std::pair<const char *, const char *>>{
+             {"Titles", "&Titles..."},
+             {"Axis", "&Axis..."},
+             {"Legend", "&Legend..."},
+             {"DataLabels", "&Data labels"},
+             {"SpecificOptions", "&Specific options..."},
+             {"GlobalOptions", "&Global options..."},
+             {"ZoomInChart", "Zoom &in"},
+             {"ZoomReset", "Zoom &reset"},
+             {"View3D", "&3D view..."}})
+        item(name, caption, "ChartMenu");
+
+    // ---- Script ------------------------------------------------------------------------------
+    menu("ScriptMenu", "Scr&ipt", nullptr, [](const MenuContext &c) { return !c.shortMenu || c.tag == 4; });
+    item("Run", "&Run", "ScriptMenu");
+    item("RunsSelection", "Run &selection", "ScriptMenu");
+    item("RunCurrentLine", "Run from &current line", "ScriptMenu");
+    separator("S14", "ScriptMenu");
+    item("RecordScript", "Re&cord", "ScriptMenu", &TMain::RecordScriptClick, "Ctrl+F10");
+
+    // ---- Tools ------------------------------------------------------------------------------
+    menu("ToolsMenu", "&Tools");
+    static const char *const addons[] = {"Addon1", "Addon2", "Addon3", "Addon4", "Addon5",
+                                         "Addon6", "Addon7", "Addon8", "Addon9", "Addon10"};
+    for (const char *name : addons)
+        item(name, name, "ToolsMenu", nullptr, nullptr, hidden);
+    separator("S15", "ToolsMenu");
+    item("ToolsSetup", "&Tools Setup...", "ToolsMenu");
+    item("ProgramPreferences", "P&references...", "ToolsMenu");
+
+    // ---- Windows and Help ----------------------------------------------------------------------
+    menu("WindowsMenu", "&Windows");
+    item("TileWindows", "&Tile", "WindowsMenu", &TMain::TileWindowsClick);
+    item("CascadeWindows", "&Cascade", "WindowsMenu", &TMain::CascadeWindowsClick);
+    item("ArrangeIcon", "&Arrange Icons", "WindowsMenu", &TMain::ArrangeIconClick);
+    separator("S16", "WindowsMenu");
+    menu("HelpMenu", "&Help");
+    item("Content", "&Content", "HelpMenu");
+    item("TopicSearch", "&Topic Search", "HelpMenu");
+    item("HowToUseHelp", "&How to Use Help", "HelpMenu");
+    item("WebSite", "Access Web site...", "HelpMenu");
+    item("Webupdate1", "Web update...", "HelpMenu");
+    item("About", "&About...", "HelpMenu");
+
+    // ---- Pop-up menu of toolbar and status bar ---------------------------------------------------
+    item("Toolbar1", "&Toolbar", "PopupMenu1", &TMain::Toolbar1Click);
+    item("Statusbar1", "&Status bar", "PopupMenu1", &TMain::Statusbar1Click);
+    item("Preferences1", "&Preferences...", "PopupMenu1");
+
+    // ---- Toolbar ------------------------------------------------------------------------------
+    const Rule dataEditing = [](const MenuContext &c) { return c.tag != 2 || c.modifyData(); };
+    const Rule notebookButton = tagIs(3);
+    const Rule chartButton = tagIs(1);
+    const Rule scriptButton = tagIs(4);
+    button("NewButton", "New", &TMain::NewButtonClick, QStyle::SP_FileIcon, {}, tagIs(3));
+    button("OpenButton", "Open", &TMain::OpenButtonClick, QStyle::SP_DialogOpenButton, {},
+           [](const MenuContext &c) { return c.tag == 2 || c.tag == 3; });
+    button("SaveButton", "Save", &TMain::SaveButtonClick, QStyle::SP_DialogSaveButton,
+           [](const MenuContext &c) { return c.tag != 2 || c.projectNamed; },
+           [](const MenuContext &c) {
+               return c.tag == 2 ? c.dataModified && !c.siblingOpen : c.tag == 3 && c.notebookModified;
+           });
+    button("PrintButton", "Print", &TMain::PrintClick, -1, printEnabled, printEnabled);
+    button("CutButton", "Cut", &TMain::EditCutClick, -1, dataEditing,
+           byChild(modifyData, notebookSelection, true, false));
+    button("CopyButton", "Copy", &TMain::EditCopyClick, -1, dataEditing,
+           byChild(dataOpen, notebookSelection, true, false));
+    button("PasteButton", "Paste", &TMain::EditPasteClick, -1, dataEditing,
+           byChild(modifyData, [](const MenuContext &c) { return c.clipboardText; }, true, false));
+    button("EraseButton", "Delete", &TMain::EditDeleteClick, QStyle::SP_TrashIcon, dataEditing,
+           [](const MenuContext &c) { return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 4; });
+    button("ChooseVarBtn", "Choose variables", &TMain::ChooseX_YClick, -1,
+           [](const MenuContext &c) { return c.dataOpen && !c.shortMenu; }, dataOpen);
+    button("TabButton", "New tab", &TMain::NewTabClick, -1, notebookButton);
+    button("Page", "Add empty page", &TMain::PageButtonClick, -1, notebookButton);
+    button("BoldButton", "Bold", &TMain::BoldClick, -1, notebookButton, notebookFormat);
+    button("ItalicButton", "Italic", &TMain::ItalicClick, -1, notebookButton, notebookFormat);
+    button("Underlinebutton", "Underline", &TMain::UnderlineClick, -1, notebookButton, notebookFormat);
+    button("StrikeOutButton", "Strikeout", &TMain::StrikeoutClick, -1, notebookButton, notebookFormat);
+    button("NormalButton", "Normal", &TMain::NormalClick, -1, notebookButton, notebookFormat);
+    button("HighlightBtn", "Highlight", &TMain::HighlightClick, -1, notebookButton, notebookFormat);
+    button("ColorBtn", "Font color", nullptr, -1, notebookButton);
+    button("SaveToReport", "Save to report", nullptr, -1, notebookButton);
+    button("Button3D", "3D", nullptr, -1, chartButton);
+    button("ZoomButton", "Zoom", nullptr, -1, chartButton);
+    button("RotateButton", "Rotate", nullptr, -1, chartButton);
+    button("SeriesButton", "Series", nullptr, -1, chartButton);
+    button("RunScript", "Run", nullptr, QStyle::SP_MediaPlay, scriptButton);
+    button("RunSelection", "Run selection", nullptr, -1, scriptButton);
+    button("RunFromCursor", "Run from cursor", nullptr, -1, scriptButton);
+    button("PhotoButton", "Photo", &TMain::NothingClick, -1, tagIsNot(2));
+    button("ImportText", "Import text into memo", &TMain::ImportTextClick, -1,
+           [](const MenuContext &c) { return c.tag == 2 && c.memoPaneOpen; }, modifyData);
+    button("ExportText", "Export memo to disk", &TMain::ExportTextClick, -1,
+           [](const MenuContext &c) { return c.tag == 2 && c.memoPaneOpen; }, dataOpen);
+    button("DataWindowButton", "Data window", &TMain::ShowDataWindowClick, -1);
+    button("NotebookWindowButton", "Notebook window", &TMain::ShowAnalysisWindowClick, -1);
+    button("ChartsWindowButton", "Charts window", &TMain::ShowGraphWindowClick, -1);
+    button("ScriptWindowButton", "Script window", &TMain::ShowScriptWindowClick, -1);
+    return t;
+}
+
+} // namespace
+
+const std::vector<CommandDef> &MainCommands()
+{
+    static const std::vector<CommandDef> table = buildTable();
+    return table;
+}
+
+const CommandDef *FindMainCommand(const QString &name)
+{
+    for (const CommandDef &d : MainCommands())
+        if (name == QLatin1String(d.name))
+            return &d;
+    return nullptr;
+}
+
+const std::vector<RouteRow> &RoutingTable()
+{
+    using R = RouteTarget;
+    static const std::vector<RouteRow> table = {
+        //          command                 chart      data       notebook   script
+        {ChildCommand::Cut, R::None, R::Child, R::Child, R::Child},
+        {ChildCommand::Copy, R::None, R::Child, R::Child, R::Child},
+        {ChildCommand::Paste, R::None, R::Child, R::Child, R::Child},
+        {ChildCommand::Delete, R::Child, R::Child, R::None, R::Child},
+        {ChildCommand::SelectAll, R::None, R::Main, R::Child, R::Child, &TMain::NothingClick},
+        {ChildCommand::Find, R::None, R::Child, R::Child, R::Child},
+        {ChildCommand::FindAgain, R::None, R::Child, R::Child, R::Child},
+        {ChildCommand::Replace, R::None, R::None, R::Child, R::Child},
+        {ChildCommand::Print, R::Child, R::Child, R::Child, R::Child},
+        {ChildCommand::New, R::Child, R::Main, R::Main, R::Child, &TMain::NewDataClick, &TMain::NewNotebookClick},
+        {ChildCommand::Open, R::Child, R::Main, R::Main, R::Child, &TMain::OpenDataClick, &TMain::NotebookOpenClick},
+        {ChildCommand::Save, R::Child, R::Main, R::Child, R::Child, &TMain::Save1Click},
+    };
+    return table;
+}
+
+RouteTarget RouteFor(const RouteRow &row, int tag)
+{
+    switch (tag) {
+    case 1:
+        return row.chart;
+    case 2:
+        return row.data;
+    case 4:
+        return row.script;
+    default:
+        return row.notebook;
+    }
+}

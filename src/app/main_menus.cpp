@@ -1,0 +1,733 @@
+// The main window's menus, toolbar and pop-up menu: built from the command
+// table, kept in step with the active child and the data file, and the
+// commands they run.
+#include "app/main_window.h"
+
+#include "app/editor_style.h"
+#include "app/file_helpers.h"
+#include "app/file_history.h"
+#include "app/interaction.h"
+#include "app/message_boxes.h"
+#include "app/message_table.h"
+#include "app/preference_values.h"
+#include "app/project_state.h"
+#include "app/settings_text.h"
+#include "app/shared_flags.h"
+#include "app/startup_state.h"
+#include "charts/test_gr.h"
+#include "data/data_form.h"
+#include "data/data_set.h"
+#include "data/grid_display.h"
+#include "data/side_file_text.h"
+#include "data/structure_file.h"
+#include "notebook/choose_xy.h"
+#include "notebook/edit_form.h"
+#include "notebook/notebook_model.h"
+#include "script/script_editor.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace {
+
+const QString kDataHistory = QStringLiteral("DATA FILES");
+const QString kNotebookHistory = QStringLiteral("NOTEBOOK FILES");
+
+// File > Open: a dialog of this program's own (so that it has the
+// "Open as read-only" box), the kinds matched without case.
+bool askOpenDataDialog(QWidget *parent, const QString &folder, QString &file, bool &readOnly)
+{
+    QFileDialog dialog(parent, QStringLiteral("Open"), folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters({QStringLiteral("Projects (*.kprj *.kpj)"), QStringLiteral("xBase tables (*.dbf)"),
+                           QStringLiteral("All files (*)")});
+    auto *box = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    file = dialog.selectedFiles().first();
+    readOnly = box->isChecked();
+    return true;
+}
+
+QString askFileDialog(QWidget *parent, const QString &folder, const QString &filters, bool save)
+{
+    QFileDialog dialog(parent, save ? QStringLiteral("Save") : QStringLiteral("Open"), folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+// ---- Building -------------------------------------------------------------------------------
+
+void TMain::buildCommands()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    TopToolBar = addToolBar(QStringLiteral("Toolbar"));
+    TopToolBar->setObjectName(QStringLiteral("TopToolBar"));
+    TopToolBar->setMovable(false);
+    TopToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_menus[QStringLiteral("PopupMenu1")] = PopupMenu1;
+    connect(TopToolBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(TopToolBar->mapToGlobal(at)); });
+
+    for (const CommandDef &d : MainCommands()) {
+        const QString name = QLatin1String(d.name);
+        m_tags[name] = 0;
+        QMenu *parentMenu = d.parent ? menu(QLatin1String(d.parent)) : nullptr;
+        switch (d.kind) {
+        case CommandKind::Menu: {
+            auto *m = new QMenu(QString::fromUtf8(d.caption), this);
+            m->setObjectName(name);
+            m_menus[name] = m;
+            m_items[name] = m->menuAction();
+            m->menuAction()->setObjectName(name);
+            if (parentMenu)
+                parentMenu->addMenu(m);
+            else
+                MainMenu1->addMenu(m);
+            break;
+        }
+        case CommandKind::Separator: {
+            QAction *s = parentMenu ? parentMenu->addSeparator() : new QAction(this);
+            s->setObjectName(name);
+            m_items[name] = s;
+            break;
+        }
+        case CommandKind::Item:
+        case CommandKind::Button: {
+            auto *action = new QAction(QString::fromUtf8(d.caption), this);
+            action->setObjectName(name);
+            if (d.shortcut)
+                action->setShortcut(QKeySequence(QLatin1String(d.shortcut)));
+            if (d.kind == CommandKind::Button) {
+                action->setToolTip(QString::fromUtf8(d.caption));
+                if (d.icon >= 0)
+                    action->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(d.icon)));
+                TopToolBar->addAction(action);
+            } else if (parentMenu) {
+                parentMenu->addAction(action);
+            } else {
+                addAction(action);
+            }
+            if (d.handler) {
+                const auto handler = d.handler;
+                connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+            }
+            m_items[name] = action;
+            break;
+        }
+        }
+    }
+    // Menu-bar menus the table made are the named members.
+    FileMenu = menu(QStringLiteral("FileMenu"));
+    EditMenu = menu(QStringLiteral("EditMenu"));
+    DataMenu = menu(QStringLiteral("DataMenu"));
+    StatisticsMenu = menu(QStringLiteral("StatisticsMenu"));
+    ChartMenu = menu(QStringLiteral("ChartMenu"));
+    ScriptMenu = menu(QStringLiteral("ScriptMenu"));
+    ToolsMenu = menu(QStringLiteral("ToolsMenu"));
+    WindowsMenu = menu(QStringLiteral("WindowsMenu"));
+    HelpMenu = menu(QStringLiteral("HelpMenu"));
+
+    // Script recording is a check mark; the action toggles it itself.
+    RecordScript = item(QStringLiteral("RecordScript"));
+    RecordScript->setCheckable(true);
+    disconnect(RecordScript, &QAction::triggered, this, nullptr);
+    connect(RecordScript, &QAction::triggered, this, [this](bool checked) {
+        if (ScriptEditor)
+            ScriptEditor->RecordingOn = checked;
+        RefreshRecordButton();
+    });
+    // Grid view: labels or numbers.
+    auto *gridView = new QActionGroup(this);
+    for (const char *name : {"Numeric1", "Labels1"}) {
+        QAction *a = item(QLatin1String(name));
+        a->setCheckable(true);
+        gridView->addAction(a);
+    }
+    item(QStringLiteral("Numeric1"))->setChecked(!ShowValueLabels);
+    item(QStringLiteral("Labels1"))->setChecked(ShowValueLabels);
+    for (const char *name : {"Toolbar1", "Statusbar1"})
+        item(QLatin1String(name))->setCheckable(true);
+
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        item(QStringLiteral("Toolbar1"))->setChecked(TopToolBar->isVisible());
+        item(QStringLiteral("Statusbar1"))->setChecked(StatusBar2 && StatusBar2->isVisible());
+    });
+    // Menus post a pending edit of the data table when they open (the Edit
+    // menu excepted) and refresh what depends on the moment.
+    for (QMenu *m : {FileMenu, DataMenu, StatisticsMenu, ChartMenu, ScriptMenu, ToolsMenu}) {
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            if (DataForm)
+                DataForm->PostPendingEdit();
+            UpdateMenusButtons();
+        });
+    }
+    connect(EditMenu, &QMenu::aboutToShow, this, [this] {
+        if (activeTag() == 3 && EditForm)
+            EditForm->UpdateMenus();
+        UpdateMenusButtons();
+    });
+    fillHistoryMenu(menu(QStringLiteral("ReopenData")), kDataHistory, &TMain::OpenDataFromHistory);
+    fillHistoryMenu(menu(QStringLiteral("ReopenNotebook")), kNotebookHistory, &TMain::OpenNotebookFromHistory);
+    connect(WindowsMenu, &QMenu::aboutToShow, this, &TMain::fillWindowList);
+
+    TopToolBar->setVisible(PreferenceChecked(QStringLiteral("ShowToolbar")));
+    placeWindowButtons();
+    applyRules(menuContext());
+}
+
+void TMain::placeWindowButtons()
+{
+    // The four window buttons keep to the right end of the toolbar.
+    static const char *const windows[] = {"DataWindowButton", "NotebookWindowButton", "ChartsWindowButton",
+                                          "ScriptWindowButton"};
+    if (!TopToolBar || TopToolBar->findChild<QWidget *>(QStringLiteral("WindowButtonSpacer")))
+        return;
+    auto *spacer = new QWidget(TopToolBar);
+    spacer->setObjectName(QStringLiteral("WindowButtonSpacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    TopToolBar->insertWidget(item(QLatin1String(windows[0])), spacer);
+}
+
+void TMain::fillHistoryMenu(QMenu *history, const QString &section, void (TMain::*open)(const QString &))
+{
+    if (!history)
+        return;
+    connect(history, &QMenu::aboutToShow, this, [this, history, section, open] {
+        history->clear();
+        int n = 0;
+        for (const QString &file : FileHistoryEntries(section)) {
+            QAction *entry = history->addAction(QStringLiteral("&%1 %2").arg(++n % 10).arg(file));
+            connect(entry, &QAction::triggered, this, [this, open, file] { (this->*open)(file); });
+        }
+    });
+}
+
+void TMain::fillWindowList()
+{
+    for (QAction *a : m_windowListActions)
+        delete a;
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+    int n = 0;
+    for (QMdiSubWindow *sub : windows) {
+        if (!sub->isVisible())
+            continue;
+        QAction *a = WindowsMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == m_mdiArea->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] {
+            if (auto *child = qobject_cast<MdiChildForm *>(sub->widget()))
+                bringChildForward(child);
+        });
+        m_windowListActions.push_back(a);
+    }
+}
+
+QAction *TMain::item(const QString &name) const
+{
+    const auto it = m_items.find(name);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+QMenu *TMain::menu(const QString &name) const
+{
+    const auto it = m_menus.find(name);
+    return it == m_menus.end() ? nullptr : it->second;
+}
+
+int TMain::itemTag(const QString &name) const
+{
+    const auto it = m_tags.find(name);
+    return it == m_tags.end() ? 0 : it->second;
+}
+
+// ---- Rules ------------------------------------------------------------------------------------
+
+MenuContext TMain::menuContext() const
+{
+    MenuContext c;
+    c.tag = activeTag();
+    c.shortMenu = PreferenceChecked(QStringLiteral("ShortMenu"));
+    c.dataOpen = !DataFileName.isEmpty();
+    c.dataModified = DataModified;
+    c.siblingOpen = SiblingProjectOpen;
+    c.projectNamed = !ProjectFileName.isEmpty();
+    c.memoPaneOpen = DataForm && DataForm->MemoPaneOpen;
+    c.chartHasPages = TestGr && TestGr->Book().NbGPages() > 0;
+    c.scriptHasText = ScriptEditor && !ScriptEditor->ScriptLines.isEmpty();
+    if (const QClipboard *clipboard = QGuiApplication::clipboard())
+        c.clipboardText = !clipboard->text().isEmpty();
+    if (EditForm) {
+        c.notebookSelection = EditForm->MenuState.selection;
+        c.notebookPages = EditForm->Notebook().count() > 1;
+        c.notebookModified = EditForm->MenuState.saveEnabled;
+    }
+    c.fullAccess = FullAccess;
+    const AccessRights &r = DataAccessRights;
+    c.boxModifyData = r.ModifyData;
+    c.boxCreateVar = r.CreateVar;
+    c.boxDeleteVar = r.DeleteVar;
+    c.boxCreateRecord = r.CreateRecord;
+    c.boxDeleteRecord = r.DeleteRecord;
+    c.boxExportData = r.ExportData;
+    c.boxModifyStructure = r.ModifyStructure;
+    return c;
+}
+
+void TMain::applyRules(const MenuContext &c)
+{
+    if (m_applying)
+        return;
+    m_applying = true;
+    // No flicker while the items change.
+    MainMenu1->setUpdatesEnabled(false);
+    TopToolBar->setUpdatesEnabled(false);
+    for (const CommandDef &d : MainCommands()) {
+        QAction *action = item(QLatin1String(d.name));
+        if (!action)
+            continue;
+        // An item the custom menu hides stays hidden whatever the rules say.
+        const bool visible = itemTag(QLatin1String(d.name)) == 0 && (!d.visible || d.visible(c));
+        action->setVisible(visible);
+        if (d.kind == CommandKind::Separator)
+            continue;
+        const bool runnable = d.kind == CommandKind::Menu || d.handler != nullptr;
+        action->setEnabled(runnable && (!d.enabled || d.enabled(c)));
+    }
+    MainMenu1->setUpdatesEnabled(true);
+    TopToolBar->setUpdatesEnabled(true);
+    m_applying = false;
+}
+
+void TMain::HideMenus(bool force)
+{
+    (void)force;  // without the short menu the rules show every menu
+    if (!MenuUpdatesSuspended)
+        applyRules(menuContext());
+    RefreshMDIChild();
+}
+
+void TMain::UpdateMenusButtons()
+{
+    const MenuContext c = menuContext();
+    applyRules(c);
+    if (c.tag == 2 && !ScriptRunning)
+        RefreshDataForm(c.dataOpen);
+    RefreshMDIChild();
+}
+
+void TMain::RefreshDataForm(bool dataOpen)
+{
+    applyRules(menuContext());
+    if (DataForm)
+        DataForm->SetGridsReadOnly(!(dataOpen && hasRight(DataRight::ModifyData)));
+    setStatusPanel(1, dataOpen ? QFileInfo(ProjectFileName).fileName() : QString());
+}
+
+void TMain::RefreshMDIChild()
+{
+    // Qt lays a maximised child out again by itself when the menus change.
+    if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow())
+        if (sub->isMaximized())
+            sub->updateGeometry();
+}
+
+// ---- Routing ------------------------------------------------------------------------------------
+
+void TMain::RouteCommand(ChildCommand command)
+{
+    for (const RouteRow &row : RoutingTable()) {
+        if (row.command != command)
+            continue;
+        const int tag = activeTag();
+        switch (RouteFor(row, tag)) {
+        case RouteTarget::None:
+            return;
+        case RouteTarget::Main: {
+            const auto action = tag == 2 ? row.dataAction : row.notebookAction;
+            if (action)
+                (this->*action)();
+            break;
+        }
+        case RouteTarget::Child: {
+            MdiChildForm *child = activeChild();
+            if (child && !child->ExecuteChildCommand(command))
+                childFallback(child, command);
+            break;
+        }
+        }
+        UpdateMenusButtons();
+        return;
+    }
+}
+
+bool TMain::childFallback(MdiChildForm *child, ChildCommand command)
+{
+    // What the frame itself knows of the notebook and the chart window.
+    if (child == EditForm && EditForm) {
+        QTextEdit *editor = EditForm->Memo1;
+        switch (command) {
+        case ChildCommand::Cut:
+            editor->cut();
+            return true;
+        case ChildCommand::Copy:
+            editor->copy();
+            return true;
+        case ChildCommand::Paste:
+            editor->paste();
+            return true;
+        case ChildCommand::SelectAll:
+            editor->selectAll();
+            return true;
+        case ChildCommand::Save:
+            EditForm->Save1Click();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (child == TestGr && TestGr && command == ChildCommand::Delete) {
+        TestGr->MnuDeleteClick();
+        return true;
+    }
+    return false;
+}
+
+void TMain::EditCutClick() { RouteCommand(ChildCommand::Cut); }
+void TMain::EditCopyClick() { RouteCommand(ChildCommand::Copy); }
+void TMain::EditPasteClick() { RouteCommand(ChildCommand::Paste); }
+void TMain::EditDeleteClick() { RouteCommand(ChildCommand::Delete); }
+void TMain::SelectAllClick() { RouteCommand(ChildCommand::SelectAll); }
+void TMain::FindClick() { RouteCommand(ChildCommand::Find); }
+void TMain::FindAgainClick() { RouteCommand(ChildCommand::FindAgain); }
+void TMain::ReplaceClick() { RouteCommand(ChildCommand::Replace); }
+void TMain::PrintClick() { RouteCommand(ChildCommand::Print); }
+void TMain::NewButtonClick() { RouteCommand(ChildCommand::New); }
+void TMain::OpenButtonClick() { RouteCommand(ChildCommand::Open); }
+void TMain::SaveButtonClick() { RouteCommand(ChildCommand::Save); }
+
+void TMain::NothingClick() {}
+
+// ---- Data file commands ----------------------------------------------------------------------------
+
+void TMain::OpenDataClick()
+{
+    if (DataForm)
+        DataForm->PostPendingEdit();
+    if (!DataFileName.isEmpty() && DataModified && !TheDataSet().CloseDataFile()) {
+        UpdateMenusButtons();
+        return;
+    }
+    QString folder = m_openDataFolder;
+    if (folder.isEmpty())
+        folder = PreferenceText(QStringLiteral("DataDirectory"));
+    QString file;
+    bool readOnly = false;
+    const bool chosen = askOpenData ? askOpenData(file, readOnly) : askOpenDataDialog(this, folder, file, readOnly);
+    if (!chosen || file.isEmpty()) {
+        UpdateMenusButtons();
+        return;
+    }
+    if (DataForm ? DataForm->OpenDataFile(file) : TheDataSet().OpenDataFile(file)) {
+        AccessRights &rights = DataAccessRights;
+        if (readOnly)
+            rights.ModifyData = false;
+        // The structure may change only where the data may.
+        rights.ModifyStructure = rights.ModifyStructure && rights.ModifyData;
+        // The file's password given as a program argument grants every right.
+        FullAccess = false;
+        if (!rights.Password.isEmpty()) {
+            const QStringList arguments = commandLine();
+            for (int i = 1; i < arguments.size() && !FullAccess; ++i)
+                FullAccess = PasswordMatches(arguments[i].toUpper(), rights.Password);
+        }
+    }
+    m_openDataFolder = QFileInfo(file).absolutePath();
+    UpdateMenusButtons();
+}
+
+void TMain::OpenDataFromHistory(const QString &entry)
+{
+    const QString file = ResolveHistoryEntry(kDataHistory, entry);
+    if (DataForm)
+        DataForm->OpenDataFile(file);
+    else
+        TheDataSet().OpenDataFile(file);
+    UpdateMenusButtons();
+}
+
+void TMain::CloseDataClick()
+{
+    TheDataSet().CloseDataFile();
+    UpdateMenusButtons();
+}
+
+void TMain::Save1Click()
+{
+    if (!DataFileName.isEmpty() && !ProjectFileName.isEmpty() && !SiblingProjectOpen)
+        TheDataSet().SaveNpkFile(ProjectFileName, true);
+    UpdateMenusButtons();
+}
+
+void TMain::NewDataClick()
+{
+    // The new-data chooser comes with its own command.
+    if (!showNewDataDialog)
+        return;
+    if (TheDataSet().CloseDataFile())
+        showNewDataDialog();
+    UpdateMenusButtons();
+}
+
+// ---- Notebook file commands ---------------------------------------------------------------------------
+
+void TMain::NewNotebookClick()
+{
+    if (EditForm)
+        EditForm->ClearNoteBook();
+    UpdateMenusButtons();
+}
+
+void TMain::NotebookOpenClick()
+{
+    if (!EditForm || EditForm->ClearNoteBook() == mrCancel)
+        return;
+    QString folder = m_notebookFolder;
+    if (folder.isEmpty())
+        folder = PreferenceText(QStringLiteral("ListingDirectory"));
+    if (folder.isEmpty() && !ProjectFileName.isEmpty())
+        folder = QFileInfo(ProjectFileName).absolutePath();
+    const QString file = askOpenNotebook
+                             ? askOpenNotebook(folder)
+                             : askFileDialog(this, folder,
+                                             QStringLiteral("Notebooks (*.qnb);;Text files (*.txt *.lis);;"
+                                                            "All files (*)"),
+                                             false);
+    if (file.isEmpty())
+        return;
+    m_notebookFolder = QFileInfo(file).absolutePath();
+    EditForm->OpenNotebook(file);
+    ShowAnalysisWindowClick();
+    UpdateMenusButtons();
+}
+
+void TMain::OpenNotebookFromHistory(const QString &entry)
+{
+    if (!EditForm || EditForm->ClearNoteBook() == mrCancel)
+        return;
+    EditForm->OpenNotebook(ResolveHistoryEntry(kNotebookHistory, entry));
+    ShowAnalysisWindowClick();
+    UpdateMenusButtons();
+}
+
+void TMain::SaveNotebookClick()
+{
+    if (EditForm)
+        EditForm->Save1Click();
+}
+
+void TMain::SaveNotebookAsClick()
+{
+    if (EditForm)
+        EditForm->Saveas1Click();
+}
+
+// ---- Notebook editing ---------------------------------------------------------------------------------
+
+void TMain::toggleNotebookStyle(int style)
+{
+    if (EditForm && activeTag() == 3)
+        ToggleSelectionFontStyle(*EditForm->Memo1, static_cast<FontStyle>(style));
+}
+
+void TMain::BoldClick() { toggleNotebookStyle(static_cast<int>(FontStyle::Bold)); }
+void TMain::ItalicClick() { toggleNotebookStyle(static_cast<int>(FontStyle::Italic)); }
+void TMain::UnderlineClick() { toggleNotebookStyle(static_cast<int>(FontStyle::Underline)); }
+void TMain::StrikeoutClick() { toggleNotebookStyle(static_cast<int>(FontStyle::StrikeOut)); }
+
+void TMain::NormalClick()
+{
+    if (EditForm && activeTag() == 3)
+        EditForm->NormalSelection();
+}
+
+void TMain::HighlightClick()
+{
+    if (EditForm && activeTag() == 3)
+        EditForm->HighlightSelection();
+}
+
+void TMain::NewTabClick()
+{
+    if (EditForm && activeTag() == 3)
+        EditForm->TabNew1click();
+}
+
+void TMain::NewPageClick()
+{
+    if (EditForm && activeTag() == 3)
+        EditForm->NewPage1click();
+}
+
+void TMain::DeletePageClick()
+{
+    if (EditForm && activeTag() == 3)
+        EditForm->PageDelete1click();
+}
+
+void TMain::PageButtonClick()
+{
+    if (EditForm && activeTag() != 2)
+        EditForm->NewPage1click();
+}
+
+// ---- Data editor commands --------------------------------------------------------------------------------
+
+void TMain::Labels1Click()
+{
+    ShowValueLabels = true;
+    item(QStringLiteral("Labels1"))->setChecked(true);
+    if (DataForm)
+        DataForm->RefreshGrids();
+}
+
+void TMain::Numeric1Click()
+{
+    ShowValueLabels = false;
+    item(QStringLiteral("Numeric1"))->setChecked(true);
+    if (DataForm)
+        DataForm->RefreshGrids();
+}
+
+void TMain::ChooseX_YClick()
+{
+    if (!DataFileName.isEmpty() && ChooseXY)
+        ChooseXY->exec();
+}
+
+void TMain::ImportTextClick()
+{
+    if (!DataForm || !DataForm->MemoPaneOpen)
+        return;
+    // Importing changes the data.
+    if (!hasRight(DataRight::ModifyData)) {
+        ShowErrorMessage(QStringLiteral("The data file may not be modified"));
+        return;
+    }
+    const QString file = askMemoImportFile
+                             ? askMemoImportFile()
+                             : askFileDialog(this, QString(), QStringLiteral("Text files (*.TXT);;all files (*)"), false);
+    if (file.isEmpty())
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ShowErrorMessage(QStringLiteral("Cannot read %1: %2").arg(file, in.errorString()));
+        return;
+    }
+    DataForm->AssignMemoLines(DecodeSideFileLines(in.readAll()));
+    UpdateMenusButtons();
+}
+
+void TMain::ExportTextClick()
+{
+    if (!DataForm || !DataForm->MemoPaneOpen)
+        return;
+    const QString file = askMemoExportFile
+                             ? askMemoExportFile()
+                             : askFileDialog(this, QString(), QStringLiteral("Text files (*.TXT);;all files (*)"), true);
+    if (file.isEmpty())
+        return;
+    try {
+        SaveListToFile(DataForm->MemoLines(), file);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- Frame commands ---------------------------------------------------------------------------------------
+
+void TMain::ExitProgramClick()
+{
+    close();
+}
+
+void TMain::SetupPrinterClick()
+{
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, this);
+    dialog.exec();
+}
+
+void TMain::TileWindowsClick()
+{
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+        if (sub->isMinimized())
+            sub->showNormal();
+    m_mdiArea->tileSubWindows();
+}
+
+void TMain::CascadeWindowsClick()
+{
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+        if (sub->isMinimized())
+            sub->showNormal();
+    m_mdiArea->cascadeSubWindows();
+}
+
+void TMain::ArrangeIconClick()
+{
+    // The MDI area keeps minimised children in a row along its bottom.
+}
+
+void TMain::Toolbar1Click()
+{
+    const bool show = !TopToolBar->isVisible();
+    TopToolBar->setVisible(show);
+    item(QStringLiteral("Toolbar1"))->setChecked(show);
+    SetPreferenceChecked(QStringLiteral("ShowToolbar"), show);
+}
+
+void TMain::Statusbar1Click()
+{
+    const bool show = !StatusBar2->isVisible();
+    StatusBar2->setVisible(show);
+    item(QStringLiteral("Statusbar1"))->setChecked(show);
+    SetPreferenceChecked(QStringLiteral("ShowStatusBar"), show);
+}
