@@ -21,6 +21,7 @@
 
 #include "file_utils.h"
 #include "started_state_fixture.h"
+#include "zip_maker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -479,6 +480,34 @@ TEST_F(FrameTest, SharedCommandsReachTheActiveChildByTag)
     Main->item("EditCopy")->trigger();
     Main->item("CopyButton")->trigger();
     EXPECT_EQ(log, QStringList({"4:1", "4:1"}));
+}
+
+TEST_F(FrameTest, ASideDatabaseThatCannotOpenLeavesTheFileOpen)
+{
+    processEvents();
+    // The survey's members and a side database that is no database.
+    std::vector<ZipMember> members;
+    int error = 0;
+    zip_t *z = zip_open(survey.toUtf8().constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), '\0');
+        zip_file_t *f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        members.emplace_back(st.name, data);
+    }
+    zip_close(z);
+    members.emplace_back("NtrProj.sup", QByteArray("not a database at all"));
+    const QString damaged = folder + "foreign_sup.kprj";
+    makeZip(damaged, members);
+
+    EXPECT_TRUE(DataForm->OpenDataFile(damaged));
+    EXPECT_TRUE(errors().contains("error message opening sup"));
+    EXPECT_TRUE(TheDataSet().isOpen());
+    EXPECT_EQ(ProjectFileName, damaged);
 }
 
 TEST_F(FrameTest, AcceptanceOpenedProjectShowsValuesAndLabels)
