@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -356,8 +357,10 @@ void TMain::UpdateMenusButtons()
 void TMain::RefreshDataForm(bool dataOpen)
 {
     applyRules(menuContext());
-    if (DataForm)
+    if (DataForm) {
         DataForm->SetGridsReadOnly(!(dataOpen && hasRight(DataRight::ModifyData)));
+        DataForm->EditVarBtn->setVisible(dataOpen && hasRight(DataRight::ModifyStructure));
+    }
     setStatusPanel(1, dataOpen ? QFileInfo(ProjectFileName).fileName() : QString());
 }
 
