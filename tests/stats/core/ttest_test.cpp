@@ -1,0 +1,374 @@
+#include "stats/core/ttest.h"
+
+#include "app/analysis_data.h"
+#include "app/case_matrix.h"
+#include "app/message_table.h"
+#include "charts/chart_book.h"
+#include "charts/chart_preferences.h"
+#include "charts/chart_renderer.h"
+#include "charts/chart_report.h"
+#include "notebook/apply_script_options.h"
+#include "notebook/run_protocol.h"
+#include "stats/core/data_readers.h"
+#include "test_data_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kSys = SystemMissingValue;
+
+using Case = std::pair<double, double>;  // X, Y
+
+// The groups of the golden page: SCORE of G = 1 and G = 2 (one case of
+// weight 2 in group 2).
+const std::vector<double> kGroup1 = {12.1, 14.3, 11.8, 15.2, 13.7};
+const std::vector<double> kGroup2 = {14.4, 13.9, 16.2, 15.1, 15.1, 14.8, 17.4};
+
+class TTestEngineTest : public ::testing::Test
+{
+protected:
+    // G (value label on 2) and SCORE, chosen as X and Y of the page.
+    TestDataTable data{"G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL"};
+
+    void SetUp() override
+    {
+        data.var("G").ValueLabel = QStringList({"2 = 'Treated'"});
+        TestDataTable::choose({"G"}, {"SCORE"});
+        CurrentXIndex = CurrentYIndex = 1;
+        PageLines.clear();
+        XDecimals = YDecimals = 1;
+        TheChartBook().DeleteAllCharts();
+        MissingCaseCount = 0;
+        OptionSet &opt = CreateOptions(QStringLiteral("opTtest"));
+        opt.setItem("Design", 1);
+        opt.setText("Value1", "1");
+        opt.setText("Value2", "2");
+        opt.setChecked("Test_TwoTails", true);
+        opt.setValue("ConfidenceWidth", 95);
+        opt.setChecked("ErrorBar", false);
+        opt.setChecked("DualHistogram", false);
+    }
+    void TearDown() override
+    {
+        FreeOptions(QStringLiteral("opTtest"));
+        CaseData.reset();
+        VarSummary.reset();
+        CaseCount = 0;
+        PageLines.clear();
+        XDecimals = YDecimals = 2;
+        TheChartBook().DeleteAllCharts();
+    }
+
+    static OptionSet &opt() { return *AnalysisOptions(4); }
+
+    static void cases(const std::vector<Case> &rows)
+    {
+        NewMatrix(CaseData, std::int64_t(rows.size()), 2, 0.0);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            CaseData->SetValue(std::int64_t(i + 1), 1, rows[i].first);
+            CaseData->SetValue(std::int64_t(i + 1), 2, rows[i].second);
+        }
+        CaseCount = std::int64_t(rows.size());
+    }
+    static std::vector<Case> groups(const std::vector<double> &first, const std::vector<double> &second,
+                                    double a = 1, double b = 2)
+    {
+        std::vector<Case> rows;
+        for (double y : first)
+            rows.push_back({a, y});
+        for (double y : second)
+            rows.push_back({b, y});
+        return rows;
+    }
+    static std::vector<Case> paired(const std::vector<double> &x, const std::vector<double> &y)
+    {
+        std::vector<Case> rows;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            rows.push_back({x[i], y[i]});
+        return rows;
+    }
+    static double summary(int row, int col) { return VarSummary->GetValue(row, col); }
+    static std::vector<double> dataRows(const GraphPage &page, std::int64_t from, std::int64_t to)
+    {
+        std::vector<double> v;
+        for (std::int64_t r = from; r <= to; ++r)
+            v.push_back(page.data(r, 1));
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    static std::vector<double> sorted(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+TEST_F(TTestEngineTest, StatisticSignsAndTheSummaryRowsLeftForTheBootstrap)
+{
+    // R: t.test(c(5.1,4.8,6.0,5.5,5.2), c(5.6,5.0,6.4,5.4,5.9), paired = TRUE) gives t = -2.49300095536301;
+    // mean(x) 5.32, var(x) 0.207, mean(y) 5.66, var(y) 0.278
+    cases(paired({5.1, 4.8, 6.0, 5.5, 5.2}, {5.6, 5.0, 6.4, 5.4, 5.9}));
+    EXPECT_NEAR(TTestStatistic(0, QString(), QString()), -2.49300095536301, 1e-9);
+    EXPECT_NEAR(summary(2, 3), 5.32, 1e-12);
+    EXPECT_NEAR(summary(2, 4), 0.207, 1e-12);
+    EXPECT_NEAR(summary(3, 3), 5.66, 1e-12);
+    EXPECT_NEAR(summary(3, 4), 0.278, 1e-12);
+
+    // R: t.test(g1, g2) t = -2.3563402678157, df = 7.54636907800083;
+    // t.test(g1, g2, var.equal = TRUE) t = -2.44659681697038;
+    // mean/var: 13.42 2.097, 15.2714285714286 1.38571428571428
+    std::vector<Case> rows = groups(kGroup1, kGroup2, 1, 2.5);
+    rows.push_back({7, 100});  // a case of neither group is ignored
+    cases(rows);
+    EXPECT_NEAR(TTestStatistic(1, QStringLiteral(" 1"), QStringLiteral("2,5")), 2.3563402678157, 1e-9);
+    EXPECT_NEAR(PooledT, -2.44659681697038, 1e-9);
+    EXPECT_NEAR(WelchDf, 7.54636907800083, 1e-9);
+    EXPECT_NEAR(summary(2, 3), 13.42, 1e-12);
+    EXPECT_NEAR(summary(2, 4), 2.097, 1e-12);
+    EXPECT_NEAR(summary(3, 3), 15.2714285714286, 1e-12);
+    EXPECT_NEAR(summary(3, 4), 1.38571428571428, 1e-12);
+    EXPECT_EQ(summary(1, 1), 12);
+
+    // Differences near 1e7 with a spread of tenths: raw sums n Q - S^2 cancel.
+    // R: t.test(1e7 + c(.1,.3,.2,.6,.4), c(.05,.1,0,.2,.3), paired = TRUE) t = 166666669.203828
+    cases(paired({1e7 + .1, 1e7 + .3, 1e7 + .2, 1e7 + .6, 1e7 + .4}, {.05, .1, 0, .2, .3}));
+    EXPECT_NEAR(TTestStatistic(0, QString(), QString()) / 166666669.203828, 1.0, 1e-6);
+}
+
+TEST_F(TTestEngineTest, PagesThatCannotBeComputedCarryOneNotice)
+{
+    const std::vector<double> tenPointOnes(10, 0.1);
+    const QString unable = GetIntlString(19), noVariance = GetIntlString(441), fewer = GetIntlString(437);
+    struct Row
+    {
+        const char *what;
+        int design;
+        std::vector<Case> rows;
+        QString notice;
+    };
+    const std::vector<Row> table = {
+        {"empty group", 1, groups({1, 2, 3}, {}), fewer},
+        {"equal group values", 1, groups({1, 2, 3}, {}), fewer},
+        {"one-case group", 1, groups({1, 2, 3}, {4}), noVariance},
+        {"constant group of 0.1", 1, groups({1, 2, 3}, tenPointOnes), noVariance},
+        {"paired constant X", 0, paired({2, 2, 2}, {1, 2, 4}), unable},
+        {"paired equal differences", 0, paired({1, 2, 4, 7}, {0, 1, 3, 6}), unable},
+        {"paired equal values", 0, paired({1, 2, 4}, {1, 2, 4}), unable},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        opt().setItem("Design", row.design);
+        opt().setText("Value2", QString(row.what) == "equal group values" ? "1" : "2");
+        opt().setChecked("ErrorBar", true);
+        opt().setChecked("DualHistogram", true);
+        cases(row.rows);
+        PageLines.clear();
+        RunTTest();
+        const std::int64_t valid = CaseCount;
+        EXPECT_EQ(PageLines, QStringList({row.notice, QString(),
+                                          GetIntlString(812) + QString::number(valid) + GetIntlString(813) + "0"}));
+        EXPECT_EQ(TheChartBook().NbGPages(), 0);
+    }
+
+    // Cases outside both groups count neither as valid nor as missing.
+    opt().setItem("Design", 1);
+    opt().setText("Value2", "2");
+    cases(groups({1, 2, 3}, {}, 1, 5));
+    RunTTest();
+    EXPECT_EQ(PageLines.last(), GetIntlString(812) + "3" + GetIntlString(813) + "0");
+}
+
+TEST_F(TTestEngineTest, GroupValueThatIsNoNumberStopsBeforeAnything)
+{
+    opt().setText("Value1", "abc");
+    cases(groups(kGroup1, kGroup2));
+    try {
+        RunTTest();
+        FAIL() << "no error";
+    } catch (const AnalysisError &e) {
+        EXPECT_EQ(e.text(), GetIntlString(798) + "abc");
+    }
+    EXPECT_TRUE(PageLines.isEmpty());
+    EXPECT_EQ(CaseCount, 12);  // nothing dropped
+}
+
+TEST_F(TTestEngineTest, LeveneWithConstantAbsoluteDeviationsIsBlank)
+{
+    // two cases per group: each case lies as far from its group mean as the other
+    cases(groups({1, 3}, {10, 16}));
+    RunTTest();
+    ASSERT_GE(PageLines.size(), 6);
+    EXPECT_EQ(PageLines.at(5), GetIntlString(442) + "   P = ");
+    // R: t.test(c(1,3), c(10,16), var.equal = TRUE): t = -3.478505, df = 2, p = 0.07363289
+    EXPECT_EQ(PageLines.at(8), GetIntlString(446) + "     -3.48        2         .074");
+}
+
+TEST_F(TTestEngineTest, ErrorBarPages)
+{
+    const double sd1 = std::sqrt(2.097), sd2 = std::sqrt(1.38571428571428);
+    const double se1 = sd1 / std::sqrt(5.0), se2 = sd2 / std::sqrt(7.0);
+    struct Row
+    {
+        const char *what;
+        bool bars, upper, linked;
+        int kind;  // 0 none, 1 SD, 2 SE, 3 CI
+        int level;
+        int graphType, gType, option1, option2;
+        double e1, e2;
+        QString title;
+    };
+    // R: qt(0.975, 4) * sd(g1) / sqrt(5) = 1.79805638, qt(0.975, 6) * sd(g2) / sqrt(7) = 1.08869481;
+    //    qt(0.95, 4) * sd(g1) / sqrt(5) = 1.38060742, qt(0.95, 6) * sd(g2) / sqrt(7) = 0.86457151
+    const std::vector<Row> table = {
+        {"bars, SD", true, false, false, 1, 95, 9, 2, 1, 0, sd1, sd2, "Mean and standard deviation of SCORE"},
+        {"bars, upper, linked, SE", true, true, true, 2, 95, 9, 2, 0, 1, se1, se2,
+         "Mean and standard error of SCORE"},
+        {"points, linked, CI 95", false, false, true, 3, 95, 10, 1, 0, 1, 1.79805638, 1.08869481,
+         "Mean and 95% C.I. of SCORE"},
+        {"points, CI 90", false, false, false, 3, 90, 10, 4, 0, 0, 1.38060742, 0.86457151,
+         "Mean and 90% C.I. of SCORE"},
+        {"points, no error", false, false, false, 0, 95, 10, 4, 0, 0, 0, 0, "Mean of SCORE"},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        TheChartBook().DeleteAllCharts();
+        opt().setChecked("ErrorBar", true);
+        opt().setChecked("BarChart", row.bars);
+        opt().setChecked("UpperBar", row.upper);
+        opt().setChecked("LinkBars", row.linked);
+        opt().setItem("BarchartType", row.kind);
+        opt().setValue("ConfidenceWidth", row.level);
+        cases(groups(kGroup1, kGroup2));
+        RunTTest();
+        ASSERT_EQ(TheChartBook().NbGPages(), 1);
+        const GraphPage &p = *TheChartBook().page(1);
+        EXPECT_EQ(p.GraphType, row.graphType);
+        EXPECT_EQ(p.GType, row.gType);
+        if (row.bars)
+            EXPECT_EQ(p.Option1, row.option1);
+        EXPECT_EQ(p.Option2, row.option2);
+        EXPECT_EQ(p.GNbX, 1);
+        EXPECT_EQ(p.GnbY, 2);
+        EXPECT_EQ(p.DataNbX, 1);
+        EXPECT_EQ(p.DataNbY, 2);
+        EXPECT_EQ(p.StatNbX, 2);
+        EXPECT_EQ(p.StatNbY, 1);
+        EXPECT_EQ(p.GLabels, QStringList({"", "", row.title, "G", "1", "Treated"}));
+        EXPECT_NEAR(p.data(1, 1), 13.42, 1e-9);
+        EXPECT_NEAR(p.data(2, 1), 15.2714285714286, 1e-9);
+        // the t quantile of the library lies on a grid of 0.0001
+        EXPECT_NEAR(p.stat(1, 1), row.e1, 1e-4);
+        EXPECT_NEAR(p.stat(2, 1), row.e2, 1e-4);
+        // the axis covers every bar end (and 0 with bars), widened to round steps
+        const double low = std::min(row.bars ? 0.0 : 13.42, std::min(13.42 - row.e1, 15.2714285714286 - row.e2));
+        const double high = std::max(13.42 + row.e1, 15.2714285714286 + row.e2) * 1.05;
+        EXPECT_LE(p.GYmin, low * 0.95 + 1e-9);
+        EXPECT_GE(p.GYmax, high - 1e-9);
+        EXPECT_EQ(p.GYgap, std::trunc(p.GYmax - p.GYmin) / 10);
+    }
+    // With bars of standard deviations the axis runs from 0 to 18 (by hand:
+    // the highest bar end 15.27 + 1.18 = 16.45, times 1.05 = 17.27; steps of
+    // 5, 2 and 1 end past 18, the first multiple of 0.2 above 1.727 fits).
+    opt().setItem("BarchartType", 1);
+    opt().setChecked("BarChart", true);
+    TheChartBook().DeleteAllCharts();
+    cases(groups(kGroup1, kGroup2));
+    RunTTest();
+    EXPECT_EQ(TheChartBook().page(1)->GYmin, 0);
+    EXPECT_DOUBLE_EQ(TheChartBook().page(1)->GYmax, 18);
+    EXPECT_DOUBLE_EQ(TheChartBook().page(1)->GYgap, 1.8);
+}
+
+// Where the drawn normal curve of an axis rect peaks.
+double curvePeak(const ChartReport &report, int rect)
+{
+    for (const OverlayReport *o : report.overlaysOf(QStringLiteral("normal"))) {
+        if (o->axisRect != rect || o->points.isEmpty())
+            continue;
+        const auto top = std::max_element(o->points.begin(), o->points.end(),
+                                          [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+        return top->x();
+    }
+    return kSys;
+}
+
+TEST_F(TTestEngineTest, DualHistogramPagesOfBothDesigns)
+{
+    opt().setChecked("DualHistogram", true);
+    opt().setChecked("NormalCurve", true);
+    opt().setValue("NbHisto", 10);
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        TheChartBook().DeleteAllCharts();
+        opt().setChecked(horizontal ? "Orientation_Horizontal" : "Orientation_Vertical", true);
+        std::vector<Case> rows = groups(kGroup1, kGroup2);
+        rows.insert(rows.begin() + 3, {3, 50});  // dropped before the page is drawn
+        cases(rows);
+        RunTTest();
+        ASSERT_EQ(TheChartBook().NbGPages(), 1);
+        GraphPage &p = *TheChartBook().page(1);
+        EXPECT_EQ(p.GraphType, horizontal ? 21 : 8);
+        EXPECT_EQ(p.GType, 2);
+        EXPECT_EQ(p.GNbX, 1);
+        EXPECT_EQ(p.GnbY, 10);
+        EXPECT_EQ(p.Option2, 1);
+        EXPECT_EQ(p.Option3, 1);
+        EXPECT_EQ(p.DataNbX, 1);
+        EXPECT_EQ(p.DataNbY, 12);
+        EXPECT_EQ(p.StatNbX, 2);
+        EXPECT_EQ(p.StatNbY, 5);
+        EXPECT_EQ(p.GLabels, QStringList({"Frequency", "G", "Dual histogram of SCORE by G", "", "1", "Treated"}));
+        EXPECT_EQ(dataRows(p, 1, 5), sorted(kGroup1));
+        EXPECT_EQ(dataRows(p, 6, 12), sorted(kGroup2));
+        const std::vector<double> stat1 = {13.42, 2.097, 5, 11.8, 15.2};
+        const std::vector<double> stat2 = {15.2714285714286, 1.38571428571428, 7, 13.9, 17.4};
+        for (int c = 1; c <= 5; ++c) {
+            EXPECT_NEAR(p.stat(1, c), stat1[std::size_t(c - 1)], 1e-9);
+            EXPECT_NEAR(p.stat(2, c), stat2[std::size_t(c - 1)], 1e-9);
+        }
+        EXPECT_LE(p.GXmin, 11.8);
+        EXPECT_GE(p.GXMax, 17.4);
+        EXPECT_DOUBLE_EQ(p.GXGap, (p.GXMax - p.GXmin) / 10);
+        EXPECT_EQ(p.GYmin, 0);
+        EXPECT_EQ(p.GYmax, 0);
+
+        // each group's curve is drawn from its own statistics
+        ChartReport report;
+        RenderPageImage(p, ChartPreferences(), QSize(600, 400), &report);
+        EXPECT_NEAR(curvePeak(report, 0), 13.42, 0.1);
+        EXPECT_NEAR(curvePeak(report, 1), 15.27, 0.1);
+    }
+
+    // Paired: Y values first, then X; the statistics rows hold X, then Y.
+    TheChartBook().DeleteAllCharts();
+    opt().setItem("Design", 0);
+    const std::vector<double> x = {11.0, 13.9, 12.2, 14.1, 12.5, 13.0};
+    const std::vector<double> y = {12.1, 14.3, 11.8, 15.2, 13.7, 16.4};
+    cases(paired(x, y));
+    RunTTest();
+    ASSERT_EQ(TheChartBook().NbGPages(), 1);
+    GraphPage &p = *TheChartBook().page(1);
+    EXPECT_EQ(p.Option3, 0);
+    EXPECT_EQ(p.DataNbY, 12);
+    EXPECT_EQ(p.GLabels, QStringList({"Frequency", "", "Dual histogram of G and SCORE", "", "SCORE", "G"}));
+    for (std::int64_t i = 1; i <= 6; ++i) {
+        EXPECT_EQ(p.data(i, 1), y[std::size_t(i - 1)]);
+        EXPECT_EQ(p.data(6 + i, 1), x[std::size_t(i - 1)]);
+    }
+    // by hand: mean(x) = 76.7 / 6 = 12.7833, mean(y) = 83.5 / 6 = 13.9167
+    EXPECT_NEAR(p.stat(1, 1), 76.7 / 6, 1e-9);
+    EXPECT_NEAR(p.stat(2, 1), 83.5 / 6, 1e-9);
+    EXPECT_EQ(p.stat(1, 3), 6);
+    ChartReport report;
+    RenderPageImage(p, ChartPreferences(), QSize(600, 400), &report);
+    EXPECT_NEAR(curvePeak(report, 0), 83.5 / 6, 0.1);  // the first series holds Y
+    EXPECT_NEAR(curvePeak(report, 1), 76.7 / 6, 0.1);
+}
+
+} // namespace
