@@ -11,6 +11,7 @@
 #include "notebook/notebook_model.h"
 #include "notebook/notebook_services.h"
 #include "notebook/progress2.h"
+#include "notebook/script_recorder.h"
 #include "stats/core/report_columns.h"
 #include "stats/core/shared_state.h"
 
@@ -83,6 +84,7 @@ void StartAnalysis()
         TheNotebook().beginUpdate();
     }
     GPagesAtStart = TheChartBook().NbGPages();
+    RecordedOptions.clear();
     NewMatrix(VarSummary, 3, 8, 0.0);
     ResolveChosenPositions();
 }

@@ -1,0 +1,27 @@
+#pragma once
+// The analysis handlers: what the Statistics menu items and the script's
+// analysis commands run (see notebook/command_table.h). GUI-free: the
+// option dialog and the chooser are shown through their services, so a
+// handler runs headless in tests and scripts alike.
+//
+// Every handler follows one protocol:
+//   the option set applied (dialog shown, or set from ScriptOptions)
+//   ... the command recorded at the end, whatever happens
+//   stop unless a script runs without its dialog or the dialog ended with OK
+//   StartAnalysis ... EndAnalysisRun at the end, whatever happens
+//   the non-numeric choices removed (the user is asked once)
+//   the pages, in one of the loop shapes of notebook/analysis_loops.h
+// An error from a reader or an engine closes the page, the run and the
+// recording, and is then shown once; StopRequested is set, so a running
+// script stops. The program goes on.
+#include <functional>
+
+// The t-test (T-TEST, code 4): one page per X and Y variable.
+void Ttest1Click();
+// DESCRIPTIVES (DESC): one page for the chosen variables; when none is
+// chosen the chooser is shown first.
+void Descriptives2Click();
+
+// Runs a handler's body and shows an error that escapes it (after its
+// own clean-up has run): the error box, StopRequested set.
+void RunAnalysisHandler(const std::function<void()> &body);
