@@ -227,18 +227,27 @@ std::vector<CommandDef> buildTable()
          [](const MenuContext &c) { return !c.shortMenu || c.tag == 3 || c.tag == 0; }, dataOpen);
     item("ChooseX_Y", "&Choose X-Y", "StatisticsMenu", &TMain::ChooseX_YClick, "F4", {}, dataOpen);
     separator("S13", "StatisticsMenu");
+    struct AnalysisItem
+    {
+        const char *name, *caption;
+        void (TMain::*handler)() = nullptr;
+    };
     const struct
     {
         const char *menu, *caption;
-        std::vector<std::pair<const char *, const char *>> items;
+        std::vector<AnalysisItem> items;
     } analyses[] = {
         {"Descriptives", "&Descriptives",
-         {{"List", "&List..."}, {"DescriptiveAnalysis", "&Descriptives"}, {"Frequency", "&Frequency..."}}},
+         {{"List", "&List..."},
+          {"DescriptiveAnalysis", "&Descriptives", &TMain::DescriptiveAnalysisClick},
+          {"Frequency", "&Frequency..."}}},
         {"Tables", "&Tables",
          {{"Crosstab", "&Crosstab..."}, {"InterRaters", "&Inter-Raters..."}, {"Banner", "&Banner..."},
           {"Breakdown", "&Breakdown..."}}},
         {"Comparison", "C&omparison",
-         {{"Ttests", "&T-tests..."}, {"OnewayAnova", "&Oneway Anova..."}, {"GLMAnovaAncova", "&GLM Anova/Ancova..."}}},
+         {{"Ttests", "&T-tests...", &TMain::TtestsClick},
+          {"OnewayAnova", "&Oneway Anova..."},
+          {"GLMAnovaAncova", "&GLM Anova/Ancova..."}}},
         {"Regression", "&Regression",
          {{"Correlations", "&Correlations..."}, {"RegressionAnalysis", "&Regression..."},
           {"MultipleRegression", "&Multiple Regression..."}, {"PartialCorrelations", "&Partial correlations..."}}},
@@ -253,8 +262,8 @@ std::vector<CommandDef> buildTable()
     };
     for (const auto &group : analyses) {
         menu(group.menu, group.caption, "StatisticsMenu");
-        for (const auto &[name, caption] : group.items)
-            item(name, caption, group.menu);
+        for (const AnalysisItem &analysis : group.items)
+            item(analysis.name, analysis.caption, group.menu, analysis.handler);
     }
     menu("KolmogorovSmirnov", "&Kolmogorov-Smirnov", "Nonparametrics");
     item("KSOneSample", "&One sample...", "KolmogorovSmirnov");

@@ -20,6 +20,7 @@
 #include "data/grid_display.h"
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
+#include "notebook/analysis_handlers.h"
 #include "notebook/choose_xy.h"
 #include "notebook/edit_form.h"
 #include "notebook/notebook_model.h"
@@ -643,6 +644,16 @@ void TMain::ChooseX_YClick()
 {
     if (!DataFileName.isEmpty() && ChooseXY)
         ChooseXY->exec();
+}
+
+void TMain::TtestsClick()
+{
+    Ttest1Click();
+}
+
+void TMain::DescriptiveAnalysisClick()
+{
+    Descriptives2Click();
 }
 
 void TMain::ImportTextClick()

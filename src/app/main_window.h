@@ -149,6 +149,9 @@ public:
     void Labels1Click();
     void Numeric1Click();
     void ChooseX_YClick();
+    // Statistics menu: the analyses run by the notebook's handlers.
+    void TtestsClick();
+    void DescriptiveAnalysisClick();
     void RecordScriptClick();
     void ImportTextClick();
     void ExportTextClick();

@@ -15,7 +15,11 @@
 #include "data/grid_display.h"
 #include "data/project_archive.h"
 #include "data/structure_file.h"
+#include "notebook/apply_script_options.h"
+#include "notebook/chooser_model.h"
 #include "notebook/edit_form.h"
+#include "notebook/notebook_model.h"
+#include "notebook/run_protocol.h"
 #include "platform/ini_file.h"
 #include "script/script_editor.h"
 
@@ -349,6 +353,28 @@ TEST_F(FrameTest, GridViewSwitchesLabels)
     EXPECT_EQ(sex.data().toString(), "Male");
     Main->item("Numeric1")->trigger();
     EXPECT_EQ(sex.data().toString(), "1");
+}
+
+TEST_F(FrameTest, StatisticsMenuRunsTheTtestAndDescriptives)
+{
+    processEvents();
+    ASSERT_TRUE(DataForm->OpenDataFile(survey));
+    EXPECT_TRUE(enabled("Ttests"));
+    EXPECT_TRUE(enabled("DescriptiveAnalysis"));
+    TheChooser().IndepList = QStringList({"SEX"});
+    TheChooser().DepList = QStringList({"AGE"});
+    const int before = TheNotebook().count();
+    OptionApplication.showDialog = [](OptionSet &s) {
+        s.setItem("Design", 1);
+        return true;
+    };
+    Main->item("Ttests")->trigger();
+    OptionApplication.showDialog = nullptr;
+    Main->item("DescriptiveAnalysis")->trigger();
+    ASSERT_EQ(TheNotebook().count(), before + 2);
+    EXPECT_EQ(TheNotebook().item(before).title, "INDEPENDENT SAMPLES T-TEST: AGE by  SEX");
+    EXPECT_EQ(TheNotebook().item(before + 1).title, "DESCRIPTIVES");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(" | ").toStdString();
 }
 
 TEST_F(FrameTest, OpenAsReadOnlyAndThePasswordAsAnArgument)
