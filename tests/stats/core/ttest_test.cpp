@@ -345,15 +345,27 @@ TEST_F(TTestEngineTest, DualHistogramPagesOfBothDesigns)
         EXPECT_NEAR(curvePeak(report, 1), 15.27, 0.1);
     }
 
-    // Paired: Y values first, then X; the statistics rows hold X, then Y.
+    // Paired: the error bars of X and Y; the histogram holds the Y values
+    // first, then X, and its statistics rows X, then Y.
     TheChartBook().DeleteAllCharts();
     opt().setItem("Design", 0);
+    opt().setChecked("ErrorBar", true);
+    opt().setChecked("BarChart", false);
+    opt().setChecked("LinkBars", false);
+    opt().setItem("BarchartType", 0);
     const std::vector<double> x = {11.0, 13.9, 12.2, 14.1, 12.5, 13.0};
     const std::vector<double> y = {12.1, 14.3, 11.8, 15.2, 13.7, 16.4};
     cases(paired(x, y));
     RunTTest();
-    ASSERT_EQ(TheChartBook().NbGPages(), 1);
-    GraphPage &p = *TheChartBook().page(1);
+    ASSERT_EQ(TheChartBook().NbGPages(), 2);
+    const GraphPage &bars = *TheChartBook().page(1);
+    EXPECT_EQ(bars.GraphType, 10);
+    EXPECT_EQ(bars.GType, 4);
+    EXPECT_EQ(bars.GLabels, QStringList({"", "", "Mean of SCORE", "G", "G", "SCORE"}));
+    EXPECT_NEAR(bars.data(1, 1), 76.7 / 6, 1e-9);
+    EXPECT_NEAR(bars.data(2, 1), 83.5 / 6, 1e-9);
+    EXPECT_EQ(bars.stat(1, 1), 0);
+    GraphPage &p = *TheChartBook().page(2);
     EXPECT_EQ(p.Option3, 0);
     EXPECT_EQ(p.DataNbY, 12);
     EXPECT_EQ(p.GLabels, QStringList({"Frequency", "", "Dual histogram of G and SCORE", "", "SCORE", "G"}));
