@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,7 +62,12 @@ void makeTable(const std::string &path, const char *type, uint32_t records)
 
 double rawRead(const std::string &path)
 {
-    std::vector<char> buf(1 << 20);
+    // One page-aligned buffer for every file. A buffer from malloc starts
+    // 16 bytes into a page when it is mapped fresh and elsewhere when it
+    // comes from the heap; the kernel's copy out of page-aligned cache pages
+    // into the former runs 3-6 times slower (4K aliasing), which made the
+    // baseline depend on what had been allocated before.
+    static const std::span<char> buf(static_cast<char *>(std::aligned_alloc(4096, 1 << 20)), 1 << 20);
     long sum = 0;
     const double t = best(3, [&] {
         const int fd = ::open(path.c_str(), O_RDONLY);

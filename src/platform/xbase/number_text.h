@@ -22,6 +22,11 @@ std::optional<double> parseNumber(std::string_view text);
 // The text of an N or F field: blanks around a plain decimal number. Short
 // numbers take an exact fast path; anything else goes to parseNumber().
 bool parseFieldNumber(std::string_view text, double &value);
+// The same for a field inside a record, faster: the 16 bytes before the
+// field's end must be readable (a field ending 16 or more bytes into its
+// record, or any field of a record in the mapped file, which the header or
+// the previous record precedes).
+bool parseFieldNumberInRecord(const char *field, std::size_t width, double &value);
 
 // The longest number at the start of the text after leading blanks; 0 when
 // there is none (the xBase VAL rule).

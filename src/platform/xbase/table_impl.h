@@ -137,6 +137,8 @@ public:
             return std::isfinite(out);
         case 'N':
         case 'F':
+            if (c.offset + c.size >= 16 || isMappedRecord(rec))
+                return parseFieldNumberInRecord(reinterpret_cast<const char *>(p), c.size, out);
             return parseFieldNumber(std::string_view(reinterpret_cast<const char *>(p), c.size), out);
         case 'I':
             out = static_cast<double>(static_cast<int32_t>(readLe32(p)));
@@ -148,6 +150,13 @@ public:
             return v.has_value();
         }
         }
+    }
+    // True for a record of the mapped file: at least 16 bytes of the header
+    // or of the records before it precede it.
+    bool isMappedRecord(const uint8_t *rec) const
+    {
+        const auto at = reinterpret_cast<uintptr_t>(rec) - reinterpret_cast<uintptr_t>(map);
+        return at >= 16 && at < mapSize;
     }
     std::optional<double> otherNumber(const Column &c, const uint8_t *rec) const;
     std::optional<double> date(int field, const uint8_t *rec) const;
