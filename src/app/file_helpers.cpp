@@ -270,3 +270,10 @@ QString AdsTypeLetter(int typeCode, const QString &def)
     default: return def;
     }
 }
+
+QByteArray ArchivePasswordSetting(const QString &key, const QString &defaultPassword)
+{
+    const QString password =
+        MainIni ? IniReadText(*MainIni, QStringLiteral("PREFERENCES"), key, defaultPassword) : defaultPassword;
+    return QByteArray::fromStdString(codepage::encode(password.toStdString()).bytes);
+}

@@ -6,6 +6,7 @@
 //
 // Companion files share the data file's base name; their extensions are
 // matched without regard to letter case.
+#include <QByteArray>
 #include <QString>
 
 namespace xbase {
@@ -46,6 +47,10 @@ void WriteProjectSetting(const QString &section, const QString &key, const QStri
 // failure shows "Error extracting data from <archive> in <folder>" once;
 // what was extracted stays. True when nothing failed.
 bool UnzipArchive(const QString &archiveFile, const QString &folder, const QString &password);
+
+// The password of one kind of protected archive: a setting of section
+// "PREFERENCES" (defaultPassword when absent), as Windows-1252 bytes.
+QByteArray ArchivePasswordSetting(const QString &key, const QString &defaultPassword);
 
 // Deletes fileName and then its companion files B.STR, .VLB, .WPJ, .SET,
 // .DBF, .DBF.BAK, .FPT.BAK, .OPT, .NOTE, .IDX and .FPT (B = the name

@@ -103,6 +103,8 @@ void InteractionService::record(const BoxRequest &request, int answer, const QSt
     if (m_log.size() >= kLogLimit)
         m_log.erase(m_log.begin(), m_log.begin() + kLogLimit / 2);
     m_log.push_back({request.kind, request.text, request.caption, answer, inputAnswer, m_pendingBeep});
+    if (request.kind == BoxKind::Error)
+        ++m_errorCount;
     m_pendingBeep = false;
 }
 

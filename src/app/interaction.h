@@ -115,6 +115,9 @@ public:
     void queueInputAnswer(const QString &text);
     void clearQueuedAnswers();
     const std::vector<BoxRecord> &shownBoxes() const { return m_log; }
+    // Error boxes shown (or answered) since the program started; the log
+    // may drop old entries, this count never does.
+    std::size_t errorCount() const { return m_errorCount; }
     void clearShownBoxes();
 
     // The answer a non-interactive run gives to a box, declared answers
@@ -135,6 +138,7 @@ private:
     std::vector<int> m_scopedAnswers;
     ProgressState m_progress;
     bool m_pendingBeep = false;
+    std::size_t m_errorCount = 0;
 };
 
 // Declares the safe answer for the boxes shown while it lives, where the box

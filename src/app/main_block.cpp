@@ -58,6 +58,7 @@ struct CreatedWindow
 std::vector<CreatedWindow> g_windows;
 QStringList g_creationLog;
 bool g_endRequested = false;
+int g_exitCode = 0;
 
 template <class W>
 W *create(W *&global)
@@ -138,6 +139,7 @@ void StartMainBlock()
 {
     g_creationLog.clear();
     g_endRequested = false;
+    g_exitCode = 0;
 
     // Errors that escape an event handler are shown like every other error.
     TolvaraApplication::setErrorReporter([](const QString &text) { ShowErrorMessage(text); });
@@ -168,17 +170,27 @@ int RunMessageLoop()
 {
     if (g_endRequested) {
         g_endRequested = false;
-        return 0;
+        return g_exitCode;
     }
     const int code = QApplication::exec();
     g_endRequested = false;
-    return code;
+    return code != 0 ? code : g_exitCode;
 }
 
 void RequestProgramEnd()
 {
     g_endRequested = true;
     QCoreApplication::quit();
+}
+
+void SetProgramExitCode(int code)
+{
+    g_exitCode = code;
+}
+
+int ProgramExitCode()
+{
+    return g_exitCode;
 }
 
 void FreeLongLivedWindows()
@@ -208,7 +220,7 @@ int RunTolvara(const QString &programFolder, const QString &windowsFolder)
     StartMainBlock();
     const int code = RunMessageLoop();
     // A second copy ends at once, and says so to whoever started it.
-    const int result = SecondInstance ? 1 : code;
+    const int result = SecondInstance ? 3 : code;
     FreeLongLivedWindows();
     FinaliseStartupState();
     return result;

@@ -31,6 +31,10 @@ void FreeLongLivedWindows();
 
 // Ends the event loop, also when it has not started yet.
 void RequestProgramEnd();
+// The exit code the program ends with (0 unless set; the last setting
+// holds). A run of a script named on the command line sets it.
+void SetProgramExitCode(int code);
+int ProgramExitCode();
 
 // Class names of the long-lived windows in the order this start created them.
 const QStringList &StartupCreationLog();

@@ -124,11 +124,12 @@ std::vector<CommandDef> buildTable()
     item("SaveChartAs", "Save &as...", "ChartFiles");
     item("ExportChart", "&Export...", "ChartFiles");
     menu("ScriptFiles", "S&cript", "FileMenu");
-    item("NewScript", "New...", "ScriptFiles");
-    item("OpenScript", "&Open...", "ScriptFiles");
-    menu("ReopenScript", "&Reopen", "ScriptFiles", {}, never);
-    item("SaveScript", "&Save", "ScriptFiles");
-    item("SaveScriptAs", "Save &As...", "ScriptFiles");
+    const Rule scriptEditable = [](const MenuContext &c) { return c.scriptHasText && !c.scriptReadOnly; };
+    item("NewScript", "New...", "ScriptFiles", &TMain::NewScriptClick);
+    item("OpenScript", "&Open...", "ScriptFiles", &TMain::OpenScriptClick);
+    menu("ReopenScript", "&Reopen", "ScriptFiles");
+    item("SaveScript", "&Save", "ScriptFiles", &TMain::SaveScriptClick, nullptr, {}, scriptEditable);
+    item("SaveScriptAs", "Save &As...", "ScriptFiles", &TMain::SaveScriptAsClick, nullptr, {}, scriptEditable);
     separator("S2", "FileMenu");
     item("Reportmanager1", "Report manager...", "FileMenu");
     item("Print", "&Print...", "FileMenu", &TMain::PrintClick, nullptr, {}, printEnabled);
@@ -313,9 +314,11 @@ std::vector<CommandDef> buildTable()
 
     // ---- Script ------------------------------------------------------------------------------
     menu("ScriptMenu", "Scr&ipt", nullptr, [](const MenuContext &c) { return !c.shortMenu || c.tag == 4; });
-    item("Run", "&Run", "ScriptMenu");
-    item("RunsSelection", "Run &selection", "ScriptMenu");
-    item("RunCurrentLine", "Run from &current line", "ScriptMenu");
+    // One run at a time: the run items wait for the run in progress.
+    const Rule canRun = [](const MenuContext &c) { return c.scriptHasText && !c.scriptRunning; };
+    item("Run", "&Run", "ScriptMenu", &TMain::RunScriptClick, nullptr, {}, canRun);
+    item("RunsSelection", "Run &selection", "ScriptMenu", &TMain::RunSelectionClick, nullptr, {}, canRun);
+    item("RunCurrentLine", "Run from &current line", "ScriptMenu", &TMain::RunFromCursorClick, nullptr, {}, canRun);
     separator("S14", "ScriptMenu");
     item("RecordScript", "Re&cord", "ScriptMenu", &TMain::RecordScriptClick, "Ctrl+F10");
 
@@ -386,9 +389,11 @@ std::vector<CommandDef> buildTable()
     button("ZoomButton", "Zoom", nullptr, -1, chartButton);
     button("RotateButton", "Rotate", nullptr, -1, chartButton);
     button("SeriesButton", "Series", nullptr, -1, chartButton);
-    button("RunScript", "Run", nullptr, QStyle::SP_MediaPlay, scriptButton);
-    button("RunSelection", "Run selection", nullptr, -1, scriptButton);
-    button("RunFromCursor", "Run from cursor", nullptr, -1, scriptButton);
+    const Rule runButton = [](const MenuContext &c) { return c.scriptHasText && !c.scriptRunning; };
+    const Rule editableScriptButton = [](const MenuContext &c) { return c.tag == 4 && !c.scriptReadOnly; };
+    button("RunScript", "Run", &TMain::RunScriptClick, QStyle::SP_MediaPlay, scriptButton, runButton);
+    button("RunSelection", "Run selection", &TMain::RunSelectionClick, -1, editableScriptButton, runButton);
+    button("RunFromCursor", "Run from cursor", &TMain::RunFromCursorClick, -1, editableScriptButton, runButton);
     button("PhotoButton", "Photo", &TMain::NothingClick, -1, tagIsNot(2));
     button("ImportText", "Import text into memo", &TMain::ImportTextClick, -1,
            [](const MenuContext &c) { return c.tag == 2 && c.memoPaneOpen; }, modifyData);

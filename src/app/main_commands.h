@@ -30,6 +30,8 @@ struct MenuContext
     bool memoPaneOpen = false;
     bool chartHasPages = false;
     bool scriptHasText = false;
+    bool scriptReadOnly = false;  // a read-only or protected script is shown
+    bool scriptRunning = false;
     bool clipboardText = false;
     // The notebook's own state (see TEditForm::MenuState).
     bool notebookSelection = false;

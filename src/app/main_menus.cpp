@@ -207,6 +207,8 @@ void TMain::buildCommands()
     });
     fillHistoryMenu(menu(QStringLiteral("ReopenData")), kDataHistory, &TMain::OpenDataFromHistory);
     fillHistoryMenu(menu(QStringLiteral("ReopenNotebook")), kNotebookHistory, &TMain::OpenNotebookFromHistory);
+    fillHistoryMenu(menu(QStringLiteral("ReopenScript")), QStringLiteral("SCRIPT FILES"),
+                    &TMain::OpenScriptFromHistory);
     connect(WindowsMenu, &QMenu::aboutToShow, this, &TMain::fillWindowList);
 
     TopToolBar->setVisible(PreferenceChecked(QStringLiteral("ShowToolbar")));
@@ -293,7 +295,9 @@ MenuContext TMain::menuContext() const
     c.projectNamed = !ProjectFileName.isEmpty();
     c.memoPaneOpen = DataForm && DataForm->MemoPaneOpen;
     c.chartHasPages = TestGr && TestGr->Book().NbGPages() > 0;
-    c.scriptHasText = ScriptEditor && !ScriptEditor->ScriptLines.isEmpty();
+    c.scriptHasText = ScriptEditor && ScriptEditor->hasText();
+    c.scriptReadOnly = ScriptEditor && ScriptEditor->isReadOnly();
+    c.scriptRunning = ScriptRunning;
     if (const QClipboard *clipboard = QGuiApplication::clipboard())
         c.clipboardText = !clipboard->text().isEmpty();
     if (EditForm) {
@@ -744,4 +748,65 @@ void TMain::Statusbar1Click()
     StatusBar2->setVisible(show);
     item(QStringLiteral("Statusbar1"))->setChecked(show);
     SetPreferenceChecked(QStringLiteral("ShowStatusBar"), show);
+}
+
+// ---- Script file and run commands --------------------------------------------------------------------------------
+
+void TMain::NewScriptClick()
+{
+    if (!ScriptEditor)
+        return;
+    ScriptEditor->New1Click();
+    ShowScriptWindowClick();
+    UpdateMenusButtons();
+}
+
+void TMain::OpenScriptClick()
+{
+    if (!ScriptEditor)
+        return;
+    ScriptEditor->Open1Click();
+    ShowScriptWindowClick();
+    UpdateMenusButtons();
+}
+
+void TMain::OpenScriptFromHistory(const QString &entry)
+{
+    if (!ScriptEditor || (ScriptEditor->isModified() && !ScriptEditor->FormCloseQuery()))
+        return;
+    ScriptEditor->OpenScriptFile(ResolveHistoryEntry(QStringLiteral("SCRIPT FILES"), entry));
+    ShowScriptWindowClick();
+    UpdateMenusButtons();
+}
+
+void TMain::SaveScriptClick()
+{
+    if (ScriptEditor)
+        ScriptEditor->Save1Click();
+    UpdateMenusButtons();
+}
+
+void TMain::SaveScriptAsClick()
+{
+    if (ScriptEditor)
+        ScriptEditor->SaveAs1Click();
+    UpdateMenusButtons();
+}
+
+void TMain::RunScriptClick()
+{
+    if (ScriptEditor)
+        ScriptEditor->RunScript(0);
+}
+
+void TMain::RunSelectionClick()
+{
+    if (ScriptEditor)
+        ScriptEditor->RunScript(1);
+}
+
+void TMain::RunFromCursorClick()
+{
+    if (ScriptEditor)
+        ScriptEditor->RunScript(2);
 }

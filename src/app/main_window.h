@@ -164,6 +164,14 @@ public:
     void ShowAnalysisWindowClick();
     void ShowGraphWindowClick();
     void ShowScriptWindowClick();
+    void NewScriptClick();
+    void OpenScriptClick();
+    void OpenScriptFromHistory(const QString &entry);
+    void SaveScriptClick();
+    void SaveScriptAsClick();
+    void RunScriptClick();
+    void RunSelectionClick();
+    void RunFromCursorClick();
 
     // ---- What the commands ask (tests replace these) -----------------------------
     // File > Open: the file and the "Open as read-only" box; false: cancelled.

@@ -2,6 +2,7 @@
 
 #include "app/main_block.h"
 #include "app/main_window.h"
+#include "app/shared_flags.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -14,6 +15,7 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+bool g_received = false;
 
 void onSignal(int sig)
 {
@@ -28,6 +30,10 @@ void onPipeReadable()
     char buffer[64];
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
     }
+    g_received = true;
+    // A running script stops after its current statement.
+    if (ScriptRunning)
+        StopRequested = true;
     if (Main)
         Main->close();
     else
@@ -35,6 +41,11 @@ void onPipeReadable()
 }
 
 } // namespace
+
+bool TerminationSignalReceived()
+{
+    return g_received;
+}
 
 bool InstallTerminationSignalHandlers()
 {

@@ -7,3 +7,6 @@
 // Installs the handlers once per process (later calls do nothing). Needs
 // the application object. Returns false when the pipe cannot be made.
 bool InstallTerminationSignalHandlers();
+
+// A termination signal has asked the program to end.
+bool TerminationSignalReceived();

@@ -211,11 +211,7 @@ void deleteMembers(const QString &folder, const QStringList &names)
 
 QByteArray ProjectArchivePassword()
 {
-    const QString defaultPassword = QStringLiteral("R7k463");
-    const QString password = MainIni ? IniReadText(*MainIni, QStringLiteral("PREFERENCES"),
-                                                   QStringLiteral("ProjectArchivePassword"), defaultPassword)
-                                     : defaultPassword;
-    return QByteArray::fromStdString(codepage::encode(password.toStdString()).bytes);
+    return ArchivePasswordSetting(QStringLiteral("ProjectArchivePassword"), QStringLiteral("R7k463"));
 }
 
 QString ExtractionErrorText(const QString &archive, const QString &folder, const QString &reason)

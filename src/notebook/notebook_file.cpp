@@ -323,18 +323,18 @@ bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     return false;
 }
 
-bool SaveNotebookFile(const NotebookModel &model, const QString &fileName, QString *error)
+bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
+                            QString *error)
 {
-    const QByteArray bytes = EncodeNotebookText(NotebookFileText(model));
     // An existing backup is replaced, whatever the letter case of its name.
-    const QString backup = FindFileNoCase(NotebookBackupName(fileName));
+    const QString backup = FindFileNoCase(backupName);
     const QString kept = backup + QStringLiteral(".tmp");
     const bool hadFile = QFileInfo::exists(fileName);
     if (hadFile) {
         QString reason;
         if (!keepOldFile(fileName, kept, &reason)) {
             if (error)
-                *error = QStringLiteral("Cannot write %1: %2").arg(NotebookBackupName(fileName), reason);
+                *error = QStringLiteral("Cannot write %1: %2").arg(backupName, reason);
             return false;
         }
     }
@@ -344,15 +344,21 @@ bool SaveNotebookFile(const NotebookModel &model, const QString &fileName, QStri
         return false;
     }
     if (hadFile && std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(backup).constData()) != 0) {
-        // The notebook is saved; only its backup copy could not be renewed.
+        // The file is saved; only its backup copy could not be renewed.
         const QString reason = errnoText();
         QFile::remove(kept);
         if (error)
-            *error = QStringLiteral("The notebook was saved, but its backup %1 could not be written: %2")
-                         .arg(backup, reason);
+            *error = QStringLiteral("%1 was saved, but its backup %2 could not be written: %3")
+                         .arg(QFileInfo(fileName).fileName(), backup, reason);
         return true;
     }
     return true;
+}
+
+bool SaveNotebookFile(const NotebookModel &model, const QString &fileName, QString *error)
+{
+    return WriteFileKeepingBackup(fileName, EncodeNotebookText(NotebookFileText(model)), NotebookBackupName(fileName),
+                                  error);
 }
 
 QString NotebookTextExport(const NotebookModel &model)

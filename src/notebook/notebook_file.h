@@ -51,6 +51,14 @@ QString NotebookBackupName(const QString &fileName);
 // target is replaced only by a complete file.
 bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error);
 
+// WriteFileSafely that keeps the file it replaces as backupName (one such
+// copy; an existing one is replaced, whatever the letter case of its name).
+// When anything fails, the old file and the old backup are left as they
+// were. True when the file was written (error may then still say that the
+// backup could not be renewed).
+bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
+                            QString *error);
+
 // Test seam: when set, it is asked before the bytes of a new file are
 // written; false makes the write fail as a full disk would.
 extern std::function<bool(const QString &fileName)> NotebookWriteCheck;

@@ -86,7 +86,7 @@ TEST(SingleInstance, SecondStartEndsAndAKilledCopyDoesNotBlock)
     start(second);
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 3);
     EXPECT_TRUE(second.readAllStandardError().contains("Tolvara already exists!"));
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(QFileInfo::exists(work + "Tolvara/NtrProj.str"));

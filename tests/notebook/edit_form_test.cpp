@@ -289,7 +289,7 @@ TEST_F(EditFormTest, OpeningANotebookFile)
     EXPECT_EQ(notebook().selected(), 5);
     EXPECT_EQ(form->Memo1->toPlainText(), "Bold text\nsecond");
     EXPECT_EQ(form->windowTitle(), "Notebook - two_tabs_loose_page_escapes.QNB");
-    EXPECT_EQ(script.ScriptLines, QStringList({"OPEN \"" + file + "\";"}));
+    EXPECT_EQ(script.Lines(), QStringList({"OPEN \"" + file + "\";"}));
     QStringList history;
     LoadMruList("NOTEBOOK FILES", history);
     EXPECT_EQ(history.value(0), file);
@@ -297,7 +297,7 @@ TEST_F(EditFormTest, OpeningANotebookFile)
     // during a script nothing is recorded
     ScriptRunning = true;
     form->OpenNotebook(file);
-    EXPECT_EQ(script.ScriptLines.size(), 1);
+    EXPECT_EQ(script.Lines().size(), 1);
     ScriptRunning = false;
     ScriptEditor = nullptr;
 

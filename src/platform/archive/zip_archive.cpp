@@ -1,13 +1,17 @@
 #include "platform/archive/zip_archive.h"
 
+#include <QSaveFile>
+
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +103,36 @@ bool makeFolders(const QByteArray &root, const QString &relative, QByteArray &ca
     return true;
 }
 
+// Reads an open member to its end, handing each piece to sink (which may
+// refuse it with a reason), and closes it. A wrong password or damaged data
+// can show only at the last read or at the close, so both are checked.
+bool readOpenMember(zip_file_t *file, const std::function<bool(const char *, zip_int64_t, QString &)> &sink,
+                    QString &error)
+{
+    bool ok = true;
+    std::unique_ptr<char[]> buffer(new char[65536]);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.get(), 65536);
+        if (n < 0) {
+            error = QString::fromUtf8(zip_file_strerror(file));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!sink(buffer.get(), n, error)) {
+            ok = false;
+            break;
+        }
+    }
+    const int closeCode = zip_fclose(file);
+    if (ok && closeCode != 0) {
+        error = zipErrorText(closeCode);
+        ok = false;
+    }
+    return ok;
+}
+
 // Reads one member into a temporary file in folder and renames it to
 // target. Returns false with the reason; the temporary file never stays.
 bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const QByteArray &folder,
@@ -120,39 +154,23 @@ bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const
         return false;
     }
 
-    bool ok = true;
-    std::unique_ptr<char[]> buffer(new char[65536]);
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.get(), 65536);
-        if (n < 0) {
-            error = QString::fromUtf8(zip_file_strerror(file));
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        const char *p = buffer.get();
-        zip_int64_t left = n;
-        while (left > 0) {
-            const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = systemError(errno);
-                ok = false;
-                break;
+    bool ok = readOpenMember(
+        file,
+        [fd](const char *p, zip_int64_t left, QString &reason) {
+            while (left > 0) {
+                const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
+                if (written < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    reason = systemError(errno);
+                    return false;
+                }
+                p += written;
+                left -= written;
             }
-            p += written;
-            left -= written;
-        }
-        if (!ok)
-            break;
-    }
-    const int closeCode = zip_fclose(file);
-    if (ok && closeCode != 0) {
-        error = zipErrorText(closeCode);
-        ok = false;
-    }
+            return true;
+        },
+        error);
 
     if (ok) {
         ::fchmod(fd, 0644);
@@ -290,6 +308,142 @@ ExtractResult extractAll(const QString &archivePath, const QString &folder, cons
             progress(static_cast<int>((i + 1) * 100 / count));
     }
     return result;
+}
+
+bool readMember(const QString &archivePath, const QString &memberName, const QByteArray &password,
+                QByteArray &data, QString &error, qint64 maxSize)
+{
+    data.clear();
+    int openError = 0;
+    ZipHandle z(zip_open(archivePath.toUtf8().constData(), ZIP_RDONLY, &openError));
+    if (!z) {
+        error = zipErrorText(openError);
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    zip_int64_t found = -1;
+    for (zip_int64_t i = 0; i < count && found < 0; ++i) {
+        const char *rawName = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (rawName && QString::fromUtf8(rawName).compare(memberName, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (found < 0) {
+        error = memberName + QStringLiteral(" is not in the archive");
+        return false;
+    }
+    const auto index = static_cast<zip_uint64_t>(found);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+        && st.size > static_cast<zip_uint64_t>(maxSize)) {
+        error = memberName + QStringLiteral(" is too large");
+        return false;
+    }
+    zip_file_t *file = password.isEmpty() ? zip_fopen_index(z.get(), index, 0)
+                                          : zip_fopen_index_encrypted(z.get(), index, 0, password.constData());
+    if (!file) {
+        error = lastZipError(z.get());
+        return false;
+    }
+    QByteArray bytes;
+    const bool ok = readOpenMember(
+        file,
+        [&](const char *p, zip_int64_t n, QString &reason) {
+            // The declared size can lie: the limit holds for what comes out.
+            if (bytes.size() + n > maxSize) {
+                reason = memberName + QStringLiteral(" is too large");
+                return false;
+            }
+            bytes.append(p, static_cast<qsizetype>(n));
+            return true;
+        },
+        error);
+    if (ok)
+        data = bytes;
+    return ok;
+}
+
+bool writeArchive(const QString &archivePath, const QList<MemoryMember> &members, const QByteArray &password,
+                  QString &error)
+{
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &zipError);
+    if (!buffer) {
+        error = QString::fromUtf8(zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        return false;
+    }
+    // The archive writes into the buffer; the buffer outlives the archive.
+    zip_source_keep(buffer);
+    zip_t *z = zip_open_from_source(buffer, ZIP_TRUNCATE, &zipError);
+    if (!z) {
+        error = QString::fromUtf8(zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        zip_source_free(buffer);
+        zip_source_free(buffer);
+        return false;
+    }
+    zip_error_fini(&zipError);
+    auto fail = [&](const QString &reason) {
+        error = reason;
+        zip_discard(z);
+        zip_source_free(buffer);
+        return false;
+    };
+    for (const MemoryMember &member : members) {
+        // libzip frees the copy once the archive is written.
+        void *copy = std::malloc(static_cast<size_t>(std::max<qsizetype>(member.data.size(), 1)));
+        if (!copy)
+            return fail(QStringLiteral("out of memory"));
+        std::memcpy(copy, member.data.constData(), static_cast<size_t>(member.data.size()));
+        zip_source_t *source = zip_source_buffer(z, copy, static_cast<zip_uint64_t>(member.data.size()), 1);
+        if (!source) {
+            std::free(copy);
+            return fail(lastZipError(z));
+        }
+        const zip_int64_t index =
+            zip_file_add(z, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            return fail(lastZipError(z));
+        }
+        if (!password.isEmpty()
+            && zip_file_set_encryption(z, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, password.constData())
+                   != 0)
+            return fail(lastZipError(z));
+    }
+    if (zip_close(z) != 0) {
+        error = lastZipError(z);
+        zip_discard(z);
+        zip_source_free(buffer);
+        return false;
+    }
+
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool ok = zip_source_open(buffer) == 0;
+    if (ok && zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        bytes.resize(static_cast<qsizetype>(st.size));
+        ok = zip_source_read(buffer, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size);
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        error = QString::fromUtf8(zip_error_strerror(zip_source_error(buffer)));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    if (!ok)
+        return false;
+
+    QSaveFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 } // namespace archive

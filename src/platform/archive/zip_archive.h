@@ -12,6 +12,7 @@
 //   (A wrong traditional password can pass the open: only the last read or
 //   the close notices it.)
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,5 +44,27 @@ ExtractResult extractAll(const QString &archivePath, const QString &folder, cons
 // with a drive letter or with a ".." component. "." components and repeated
 // separators are dropped. A trailing "/" is kept (it marks a folder).
 QString safeMemberPath(const QString &name);
+
+// Reads one member fully into memory: the first member whose name equals
+// memberName without regard to letter case. The member is read to its end
+// and the close is checked, so a wrong password or damaged data never
+// yields bytes. Members larger than maxSize are refused. Nothing is written
+// to disk. False with the reason in error.
+bool readMember(const QString &archivePath, const QString &memberName, const QByteArray &password,
+                QByteArray &data, QString &error, qint64 maxSize = 64 * 1024 * 1024);
+
+// One member of an archive built in memory.
+struct MemoryMember
+{
+    QString name;
+    QByteArray data;
+};
+
+// Builds a new archive from memory, every member encrypted with AES-256
+// when a password is given, and puts it in place of archivePath through a
+// temporary file in the same folder (an old archive is replaced only by a
+// complete one). False with the reason in error.
+bool writeArchive(const QString &archivePath, const QList<MemoryMember> &members, const QByteArray &password,
+                  QString &error);
 
 } // namespace archive

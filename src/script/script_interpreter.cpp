@@ -1,0 +1,479 @@
+#include "script/script_interpreter.h"
+
+#include "app/message_boxes.h"
+#include "app/message_table.h"
+#include "app/script_options.h"
+#include "app/shared_flags.h"
+#include "app/startup_state.h"
+#include "app/text_format.h"
+#include "app/window_services.h"
+#include "charts/chart_book.h"
+#include "notebook/chooser_model.h"
+#include "notebook/notebook_services.h"
+#include "notebook/run_protocol.h"
+#include "script/script_commands.h"
+#include "script/script_readers.h"
+
+#include <QCoreApplication>
+
+bool RedispatchStatement = false;
+int FullAnalysisIndex = 0;
+int MultipleResponseKind = 0;
+ScriptRunServices ScriptRunHooks;
+
+namespace {
+
+ScriptRun *g_run = nullptr;
+
+constexpr int kFull = 34;
+constexpr int kMultipleResponse = 35;
+constexpr int kMaxBlockLines = 32;
+
+} // namespace
+
+const QStringList &ScriptCommandWords()
+{
+    static const QStringList words = {
+        "OPEN",      "LIST",     "DESC",       "FREQUENCY",  "CROSSTAB", "INTERRATERS", "BREAKDOWN", "T-TEST",
+        "ONEWAY",    "GLMANOVA", "CORRELATION", "REGRESSION", "MULTREG", "RELIABILITY", "SENSITIVITY",
+        "TIME-SERIES", "SCED",   "BINOMIAL",   "CHISQUARE",  "RUNS",     "MCNEMAR",     "MANN",      "WILCOXON",
+        "SIGN",      "KS1",      "KS2",        "MOSES",      "KRUSKAL",  "MEDIAN",      "FRIEDMAN",  "NPAR",
+        "BOOTSTRAP1", "BOOTSTRAP2", "RANDOM",  "FULL",       "MRESPONSE", "BOX",        "QBOX",      "FILTER",
+        "MENU",      "IF",       "GOTO",       "GOSUB",      "QUIT",     "STOP",        "WINDOW",    "BEEP",
+        "SORT",      "PAUSE",    "DELAY",      "RETURN",     "INPUT",    "GETNUM",      "DEFINE",    "LET",
+        "QUESTION",  "SCREEN",   "PICTURE",    "PLAY",       "TITLE",    "GRAPH",       "NOTE",      "RECORD",
+        "CHART",     "RECODE",   "COMPUTE",    "RANK",       "SET",      "DATA",        "RUN",       "LOGISTIC",
+        "FACTOR",    "ITEM",     "DIM",        "VARDEF",     "VLABELS",  "PRINT",       "SAVE",      "IMPORT",
+        "APPENDFROM", "CLUSTER", "CORANAL",    "PCO",        "PCA",      "DIVERSITY",   "CALL",      "TIMER",
+        "DELETE",    "RENAME",   "BANNER",     "EXTRACT",    "NUMRECODE", "DUMMY",      "MATCH ",    "XCOMPUTE",
+        "EXPORT",    "NEW",      "IFCOMPUTE",  "FORECAST",   "ACORR",    "WEIGHT",      "AGGREGATE",
+    };
+    return words;
+}
+
+int LookupCommandWord(const QString &word)
+{
+    const QStringList &words = ScriptCommandWords();
+    for (int i = 0; i < words.size(); ++i) {
+        if (word.size() < 4 ? words[i] == word : words[i].contains(word))
+            return i;
+    }
+    return -1;
+}
+
+const std::vector<FullAnalysisName> &FullAnalysisNames()
+{
+    // The words a full-analysis statement names, with the command words the
+    // recorder writes beside the older spellings, so every recorded command
+    // replays.
+    static const std::vector<FullAnalysisName> names = {
+        {"FREQUENCY", 0, 1},   {"CROSSTAB", 1, 2},   {"ITERRATERS", 2, 2}, {"INTERRATERS", 2, 2},
+        {"BREAKDOWN", 3, 2},   {"TTEST", 4, 2},      {"T-TEST", 4, 2},     {"ONEWAY", 5, 2},
+        {"GLMANOVA", 6, 2},    {"CORRELATION", 7, 1}, {"REGRESSION", 8, 2}, {"MULTREG", 9, 2},
+        {"RELIABILITY", 10, 1}, {"SENSITIVITY", 11, 2}, {"BINOMIAL", 12, 1}, {"CHISQUARE", 13, 1},
+        {"RUNS", 14, 1},       {"MCNEMAR", 15, 2},   {"MANN", 16, 2},      {"WILCOXON", 17, 2},
+        {"SIGN", 18, 2},       {"KS1", 19, 1},       {"KS2", 20, 2},       {"MEDIAN", 21, 2},
+        {"MOSES", 22, 2},      {"KRUSKALL", 23, 2},  {"KRUSKAL", 23, 2},   {"LOGISTIC", 24, 2},
+        {"FACTOR", 25, 1},     {"PCA", 26, 1},       {"PCO", 27, 1},       {"CORRES", 28, 1},
+        {"CORANAL", 28, 1},    {"CLUSTER", 29, 1},   {"DIVERSITY", 30, 1},
+    };
+    return names;
+}
+
+bool IsOneListCommand(int number)
+{
+    // LIST, DESC, FREQUENCY, CORRELATION, RELIABILITY, TIME-SERIES,
+    // BINOMIAL, CHISQUARE, RUNS, KS1, FRIEDMAN, NPAR, BOOTSTRAP1, FACTOR,
+    // ITEM, VARDEF, VLABELS, CLUSTER, CORANAL, PCO, PCA, DIVERSITY (its
+    // recorded variables must read back), DELETE, RENAME, FORECAST, ACORR,
+    // AGGREGATE.
+    static const int numbers[] = {1,  2,  3,  10, 13, 15, 17, 18, 19, 24, 29, 30, 31, 71,
+                                  72, 74, 75, 80, 81, 82, 83, 84, 87, 88, 98, 99, 101};
+    return std::find(std::begin(numbers), std::end(numbers), number) != std::end(numbers);
+}
+
+bool IsSemicolonCommand(int number)
+{
+    return (number >= 0 && number <= 35) || number == 38 || number == 39 || (number >= 41 && number <= 53)
+           || (number >= 56 && number <= 60) || (number >= 64 && number <= 67) || (number >= 69 && number <= 83)
+           || number == 89 || number == 94 || number == 101;
+}
+
+ScriptRun *CurrentScriptRun()
+{
+    return g_run;
+}
+
+bool ScriptRunActive()
+{
+    return g_run != nullptr;
+}
+
+ScriptRun::ScriptRun(ScriptSource &source, const QString &fileName) : m_source(source), m_fileName(fileName) {}
+
+QString ScriptRun::commandWord() const
+{
+    return ScriptCommandWords().value(m_command).trimmed();
+}
+
+int ScriptRun::statementLine(int index) const
+{
+    if (m_lineNumbers.empty())
+        return m_current;
+    if (index < 0)
+        index = 0;
+    if (index >= int(m_lineNumbers.size()))
+        index = int(m_lineNumbers.size()) - 1;
+    return m_lineNumbers[std::size_t(index)];
+}
+
+void ScriptRun::placeCaretOnStatementLine(int index)
+{
+    m_source.setCaret(statementLine(index), 1);
+}
+
+bool ScriptRun::readStatement()
+{
+    ScriptOptions.clear();
+    m_lineNumbers.clear();
+    const int count = m_source.lineCount();
+    for (;;) {
+        const QString text = m_source.line(m_current);
+        const bool blank = text.trimmed().isEmpty();
+        if (!blank && text.at(0) != QLatin1Char('*') && text.at(0) != QLatin1Char(':')) {
+            ScriptOptions << text;
+            m_lineNumbers.push_back(m_current);
+        }
+        if (m_current >= count || blank || text.contains(QLatin1Char(';')))
+            break;
+        ++m_current;
+    }
+    return !ScriptOptions.isEmpty();
+}
+
+bool ScriptRun::lookupCommand()
+{
+    m_source.setCaret(statementLine(0), 1);
+    QString word = ScriptOptions.value(0).toUpper();
+    const qsizetype blank = word.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        word.truncate(blank);
+    const qsizetype semicolon = word.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        word.truncate(semicolon);
+    m_command = LookupCommandWord(word);
+    if (m_command < 0) {
+        ScriptError(GetIntlString(652) + word);
+        return false;
+    }
+    HasScriptKeyword(word, false);
+    return true;
+}
+
+// One line of a variable list; false when a "/" ended the lists.
+bool ScriptRun::parseListLine(int index, bool &inX)
+{
+    QString text = TrimBlanks(ScriptOptions[index]);
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        text.remove(semicolon, 1);
+    text.replace(QLatin1String("/"), QLatin1String(" /"));
+    const QStringList words = text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList variables = VariableListNames(0, false);
+    const auto position = [&variables](const QString &name) {
+        for (int i = 0; i < variables.size(); ++i)
+            if (variables[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    ChooserModel &chooser = TheChooser();
+    const auto add = [&](int at) {
+        QStringList &list = inX ? chooser.IndepList : chooser.DepList;
+        list << variables[at];
+        UpdateSelectionCounts();
+    };
+    const auto unknown = [&](const QString &text) {
+        ScriptError(text);
+        placeCaretOnStatementLine(index);
+    };
+    int lastAdded = -1;
+    for (int w = 0; w < words.size() && !StopRequested; ++w) {
+        const QString &word = words[w];
+        if (word.contains(QLatin1Char('/')))
+            return false;
+        if (word == QLatin1String("BY") || word == QLatin1String("WITH")) {
+            inX = true;
+            HasScriptKeyword(word, false);
+        } else if (word == QLatin1String("ALL")) {
+            for (int i = 0; i < variables.size(); ++i)
+                add(i);
+            lastAdded = int(variables.size()) - 1;
+            HasScriptKeyword(word, false);
+        } else if (word.contains(QLatin1String(".."))) {
+            const qsizetype dots = word.indexOf(QLatin1String(".."));
+            const QString first = word.left(dots);
+            const QString last = word.mid(dots + 2);
+            const int a = position(first);
+            const int b = position(last);
+            if (a < 0) {
+                unknown(GetIntlString(657) + first + GetIntlString(658));
+                break;
+            }
+            if (b < 0) {
+                unknown(GetIntlString(662) + last + GetIntlString(658));
+                break;
+            }
+            for (int i = std::min(a, b); i <= std::max(a, b); ++i)
+                add(i);
+            lastAdded = std::max(a, b);
+            HasScriptKeyword(word, false);
+        } else if (word == QLatin1String("TO")) {
+            const QString last = words.value(w + 1);
+            const int b = position(last);
+            if (b < 0 || lastAdded < 0) {
+                unknown(GetIntlString(660) + last);
+                break;
+            }
+            if (b < lastAdded) {
+                unknown(GetIntlString(661) + variables[lastAdded] + QStringLiteral(" TO ") + last);
+                break;
+            }
+            for (int i = lastAdded + 1; i <= b; ++i)
+                add(i);
+            lastAdded = b;
+            HasScriptKeyword(word, false);
+            if (!last.isEmpty())
+                HasScriptKeyword(last, false);
+            ++w;
+        } else {
+            const int at = position(word);
+            if (at < 0) {
+                unknown(GetIntlString(662) + word + GetIntlString(658));
+                break;
+            }
+            add(at);
+            lastAdded = at;
+            HasScriptKeyword(word, false);
+        }
+    }
+    return true;
+}
+
+void ScriptRun::readVariableLists(int kind)
+{
+    if (DataFileName.isEmpty()) {
+        ScriptError(GetIntlString(663));
+        return;
+    }
+    m_variablesChosen = true;
+    ChooserModel &chooser = TheChooser();
+    chooser.ClearVariablesClick();
+    bool inX = false;
+    for (int i = 0; i < ScriptOptions.size() && !StopRequested; ++i)
+        if (!parseListLine(i, inX))
+            break;
+    chooser.RefreshChooserVarList();
+    UpdateSelectionCounts();
+    if (StopRequested)
+        return;
+    const bool enough = kind == 1 ? NbVarX() + NbVarY() > 0 : NbVarY() > 0 && NbVarX() > 0;
+    if (!enough) {
+        ScriptError(GetIntlString(664));
+        placeCaretOnStatementLine(int(ScriptOptions.size()) - 1);
+    }
+}
+
+void ScriptRun::readFullAnalysisLists()
+{
+    const std::vector<FullAnalysisName> &names = FullAnalysisNames();
+    const FullAnalysisName *chosen = nullptr;
+    // The word right after FULL first, then any analysis word of the line,
+    // each only as a whole word (a variable such as SIGNAL is no SIGN).
+    const QString first = TrimBlanks(ScriptOptions.value(0)).section(QLatin1Char(' '), 0, 0).toUpper();
+    for (const FullAnalysisName &name : names) {
+        if (first == QLatin1String(name.word) || first == QLatin1String(name.word) + QLatin1Char(';')) {
+            if (HasScriptKeyword(QLatin1String(name.word), true))
+                chosen = &name;
+            break;
+        }
+    }
+    if (!chosen) {
+        QStringList words;
+        for (const FullAnalysisName &name : names)
+            words << QLatin1String(name.word);
+        const int found = MatchKeywordList(words.join(QLatin1Char(',')), true);
+        if (found > 0)
+            chosen = &names[std::size_t(found - 1)];
+    }
+    if (!chosen) {
+        ScriptError(GetIntlString(672));
+        return;
+    }
+    FullAnalysisIndex = chosen->code;
+    readVariableLists(chosen->lists);
+}
+
+void ScriptRun::readMultipleResponseLists()
+{
+    const int found = MatchKeywordList(QStringLiteral("FREQUENCY,CROSSTAB,INTERRATERS"), true);
+    MultipleResponseKind = found;
+    if (found == 0) {
+        ScriptError(GetIntlString(677));
+        return;
+    }
+    readVariableLists(found == 1 ? 1 : 2);
+}
+
+void ScriptRun::readListsFor(int number)
+{
+    if (number == kFull)
+        readFullAnalysisLists();
+    else if (number == kMultipleResponse)
+        readMultipleResponseLists();
+    else if (IsOneListCommand(number))
+        readVariableLists(1);
+    else if ((number >= 4 && number <= 33) || number == 70 || number == 89)
+        readVariableLists(2);
+}
+
+void ScriptRun::readBlockUntil(const QString &endWord)
+{
+    const int count = m_source.lineCount();
+    bool first = true;
+    bool added = false;
+    while (!ScriptOptions.isEmpty() && !ScriptOptions.last().toUpper().contains(endWord)
+           && m_current <= count && ScriptOptions.size() < kMaxBlockLines) {
+        if (first && ScriptOptions.last().contains(QLatin1Char(';'))) {
+            // The command line ends with ";": the block starts below it.
+            ++m_current;
+        } else {
+            ScriptOptions << m_source.line(m_current);
+            m_lineNumbers.push_back(m_current);
+            ++m_current;
+            added = true;
+        }
+        first = false;
+    }
+    // The run goes on after the last line read (the end word's line).
+    if (added)
+        --m_current;
+}
+
+void ScriptRun::prepareAndRun()
+{
+    const int number = m_command;
+    // The statement's lists, blocks, separators and brace comments, in
+    // this order; variable substitution comes with the script variables.
+    readListsFor(number);
+    if (StopRequested)
+        return;
+    if (number == 61 && !ScriptOptions.value(0).contains(QLatin1Char(';')))
+        readBlockUntil(QStringLiteral("ENDNOTE"));
+    else if (number == 68)
+        readBlockUntil(QStringLiteral("ENDDATA"));
+    else if (number == 55)
+        readBlockUntil(QStringLiteral("END"));
+    else if (number == 36)
+        readBlockUntil(QStringLiteral("ENDBOX"));
+    else if (number == 39)
+        readBlockUntil(QStringLiteral("ENDMENU"));
+    if (IsSemicolonCommand(number))
+        DeleteScriptText(QStringLiteral(";"));
+    for (QString &line : ScriptOptions)
+        line = StripBraceComments(line);
+    if (!StopRequested)
+        RunScriptCommand(*this);
+}
+
+void ScriptRun::finishStatement()
+{
+    // A stop leaves the caret where the error put it (the statement's first
+    // line unless the error named another).
+    if (UnknownOptionIndex >= 0)
+        m_source.setCaret(statementLine(UnknownOptionIndex), 1);
+    else if (!StopRequested && m_current < m_source.lineCount())
+        m_source.setCaret(m_current + 1, 1);
+    if (escapeEnabled)
+        QCoreApplication::processEvents();
+}
+
+void ScriptRun::run(int mode)
+{
+    g_run = this;
+    ScriptRunning = true;
+    StopRequested = false;
+    escapeEnabled = true;
+    m_variablesChosen = false;
+    m_quit = false;
+    m_last = 2000000000;
+    m_current = 1;
+    if (mode == kRunSelection) {
+        if (m_source.hasSelection()) {
+            const ScriptSelection s = m_source.selection();
+            m_current = s.firstLine;
+            m_last = s.lastLine;
+            if (s.lastColumn < 2 && s.lastLine > s.firstLine)
+                m_last = s.lastLine - 1;
+        } else {
+            m_current = m_last = m_source.caretLine();
+        }
+    } else if (mode == kRunFromCaret) {
+        m_current = m_source.caretLine();
+    }
+    m_current = std::max(m_current, 1);
+
+    try {
+        while (m_current <= m_source.lineCount() && m_current <= m_last && !StopRequested) {
+            UnknownOptionIndex = -1;
+            if (readStatement()) {
+                for (;;) {
+                    RedispatchStatement = false;
+                    if (lookupCommand())
+                        prepareAndRun();
+                    finishStatement();
+                    if (!RedispatchStatement || StopRequested)
+                        break;
+                }
+            }
+            ++m_current;
+        }
+    } catch (...) {
+        endRun();
+        throw;
+    }
+    endRun();
+}
+
+void ScriptRun::endRun()
+{
+    HideScriptBackground();
+    if (!StopRequested && m_variablesChosen) {
+        if (ScriptRunHooks.showWindows)
+            ScriptRunHooks.showWindows();
+        if (PopUpStatChecked())
+            ShowAnalysisWindow();
+        if (TheChartBook().NbGPages() != GPagesAtStart && PopUpGraphChecked())
+            ShowGraphWindow();
+    }
+    StopRequested = false;
+    ScriptRunning = false;
+    g_run = nullptr;
+    UpdateMainMenus();
+}
+
+ScriptRunResult RunScriptSource(ScriptSource &source, int mode, const QString &fileName)
+{
+    ScriptRunResult result;
+    if (g_run)
+        return result;
+    ScriptRun run(source, fileName);
+    result.started = true;
+    try {
+        run.run(mode);
+    } catch (const std::exception &e) {
+        // An error escaping a command ends the run like a stopping error.
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+    result.quit = run.quitRequested();
+    return result;
+}

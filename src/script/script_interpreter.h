@@ -1,0 +1,146 @@
+#pragma once
+// The script interpreter: runs a script statement by statement.
+//
+// A statement is read from the current line on: lines whose trimmed text is
+// not empty and whose first column is neither "*" (comment) nor ":" (label)
+// are kept, as they stand, in ScriptOptions; the statement ends at the
+// script's last line, at a line holding ";" anywhere (comment and label
+// lines too) or at a blank line. The command word is the first kept line
+// upper-cased and cut at its first blank and first ";"; it names the first
+// of the command words that contains it (a word under 4 characters must
+// equal it). Then the variable lists go into the variable chooser, blocks
+// are read, and the command runs: an analysis through the handler the menu
+// item calls, the script language's own commands here. A stopping error
+// shows its text, puts the caret on the offending line and ends the run
+// after the statement; the end of a run always clears ScriptRunning and
+// StopRequested.
+//
+// The script is read through a ScriptSource, so it runs the same from the
+// script window and from a text in memory.
+#include "script/script_source.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Run modes: the whole script, the selection (or the caret line), from the
+// caret line to the end, and the whole script at start-up.
+inline constexpr int kRunAll = 0;
+inline constexpr int kRunSelection = 1;
+inline constexpr int kRunFromCaret = 2;
+inline constexpr int kRunAtStart = 4;
+
+// Set by a command that leaves a statement of its own to run in the same
+// step (IF, a MENU choice).
+extern bool RedispatchStatement;
+// The analysis code chosen by FULL, read by the full-analysis handler.
+extern int FullAnalysisIndex;
+// The analysis word of MRESPONSE: 1 FREQUENCY, 2 CROSSTAB, 3 INTERRATERS.
+extern int MultipleResponseKind;
+
+// The command words, in the order of the command table: the position is
+// the command number.
+const QStringList &ScriptCommandWords();
+// The command number of a statement's command word, -1 when unknown.
+int LookupCommandWord(const QString &word);
+
+// The words after FULL and the analysis code each selects, with the number
+// of variable lists its statement holds.
+struct FullAnalysisName
+{
+    const char *word;
+    int code;
+    int lists;
+};
+const std::vector<FullAnalysisName> &FullAnalysisNames();
+
+// Commands whose statement is one variable list; and the commands whose
+// lines lose their first ";" before they run.
+bool IsOneListCommand(int number);
+bool IsSemicolonCommand(int number);
+
+class ScriptRun
+{
+public:
+    ScriptRun(ScriptSource &source, const QString &fileName);
+
+    // Runs in one of the modes above.
+    void run(int mode);
+
+    ScriptSource &source() { return m_source; }
+    // The file of the script being run (empty for an untitled one).
+    const QString &fileName() const { return m_fileName; }
+    // The command number of the statement being run.
+    int commandNumber() const { return m_command; }
+    // The command word as the table holds it.
+    QString commandWord() const;
+    // The editor line of statement line index (from 0), as it was read.
+    int statementLine(int index) const;
+    // Puts the caret on statement line index (a stop leaves it there).
+    void placeCaretOnStatementLine(int index);
+    // QUIT was run: the program ends after the run.
+    bool quitRequested() const { return m_quit; }
+    void requestQuit() { m_quit = true; }
+    // Variable lists were read during the run.
+    bool variablesChosen() const { return m_variablesChosen; }
+    // Messages are processed after each statement (SET ESCAPE).
+    bool escapeEnabled = true;
+
+    // The parts of a run, public for tests.
+    // Reads the statement at the current line into ScriptOptions; false
+    // when it holds no line to run (comments, labels, blank lines).
+    bool readStatement();
+    // Finds the command word; false (and a stop) when it is unknown.
+    bool lookupCommand();
+    // Reads one (kind 1) or two (kind 2) variable lists into the chooser.
+    void readVariableLists(int kind);
+    // Adds the lines up to and including the one holding endWord.
+    void readBlockUntil(const QString &endWord);
+    int currentLine() const { return m_current; }
+    void setCurrentLine(int line) { m_current = line; }
+
+private:
+    void prepareAndRun();
+    void readListsFor(int number);
+    void readFullAnalysisLists();
+    void readMultipleResponseLists();
+    bool parseListLine(int index, bool &inX);
+    void finishStatement();
+    void endRun();
+
+    ScriptSource &m_source;
+    QString m_fileName;
+    int m_current = 1;
+    int m_last = 2000000000;
+    int m_command = -1;
+    std::vector<int> m_lineNumbers;
+    bool m_variablesChosen = false;
+    bool m_quit = false;
+};
+
+// The run in progress, or null.
+ScriptRun *CurrentScriptRun();
+// A run is in progress.
+bool ScriptRunActive();
+
+// What a finished run reports.
+struct ScriptRunResult
+{
+    bool started = false;  // false: another run was active
+    bool quit = false;     // QUIT was run
+};
+
+// Runs the source in a mode. Refused (nothing happens) while a run is
+// active: one run at a time.
+ScriptRunResult RunScriptSource(ScriptSource &source, int mode, const QString &fileName);
+
+// Where a run reaches the windows; every member may stay unset.
+struct ScriptRunServices
+{
+    // The end of a run that chose variables shows the notebook, chart and
+    // script windows.
+    std::function<void()> showWindows;
+};
+extern ScriptRunServices ScriptRunHooks;

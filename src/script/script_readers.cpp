@@ -1,0 +1,96 @@
+#include "script/script_readers.h"
+
+#include "app/message_boxes.h"
+#include "app/message_table.h"
+#include "app/preference_values.h"
+#include "app/script_options.h"
+#include "app/startup_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+int MatchKeywordList(const QString &keywords, bool firstLineOnly)
+{
+    const QStringList words = keywords.split(QLatin1Char(','));
+    for (int i = 0; i < words.size(); ++i)
+        if (!words[i].isEmpty() && HasScriptKeyword(words[i], firstLineOnly))
+            return i + 1;
+    return 0;
+}
+
+QString TakeFirstArgument()
+{
+    if (ScriptOptions.isEmpty())
+        return {};
+    QString &line = ScriptOptions[0];
+    for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
+        const qsizetype open = line.indexOf(quote);
+        if (open < 0)
+            continue;
+        qsizetype close = line.indexOf(quote, open + 1);
+        const QString text = close < 0 ? line.mid(open + 1) : line.mid(open + 1, close - open - 1);
+        line.remove(open, close < 0 ? line.size() - open : close - open + 1);
+        return text;
+    }
+    QString text = line.trimmed();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    line.clear();
+    return text.trimmed();
+}
+
+QString TakeQuotedOption(const QString &key, const QString &def)
+{
+    if (!FindScriptKeyword(key))
+        return def;
+    QString &line = ScriptOptions[FoundOptionItem];
+    const qsizetype start = FoundOptionPos - 1;
+    qsizetype i = start + key.size();
+    while (i < line.size() && (line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('=')))
+        ++i;
+    if (i >= line.size() || (line.at(i) != QLatin1Char('"') && line.at(i) != QLatin1Char('\''))) {
+        ScriptError(key + GetIntlString(655));
+        return def;
+    }
+    const QChar quote = line.at(i);
+    const qsizetype close = line.indexOf(quote, i + 1);
+    if (close < 0) {
+        ScriptError(GetIntlString(653) + quote + GetIntlString(654));
+        return def;
+    }
+    const QString value = line.mid(i + 1, close - i - 1);
+    line.remove(start, close - start + 1);
+    return value;
+}
+
+QString StripBraceComments(const QString &line)
+{
+    const qsizetype open = line.indexOf(QLatin1Char('{'));
+    if (open < 0)
+        return line;
+    const qsizetype close = line.indexOf(QLatin1Char('}'), open + 1);
+    if (close < 0)
+        return line;
+    QString result = line;
+    result.remove(open, close - open + 1);
+    return result;
+}
+
+QString ResolveScriptFile(const QString &name, const QString &scriptFile)
+{
+    if (name.isEmpty())
+        return name;
+    QStringList candidates{name};
+    if (QFileInfo(name).isRelative()) {
+        for (const QString &folder :
+             {PreferenceText(QStringLiteral("DataDirectory")), PreferenceText(QStringLiteral("ScriptDirectory"))})
+            if (!folder.isEmpty())
+                candidates << QDir(folder).filePath(name);
+        if (!scriptFile.isEmpty())
+            candidates << QFileInfo(scriptFile).dir().filePath(name);
+    }
+    for (const QString &candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).absoluteFilePath();
+    return name;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Small readers of a script statement that several commands share. They
+// work on ScriptOptions (the lines of the statement being run) and remove
+// what they consume, so that ScriptRunsWithoutDialog can report what is
+// left over.
+#include <QString>
+
+// The 1-based position, in the comma-separated list, of the first word
+// found at a word start (HasScriptKeyword; the word is removed); 0 when
+// none is there. firstLineOnly limits the search to the statement's first
+// line.
+int MatchKeywordList(const QString &keywords, bool firstLineOnly);
+
+// The statement's first argument: in its first line, the text between the
+// first double quote and the next one (to the end of the line without a
+// second one), else the same with single quotes, else the whole line less a
+// final ";", trimmed. What was taken leaves the statement, quotes included.
+QString TakeFirstArgument();
+
+// The quoted text after key (blanks and "=" skipped), or def when key is
+// absent. Key, quotes and text leave the statement. A missing closing
+// quote ("Closing " + quote + " character expected") or a missing quote
+// (key + " string not found") stops the script and gives def.
+QString TakeQuotedOption(const QString &key, const QString &def);
+
+// A line less the span from its first "{" to the first "}" after it;
+// unchanged when it has no "{" or no "}" after it.
+QString StripBraceComments(const QString &line);
+
+// A file named in a script: the name itself when it exists, else the name
+// in the data folder, in the script folder, or beside the running script
+// (scriptFile), the first that exists; as a full path. Unchanged when none
+// exists.
+QString ResolveScriptFile(const QString &name, const QString &scriptFile);
