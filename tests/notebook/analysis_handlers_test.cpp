@@ -304,7 +304,7 @@ TEST_F(AnalysisHandlerTest, RecordedCommandReplaysTheRun)
     startRecording();
     choose({"G"}, {"SCORE"});
     dialogRun(independent(true));
-    const QStringList recorded = recorder->ScriptLines;
+    const QStringList recorded = recorder->Lines();
     ASSERT_EQ(recorded.size(), 2);
     EXPECT_EQ(recorded.at(0), "T-TEST SCORE by G");
     EXPECT_EQ(recorded.at(1), "  /GROUP (1,2) 1TAIL CI=95;");
@@ -315,14 +315,14 @@ TEST_F(AnalysisHandlerTest, RecordedCommandReplaysTheRun)
     TheNotebook().reset();
     scriptRun(options);
     EXPECT_EQ(pageContents(), QStringList({dialogPage}));
-    EXPECT_EQ(recorder->ScriptLines.size(), 2);  // a script run records nothing
+    EXPECT_EQ(recorder->Lines().size(), 2);  // a script run records nothing
 
     // a cancelled dialog runs and records nothing
     TheNotebook().reset();
     OptionApplication.showDialog = [](OptionSet &) { return false; };
     Ttest1Click();
     EXPECT_TRUE(pageContents().isEmpty());
-    EXPECT_EQ(recorder->ScriptLines.size(), 2);
+    EXPECT_EQ(recorder->Lines().size(), 2);
 }
 
 TEST_F(AnalysisHandlerTest, LongCommandsContinueOnLinesStartingWithTwoBlanks)
@@ -334,7 +334,7 @@ TEST_F(AnalysisHandlerTest, LongCommandsContinueOnLinesStartingWithTwoBlanks)
     AnalysisVarNames = c.DepList;
     RecordedOptions = QStringList({"&MARKER", "", "OPTION=1"});
     WriteRecordedCommand(nullptr, "DESC", 1);
-    const QStringList lines = recorder->ScriptLines;
+    const QStringList lines = recorder->Lines();
     ASSERT_EQ(lines.size(), 3);
     // "DESC" and six names of 10 characters fill 4 + 6 * 11 = 70; the seventh would pass 79
     EXPECT_EQ(lines.at(0), "DESC VARIABLE00 VARIABLE01 VARIABLE02 VARIABLE03 VARIABLE04 VARIABLE05");
@@ -364,7 +364,7 @@ TEST_F(AnalysisHandlerTest, NoticeAndEmptyPages)
     EXPECT_EQ(errorBoxes(), QStringList({GetIntlString(798) + "abc"}));
     EXPECT_TRUE(StopRequested);
     EXPECT_FALSE(AnalysisRunOpen());
-    EXPECT_EQ(recorder->ScriptLines.value(0), "T-TEST SCORE by G");
+    EXPECT_EQ(recorder->Lines().value(0), "T-TEST SCORE by G");
 }
 
 TEST_F(AnalysisHandlerTest, NonNumericChoices)
@@ -471,7 +471,7 @@ TEST_F(AnalysisHandlerTest, DescriptivesPage)
     EXPECT_EQ(pageTitles(), QStringList({"DESCRIPTIVES"}));
     EXPECT_TRUE(pages.at(0).startsWith("DESCRIPTIVES\r\n"));
     EXPECT_FALSE(pages.at(0).contains("NO VALID CASES"));
-    EXPECT_EQ(recorder->ScriptLines, QStringList({"DESC PRE EMPTY;"}));
+    EXPECT_EQ(recorder->Lines(), QStringList({"DESC PRE EMPTY;"}));
 
     // the chooser closed without a choice: nothing runs
     TheNotebook().reset();
@@ -479,7 +479,7 @@ TEST_F(AnalysisHandlerTest, DescriptivesPage)
     OptionSetServices.openChooser = [] {};
     Descriptives2Click();
     EXPECT_TRUE(pageContents().isEmpty());
-    EXPECT_EQ(recorder->ScriptLines.size(), 1);
+    EXPECT_EQ(recorder->Lines().size(), 1);
 }
 
 TEST(AnalysisCommandTable, RowsAgreeWithTheAnalysisCodes)
