@@ -10,6 +10,7 @@
 #include "app/shared_flags.h"
 #include "app/startup_state.h"
 #include "notebook/chooser_model.h"
+#include "notebook/model_clauses.h"
 #include "notebook/option_dialog.h"
 #include "notebook/option_order_grids.h"
 
@@ -220,12 +221,25 @@ bool ShowOptionDialog(OptionSet &set)
                && InteractionService::instance().isInteractive()) {
         TOptionDialog dialog(set, QApplication::activeWindow());
         ok = dialog.exec() == QDialog::Accepted;
+    } else if (ScriptRunning && set.requirementMet(nullptr)) {
+        // A script's PANEL with nobody to answer: the script's settings stand.
+        std::fprintf(stderr, "[dialog] %s -> OK\n", qPrintable(set.caption()));
+        ok = true;
     } else {
         // Nobody can answer: the dialog counts as cancelled.
         std::fprintf(stderr, "[dialog] %s -> Cancel\n", qPrintable(set.caption()));
     }
     set.modalResult = ok ? mrOk : mrCancel;
     return ok;
+}
+
+// The model clauses: the hook when a test installs one, else the readers.
+static void readModelClauses(int analysisType, OptionSet &set)
+{
+    if (OptionApplication.readModelClauses)
+        OptionApplication.readModelClauses(analysisType, set);
+    else
+        ReadModelClauses(analysisType, set);
 }
 
 bool ApplyScriptOptions(int analysisType)
@@ -258,15 +272,14 @@ bool ApplyScriptOptions(int analysisType)
         ApplyFrequencyTableKeywords(set);
     if (analysisType == 6) {
         MarkOrderRowsNominal(set);
-        if (ScriptRunning && OptionApplication.readModelClauses)
-            OptionApplication.readModelClauses(6, set);
+        if (ScriptRunning)
+            readModelClauses(6, set);
     }
     if (analysisType == 9 && ScriptRunning) {
         RedrawOrderMult(set);
         if (NbVarX() <= kMultRegMaxX)
             CopyMultRegEntryOrder(set);
-        if (OptionApplication.readModelClauses)
-            OptionApplication.readModelClauses(9, set);
+        readModelClauses(9, set);
     }
     // A script skips the dialog's checks: models beyond what the engines
     // hold stop here, before anything runs.

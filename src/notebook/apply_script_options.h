@@ -77,7 +77,9 @@ void ApplySmoothingSpan(OptionSet &set);
 void ApplyFrequencyTableKeywords(OptionSet &set);
 
 // Shows the dialog of a set modally (activation first) and returns whether
-// it closed with OK; the result is kept in the set's modalResult.
+// it closed with OK; the result is kept in the set's modalResult. With
+// nobody to answer it counts as cancelled, except that a script's PANEL
+// counts as OK when the chosen variables meet the dialog's requirement.
 bool ShowOptionDialog(OptionSet &set);
 
 // The options a recorded command carries for a code: the marker and table
@@ -96,7 +98,8 @@ struct OptionApplicationHooks
     // without one.
     std::function<bool(OptionSet &)> showDialog;
     // The model clauses of the GLM (code 6) and multiple-regression (code
-    // 9) commands, read into the dialog's grids in script runs.
+    // 9) commands, read into the dialog's grids in script runs; unset:
+    // ReadModelClauses (notebook/model_clauses.h).
     std::function<void(int analysisType, OptionSet &)> readModelClauses;
     // Re-reads the MVSP program path (codes 26 to 30).
     std::function<void()> reloadMvspPath;

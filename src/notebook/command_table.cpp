@@ -2,35 +2,190 @@
 
 #include "notebook/analysis_handlers.h"
 #include "notebook/apply_script_options.h"
+#include "script/script_commands.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
 
 // A command with an analysis code: word and list form come from its kind.
-AnalysisCommand typed(int analysisType, void (*handler)(), int titleText, bool checkX, bool checkY)
+AnalysisCommand typed(int analysisType, void (*handler)() = nullptr, int titleText = 0, bool checkX = false,
+                      bool checkY = false)
 {
     const AnalysisKind *kind = FindAnalysisKind(analysisType);
     if (!kind)
         throw std::logic_error("analysis command without a kind");
-    return {QLatin1String(kind->word), analysisType, kind->listForm, handler, titleText, checkX, checkY};
+    return {QLatin1String(kind->word), analysisType, kind->listForm, handler, titleText, checkX, checkY, -1, 0};
 }
 
-AnalysisCommand untyped(const char *word, int listForm, void (*handler)(), int titleText, bool checkX, bool checkY)
+AnalysisCommand untyped(const char *word, int listForm, void (*handler)() = nullptr, int titleText = 0,
+                        bool checkX = false, bool checkY = false)
 {
-    return {QLatin1String(word), -1, listForm, handler, titleText, checkX, checkY};
+    return {QLatin1String(word), -1, listForm, handler, titleText, checkX, checkY, -1, 0};
+}
+
+// A command of the script language that the interpreter carries out itself
+// (no analysis code, no recorded variables).
+AnalysisCommand language(const char *word, void (*handler)() = nullptr)
+{
+    return {QLatin1String(word), -1, 0, handler, 0, false, false, -1, 0};
+}
+
+// The lists the interpreter reads for a script command number.
+int scriptListsOf(int number)
+{
+    // LIST, DESC, FREQUENCY, CORRELATION, RELIABILITY, TIME-SERIES,
+    // BINOMIAL, CHISQUARE, RUNS, KS1, FRIEDMAN, NPAR, BOOTSTRAP1, FACTOR,
+    // ITEM, VARDEF, VLABELS, CLUSTER, CORANAL, PCO, PCA, DIVERSITY (so that
+    // its recorded variables read back), DELETE, RENAME, FORECAST, ACORR,
+    // AGGREGATE.
+    static const int oneList[] = {1,  2,  3,  10, 13, 15, 17, 18, 19, 24, 29, 30, 31, 71,
+                                  72, 74, 75, 80, 81, 82, 83, 84, 87, 88, 98, 99, 101};
+    if (number == 34 || number == 35)
+        return -1;
+    if (std::find(std::begin(oneList), std::end(oneList), number) != std::end(oneList))
+        return 1;
+    if ((number >= 4 && number <= 33) || number == 70 || number == 89)
+        return 2;
+    return 0;
 }
 
 } // namespace
 
 const std::vector<AnalysisCommand> &AnalysisCommands()
 {
-    static const std::vector<AnalysisCommand> commands = {
-        // 511 independent, 512 paired samples
-        typed(4, Ttest1Click, 511, true, true),
-        untyped("DESC", 1, Descriptives2Click, 49, true, true),
-    };
+    static const std::vector<AnalysisCommand> commands = [] {
+        std::vector<AnalysisCommand> c = {
+            language("OPEN", OpenCommand),
+            untyped("LIST", 1),
+            untyped("DESC", 1, Descriptives2Click, 49, true, true),
+            typed(0),
+            typed(1),
+            typed(2),
+            typed(3),
+            // 511 independent, 512 paired samples
+            typed(4, Ttest1Click, 511, true, true),
+            typed(5),
+            typed(6),
+            typed(7),
+            typed(8),
+            typed(9),
+            typed(10),
+            typed(11),
+            untyped("TIME-SERIES", 1),
+            untyped("SCED", 2),
+            typed(12),
+            typed(13),
+            typed(14),
+            typed(15),
+            typed(16),
+            typed(17),
+            typed(18),
+            typed(19),
+            typed(20),
+            typed(22),
+            typed(23),
+            typed(21),
+            untyped("FRIEDMAN", 2),
+            untyped("NPAR", 2),
+            untyped("BOOTSTRAP1", 1),
+            untyped("BOOTSTRAP2", 2),
+            untyped("RANDOM", 2),
+            language("FULL"),
+            language("MRESPONSE", MultipleResponseCommand),
+            language("BOX"),
+            language("QBOX"),
+            language("FILTER"),
+            language("MENU"),
+            language("IF"),
+            language("GOTO"),
+            language("GOSUB"),
+            language("QUIT", QuitCommand),
+            language("STOP", StopCommand),
+            language("WINDOW"),
+            language("BEEP", BeepCommand),
+            language("SORT"),
+            language("PAUSE", NoActionCommand),
+            language("DELAY"),
+            language("RETURN"),
+            language("INPUT"),
+            language("GETNUM"),
+            language("DEFINE"),
+            language("LET"),
+            language("QUESTION"),
+            language("SCREEN"),
+            language("PICTURE"),
+            language("PLAY"),
+            language("TITLE"),
+            language("GRAPH", NoActionCommand),
+            language("NOTE"),
+            language("RECORD"),
+            language("CHART"),
+            language("RECODE"),
+            language("COMPUTE"),
+            language("RANK"),
+            language("SET"),
+            language("DATA"),
+            language("RUN"),
+            typed(24),
+            typed(25),
+            typed(48),
+            language("DIM"),
+            language("VARDEF"),
+            language("VLABELS"),
+            language("PRINT"),
+            language("SAVE", SaveCommand),
+            language("IMPORT"),
+            language("APPENDFROM"),
+            typed(29),
+            typed(28),
+            typed(27),
+            typed(26),
+            typed(30),
+            language("CALL"),
+            language("TIMER"),
+            language("DELETE"),
+            language("RENAME"),
+            typed(49),
+            typed(50),
+            language("NUMRECODE"),
+            language("DUMMY"),
+            // The blank keeps MAT from finding MATCH (words under four
+            // letters must equal their command).
+            language("MATCH "),
+            language("XCOMPUTE"),
+            language("EXPORT"),
+            language("NEW"),
+            language("IFCOMPUTE", NoActionCommand),
+            // FORECAST and ACORR read their variable list and do nothing more.
+            language("FORECAST", NoActionCommand),
+            language("ACORR", NoActionCommand),
+            language("WEIGHT"),
+            language("AGGREGATE"),
+        };
+        if (c.size() != std::size_t(kScriptCommandCount))
+            throw std::logic_error("the script command list must hold every command once");
+        for (int i = 0; i < kScriptCommandCount; ++i) {
+            c[std::size_t(i)].scriptNumber = i;
+            c[std::size_t(i)].scriptLists = scriptListsOf(i);
+        }
+        // Analyses recorded under words no statement starts with.
+        c.push_back(typed(45));
+        c.push_back(typed(46));
+        c.push_back(typed(47));
+        c.push_back(typed(55));
+        return c;
+    }();
     return commands;
+}
+
+const AnalysisCommand *ScriptCommandOfNumber(int number)
+{
+    if (number < 0 || number >= kScriptCommandCount)
+        return nullptr;
+    return &AnalysisCommands()[std::size_t(number)];
 }
 
 const AnalysisCommand *FindAnalysisCommand(const QString &word)

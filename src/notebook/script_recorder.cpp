@@ -6,6 +6,7 @@
 #include "app/startup_state.h"
 #include "notebook/apply_script_options.h"
 #include "notebook/chooser_model.h"
+#include "notebook/model_clauses.h"
 #include "notebook/option_set.h"
 #include "script/script_editor.h"
 
@@ -19,6 +20,8 @@ constexpr int kMaxRecordedLine = 79;
 class CommandWriter
 {
 public:
+    // prefix goes in front of every line written ("*" makes comments).
+    explicit CommandWriter(const QString &prefix = {}) : m_prefix(prefix) {}
     // Adds a word after `separator`; first writes the line out and starts
     // a new one when the word would take it past the limit.
     void append(const QString &word, const QString &separator = QStringLiteral(" "))
@@ -33,12 +36,13 @@ public:
     void flush()
     {
         if (ScriptEditor)
-            ScriptEditor->AddLine(m_line);
+            ScriptEditor->AddLine(m_prefix + m_line);
         m_line.clear();
     }
     QString &line() { return m_line; }
 
 private:
+    QString m_prefix;
     QString m_line;
 };
 
@@ -54,7 +58,9 @@ QStringList writtenOptions()
 
 void writeCommand(const QString &word, int listForm)
 {
-    CommandWriter writer;
+    // Partial correlation has no script form: its record stays in the
+    // script as comment lines, so the script still runs.
+    CommandWriter writer(word == QLatin1String("ROVEROZO") ? QStringLiteral("*") : QString());
     const QStringList options = writtenOptions();
     QString first = word;
     if (!RecordedOptions.isEmpty() && RecordedOptions.first().contains(QStringLiteral("SAMPLING")))
@@ -109,14 +115,28 @@ void WriteRecordedCommand(const OptionSet *form, const QString &word, int listFo
 
 void RecordScriptCommand(int analysisType)
 {
-    const AnalysisKind *kind = FindAnalysisKind(analysisType);
-    const OptionSet *set = AnalysisOptions(analysisType);
-    if (kind && set && RecordingApplies(set)) {
-        int listForm = kind->listForm;
-        if (analysisType == 7)
-            listForm = set->checked(QStringLiteral("TypeOfMatrix_Square")) ? 1 : 2;
-        ExtractAnalysisOptions(analysisType, *set, RecordedOptions);
-        writeCommand(QLatin1String(kind->word), listForm);
+    // Recording never fails the analysis: what cannot be written is left out.
+    try {
+        const AnalysisKind *kind = FindAnalysisKind(analysisType);
+        const OptionSet *set = AnalysisOptions(analysisType);
+        if (kind && set && RecordingApplies(set)) {
+            int listForm = kind->listForm;
+            if (analysisType == 7)
+                listForm = set->checked(QStringLiteral("TypeOfMatrix_Square")) ? 1 : 2;
+            // The model clauses come before the dialog's options.
+            if (analysisType == 6) {
+                AddGlmCovariatesClause(*set, RecordedOptions);
+                AddGlmInteractionsClause(*set, RecordedOptions);
+                if (set->item(QStringLiteral("Method")) == 2)
+                    AddGlmOrderClause(*set, RecordedOptions);
+            } else if (analysisType == 9 && set->item(QStringLiteral("Method")) == 0) {
+                AddMultRegOrderClause(*set, RecordedOptions);
+            }
+            ExtractAnalysisOptions(analysisType, *set, RecordedOptions);
+            writeCommand(QLatin1String(kind->word), listForm);
+        }
+    } catch (const std::exception &) {
+        RecordedOptions.clear();
     }
     FreeAnalysisOptions(analysisType);
 }

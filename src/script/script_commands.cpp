@@ -8,6 +8,7 @@
 #include "app/startup_state.h"
 #include "data/data_form.h"
 #include "data/data_set.h"
+#include "notebook/command_table.h"
 #include "notebook/edit_form.h"
 #include "notebook/notebook_file.h"
 #include "notebook/run_protocol.h"
@@ -18,13 +19,16 @@
 #include <QApplication>
 #include <QFileInfo>
 
-namespace {
-
-// OPEN: a data table or a notebook, by the file's extension.
-void openFile(ScriptRun &run)
+QString CommandNotAvailableText(const QString &word)
 {
+    return QStringLiteral("This version cannot run the command ") + word;
+}
+
+void OpenCommand()
+{
+    const ScriptRun *run = CurrentScriptRun();
     const QString name = TakeFirstArgument();
-    const QString file = ResolveScriptFile(name, run.fileName());
+    const QString file = ResolveScriptFile(name, run ? run->fileName() : QString());
     if (!QFileInfo(file).isFile()) {
         ScriptError(GetIntlString(674) + name);
         return;
@@ -51,8 +55,7 @@ void openFile(ScriptRun &run)
     }
 }
 
-// SAVE NOTEBOOK / SCRIPT, with FILE="name".
-void saveFile()
+void SaveCommand()
 {
     const int target = MatchKeywordList(QStringLiteral("NOTEBOOK,CHART,SCRIPT"), false);
     const QString file = TakeQuotedOption(QStringLiteral("FILE"), QString());
@@ -82,44 +85,47 @@ void saveFile()
     }
 }
 
-} // namespace
-
-QString CommandNotAvailableText(const QString &word)
+void QuitCommand()
 {
-    return QStringLiteral("This version cannot run the command ") + word;
+    if (!ScriptRunsWithoutDialog())
+        return;
+    if (ScriptRun *run = CurrentScriptRun())
+        run->requestQuit();
+    StopRequested = true;
+}
+
+void StopCommand()
+{
+    // A called script would return to its caller here (CALL).
+    ScriptRunning = false;
+    StopRequested = true;
+}
+
+void BeepCommand()
+{
+    if (ScriptRunsWithoutDialog() && InteractionService::instance().isInteractive())
+        QApplication::beep();
+}
+
+void NoActionCommand() {}
+
+void MultipleResponseCommand()
+{
+    static const char *const words[] = {"MRESPONSE FREQUENCY", "MRESPONSE CROSSTAB", "MRESPONSE INTERRATERS"};
+    if (MultipleResponseKind < 1 || MultipleResponseKind > 3)
+        return;
+    const AnalysisCommand *command = FindAnalysisCommandOfType(44 + MultipleResponseKind);
+    if (command && command->handler)
+        command->handler();
+    else
+        ScriptError(CommandNotAvailableText(QLatin1String(words[MultipleResponseKind - 1])));
 }
 
 void RunScriptCommand(ScriptRun &run)
 {
-    switch (run.commandNumber()) {
-    case 0:  // OPEN
-        openFile(run);
-        break;
-    case 43:  // QUIT
-        if (ScriptRunsWithoutDialog()) {
-            run.requestQuit();
-            StopRequested = true;
-        }
-        break;
-    case 44:  // STOP: the end of the run (a called script returns with CALL)
-        ScriptRunning = false;
-        StopRequested = true;
-        break;
-    case 46:  // BEEP
-        if (ScriptRunsWithoutDialog() && InteractionService::instance().isInteractive())
-            QApplication::beep();
-        break;
-    case 48:  // PAUSE
-    case 60:  // GRAPH
-    case 97:  // IFCOMPUTE
-    case 98:  // FORECAST: its variable list is all it reads
-    case 99:  // ACORR
-        break;
-    case 77:  // SAVE
-        saveFile();
-        break;
-    default:
+    const AnalysisCommand *command = ScriptCommandOfNumber(run.commandNumber());
+    if (command && command->handler)
+        command->handler();
+    else
         ScriptError(CommandNotAvailableText(run.commandWord()));
-        break;
-    }
 }

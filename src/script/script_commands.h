@@ -1,15 +1,33 @@
 #pragma once
 // The commands of the script language that the interpreter carries out
-// itself (OPEN, SAVE, QUIT, STOP, BEEP, PAUSE ...), and the dispatch of a
-// statement to its command.
+// itself, as the command table's handlers (notebook/command_table.h), and
+// the dispatch of a statement to its command. The handlers work on the
+// statement in ScriptOptions and on the run in progress.
 #include <QString>
 
 class ScriptRun;
 
-// Carries out the statement in ScriptOptions as the run's command number
-// says. A command that this version cannot carry out stops the run with a
-// message naming it.
+// Carries out the statement in ScriptOptions through the command table's
+// handler of the run's command number. A command without a handler stops
+// the run with a message naming it.
 void RunScriptCommand(ScriptRun &run);
 
 // The message of a command this version cannot carry out.
 QString CommandNotAvailableText(const QString &word);
+
+// OPEN: a data table (.DB, .DBF) or a notebook (.QNB), by extension.
+void OpenCommand();
+// SAVE NOTEBOOK, SAVE SCRIPT, with FILE="name".
+void SaveCommand();
+// QUIT: the run ends and the program with it.
+void QuitCommand();
+// STOP: the run ends without a message.
+void StopCommand();
+// BEEP: the system beep (with a screen).
+void BeepCommand();
+// PAUSE, GRAPH, IFCOMPUTE, FORECAST and ACORR do nothing beyond reading
+// their statement.
+void NoActionCommand();
+// MRESPONSE: the multiple-response analysis its FREQUENCY, CROSSTAB or
+// INTERRATERS names.
+void MultipleResponseCommand();

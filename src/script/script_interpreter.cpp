@@ -9,6 +9,7 @@
 #include "app/window_services.h"
 #include "charts/chart_book.h"
 #include "notebook/chooser_model.h"
+#include "notebook/command_table.h"
 #include "notebook/notebook_services.h"
 #include "notebook/run_protocol.h"
 #include "script/script_commands.h"
@@ -33,21 +34,12 @@ constexpr int kMaxBlockLines = 32;
 
 const QStringList &ScriptCommandWords()
 {
-    static const QStringList words = {
-        "OPEN",      "LIST",     "DESC",       "FREQUENCY",  "CROSSTAB", "INTERRATERS", "BREAKDOWN", "T-TEST",
-        "ONEWAY",    "GLMANOVA", "CORRELATION", "REGRESSION", "MULTREG", "RELIABILITY", "SENSITIVITY",
-        "TIME-SERIES", "SCED",   "BINOMIAL",   "CHISQUARE",  "RUNS",     "MCNEMAR",     "MANN",      "WILCOXON",
-        "SIGN",      "KS1",      "KS2",        "MOSES",      "KRUSKAL",  "MEDIAN",      "FRIEDMAN",  "NPAR",
-        "BOOTSTRAP1", "BOOTSTRAP2", "RANDOM",  "FULL",       "MRESPONSE", "BOX",        "QBOX",      "FILTER",
-        "MENU",      "IF",       "GOTO",       "GOSUB",      "QUIT",     "STOP",        "WINDOW",    "BEEP",
-        "SORT",      "PAUSE",    "DELAY",      "RETURN",     "INPUT",    "GETNUM",      "DEFINE",    "LET",
-        "QUESTION",  "SCREEN",   "PICTURE",    "PLAY",       "TITLE",    "GRAPH",       "NOTE",      "RECORD",
-        "CHART",     "RECODE",   "COMPUTE",    "RANK",       "SET",      "DATA",        "RUN",       "LOGISTIC",
-        "FACTOR",    "ITEM",     "DIM",        "VARDEF",     "VLABELS",  "PRINT",       "SAVE",      "IMPORT",
-        "APPENDFROM", "CLUSTER", "CORANAL",    "PCO",        "PCA",      "DIVERSITY",   "CALL",      "TIMER",
-        "DELETE",    "RENAME",   "BANNER",     "EXTRACT",    "NUMRECODE", "DUMMY",      "MATCH ",    "XCOMPUTE",
-        "EXPORT",    "NEW",      "IFCOMPUTE",  "FORECAST",   "ACORR",    "WEIGHT",      "AGGREGATE",
-    };
+    static const QStringList words = [] {
+        QStringList w;
+        for (int i = 0; i < kScriptCommandCount; ++i)
+            w << ScriptCommandOfNumber(i)->word.toUpper();
+        return w;
+    }();
     return words;
 }
 
@@ -78,18 +70,6 @@ const std::vector<FullAnalysisName> &FullAnalysisNames()
         {"CORANAL", 28, 1},    {"CLUSTER", 29, 1},   {"DIVERSITY", 30, 1},
     };
     return names;
-}
-
-bool IsOneListCommand(int number)
-{
-    // LIST, DESC, FREQUENCY, CORRELATION, RELIABILITY, TIME-SERIES,
-    // BINOMIAL, CHISQUARE, RUNS, KS1, FRIEDMAN, NPAR, BOOTSTRAP1, FACTOR,
-    // ITEM, VARDEF, VLABELS, CLUSTER, CORANAL, PCO, PCA, DIVERSITY (its
-    // recorded variables must read back), DELETE, RENAME, FORECAST, ACORR,
-    // AGGREGATE.
-    static const int numbers[] = {1,  2,  3,  10, 13, 15, 17, 18, 19, 24, 29, 30, 31, 71,
-                                  72, 74, 75, 80, 81, 82, 83, 84, 87, 88, 98, 99, 101};
-    return std::find(std::begin(numbers), std::end(numbers), number) != std::end(numbers);
 }
 
 bool IsSemicolonCommand(int number)
@@ -326,14 +306,14 @@ void ScriptRun::readMultipleResponseLists()
 
 void ScriptRun::readListsFor(int number)
 {
+    const AnalysisCommand *command = ScriptCommandOfNumber(number);
+    const int lists = command ? command->scriptLists : 0;
     if (number == kFull)
         readFullAnalysisLists();
     else if (number == kMultipleResponse)
         readMultipleResponseLists();
-    else if (IsOneListCommand(number))
-        readVariableLists(1);
-    else if ((number >= 4 && number <= 33) || number == 70 || number == 89)
-        readVariableLists(2);
+    else if (lists > 0)
+        readVariableLists(lists);
 }
 
 void ScriptRun::readBlockUntil(const QString &endWord)
@@ -359,14 +339,16 @@ void ScriptRun::readBlockUntil(const QString &endWord)
         --m_current;
 }
 
-void ScriptRun::prepareAndRun()
+bool ScriptRun::prepareStatement()
 {
+    if (!lookupCommand())
+        return false;
     const int number = m_command;
     // The statement's lists, blocks, separators and brace comments, in
     // this order; variable substitution comes with the script variables.
     readListsFor(number);
     if (StopRequested)
-        return;
+        return false;
     if (number == 61 && !ScriptOptions.value(0).contains(QLatin1Char(';')))
         readBlockUntil(QStringLiteral("ENDNOTE"));
     else if (number == 68)
@@ -381,8 +363,7 @@ void ScriptRun::prepareAndRun()
         DeleteScriptText(QStringLiteral(";"));
     for (QString &line : ScriptOptions)
         line = StripBraceComments(line);
-    if (!StopRequested)
-        RunScriptCommand(*this);
+    return !StopRequested;
 }
 
 void ScriptRun::finishStatement()
@@ -428,8 +409,8 @@ void ScriptRun::run(int mode)
             if (readStatement()) {
                 for (;;) {
                     RedispatchStatement = false;
-                    if (lookupCommand())
-                        prepareAndRun();
+                    if (prepareStatement())
+                        RunScriptCommand(*this);
                     finishStatement();
                     if (!RedispatchStatement || StopRequested)
                         break;

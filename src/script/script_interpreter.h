@@ -40,8 +40,8 @@ extern int FullAnalysisIndex;
 // The analysis word of MRESPONSE: 1 FREQUENCY, 2 CROSSTAB, 3 INTERRATERS.
 extern int MultipleResponseKind;
 
-// The command words, in the order of the command table: the position is
-// the command number.
+// The command words as statements name them (the command table's script
+// words upper-cased): the position is the command number.
 const QStringList &ScriptCommandWords();
 // The command number of a statement's command word, -1 when unknown.
 int LookupCommandWord(const QString &word);
@@ -56,9 +56,7 @@ struct FullAnalysisName
 };
 const std::vector<FullAnalysisName> &FullAnalysisNames();
 
-// Commands whose statement is one variable list; and the commands whose
-// lines lose their first ";" before they run.
-bool IsOneListCommand(int number);
+// The commands whose lines lose their first ";" before they run.
 bool IsSemicolonCommand(int number);
 
 class ScriptRun
@@ -94,6 +92,10 @@ public:
     bool readStatement();
     // Finds the command word; false (and a stop) when it is unknown.
     bool lookupCommand();
+    // The command word found, the variable lists, blocks, separators and
+    // brace comments read: the statement as its command gets it. False
+    // when an error stopped the run.
+    bool prepareStatement();
     // Reads one (kind 1) or two (kind 2) variable lists into the chooser.
     void readVariableLists(int kind);
     // Adds the lines up to and including the one holding endWord.
@@ -102,7 +104,6 @@ public:
     void setCurrentLine(int line) { m_current = line; }
 
 private:
-    void prepareAndRun();
     void readListsFor(int number);
     void readFullAnalysisLists();
     void readMultipleResponseLists();

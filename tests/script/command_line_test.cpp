@@ -53,6 +53,13 @@ protected:
         return outcome;
     }
 
+    // The notebook the script saved as "out".
+    void readSavedNotebook(NotebookModel &notebook)
+    {
+        QString error;
+        EXPECT_TRUE(ReadNotebookFile(folder + "out.QNB", notebook, &error)) << error.toStdString();
+    }
+
     ScopedTempHome home;
     QString folder;
 };
@@ -103,8 +110,70 @@ TEST_F(CommandLineTest, ADataFileOpensAndTheNotebookIsSaved)
     const Outcome outcome = runProgram(folder + "save.scr");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
     NotebookModel notebook;
-    QString error;
-    ASSERT_TRUE(ReadNotebookFile(folder + "out.QNB", notebook, &error)) << error.toStdString();
+    readSavedNotebook(notebook);
+}
+
+// The t-test of a small table through OPEN, T-TEST, SAVE NOTEBOOK and QUIT.
+// R: g1 <- c(12.1,14.3,11.8,15.2,13.7); g2 <- c(14.4,13.9,16.2,15.1,14.8,17.4)
+//    mean, sd, sd/sqrt(n): 13.42 1.448102 .647611; 15.3 1.286857 .525357
+//    t.test(g1, g2, var.equal = TRUE): t = -2.281401, df = 9, p = 0.04845134
+//    t.test(g1, g2): t = -2.254449, df = 8.167319, p = 0.05353139
+//    y <- c(g1, g2); g <- factor(rep(1:2, c(5, 6)))
+//    anova(lm(abs(y - ave(y, g)) ~ g)): F = 0.2026, P = 0.6633
+TEST_F(CommandLineTest, ATTestRunsAndItsPageIsSaved)
+{
+    const QString table = folder + "small.dbf";
+    {
+        xbase::Table t;
+        xbase::Table::create(table.toStdString(), "G,DOUBLE,8,0,NULL;SCORE,DOUBLE,8,1,NULL;NAME,CHAR,8");
+        t.open(table.toStdString());
+        const double g[] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 1};
+        const double score[] = {12.1, 14.3, 11.8, 15.2, 13.7, 14.4, 13.9, 16.2, 15.1, 14.8, 17.4, 14.0, -1};
+        for (int i = 0; i < 13; ++i) {
+            t.append();
+            t.setValue(0, xbase::Value::number(g[i]));
+            if (score[i] >= 0)
+                t.setValue(1, xbase::Value::number(score[i]));
+            t.setValue(2, xbase::Value::string("x"));
+            t.post();
+        }
+        t.close();
+    }
+    writeScript("ttest.scr", "OPEN \"small.dbf\";\r\n"
+                             "* the groups of G\r\n"
+                             "T-TEST SCORE BY G\r\n"
+                             "  / GROUP(1,2) 2TAIL;\r\n"
+                             "SAVE NOTEBOOK FILE=\"" + folder.toUtf8() + "out\";\r\n"
+                             "QUIT;\r\n");
+    const Outcome outcome = runProgram(folder + "ttest.scr");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+    NotebookModel notebook;
+    readSavedNotebook(notebook);
+    QStringList contents;
+    for (int i = 0; i < notebook.count(); ++i)
+        if (!notebook.item(i).isTab) {
+            EXPECT_EQ(notebook.item(i).title, "INDEPENDENT SAMPLES T-TEST: SCORE by  G");
+            contents << notebook.item(i).content;
+        }
+    ASSERT_EQ(contents.size(), 1);
+    const QStringList lines = contents[0].split("\r\n");
+    const auto has = [&lines](const QString &line) { return lines.contains(line); };
+    // a table without a dictionary shows its numbers with two decimals
+    EXPECT_TRUE(has(QString(" G = 1.00").leftJustified(24) + "      5       13.420      1.448      .648"));
+    EXPECT_TRUE(has(QString(" G = 2.00").leftJustified(24) + "      6       15.300      1.287      .525"));
+    EXPECT_TRUE(has(" Mean difference = -1.880"));
+    EXPECT_TRUE(has(" Levene's test of homogeneity of variance:  F = .203   P = .663"));
+    EXPECT_TRUE(has("      Equal variance       -2.28        9         .048"));
+    EXPECT_TRUE(has("      Unequal variance     -2.25        8.17      .054"));
+    EXPECT_TRUE(has("VALID CASES: 11     MISSING CASES: 1"));
+
+    // A question nobody answers: the non-numeric NAME is not removed, the
+    // run stops and the program ends by itself.
+    QFile::copy(table, folder + "text.dbf");
+    writeScript("text.scr", "OPEN \"text.dbf\";\r\nT-TEST NAME BY G / GROUP(1,2);\r\nQUIT;\r\n");
+    const Outcome asked = runProgram(folder + "text.scr");
+    EXPECT_EQ(asked.exitCode, 0) << asked.errors.toStdString();
+    EXPECT_TRUE(asked.errors.contains("is not numeric")) << asked.errors.toStdString();
 }
 
 } // namespace

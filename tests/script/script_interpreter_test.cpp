@@ -182,7 +182,7 @@ TEST_F(ScriptTest, FullAnalysisTakesTheRecordedWordsAndWholeWordsOnly)
         {"FULL CLUSTER A B;", 29, {"A", "B"}, {}},
         // a variable whose name starts like an analysis word
         {"FULL SIGN SIGNAL BY G;", 18, {"SIGNAL"}, {"G"}},
-        // the Part's search of the first line when the word comes later
+        // the search of the first line when the word comes later
         {"FULL A BY G MANN;", 16, {"A"}, {"G"}},
     };
     for (const Case &c : cases) {

@@ -11,6 +11,16 @@
 
 #include <QStringList>
 
+// The texts of the error boxes shown since the service's list was cleared.
+inline QStringList ShownErrors()
+{
+    QStringList texts;
+    for (const BoxRecord &r : InteractionService::instance().shownBoxes())
+        if (r.kind == BoxKind::Error)
+            texts << r.text;
+    return texts;
+}
+
 class ScriptTest : public StartedStateTest
 {
 protected:
@@ -40,14 +50,7 @@ protected:
         result = RunScriptSource(text, mode, QString());
         return errors();
     }
-    static QStringList errors()
-    {
-        QStringList texts;
-        for (const BoxRecord &r : InteractionService::instance().shownBoxes())
-            if (r.kind == BoxKind::Error)
-                texts << r.text;
-        return texts;
-    }
+    static QStringList errors() { return ShownErrors(); }
 
     std::unique_ptr<TestDataTable> data;
     ScriptText text;

@@ -1,0 +1,424 @@
+// The recorder's acceptance test: an analysis run from its dialog with
+// Record on is written as a command; running that command gives the same
+// pages and sets every recorded control to the same value.
+#include "../notebook/option_test_support.h"
+#include "script_test_support.h"
+
+#include "app/option_extraction.h"
+#include "app/script_options.h"
+#include "charts/chart_book.h"
+#include "notebook/analysis_handlers.h"
+#include "notebook/apply_script_options.h"
+#include "notebook/chooser_model.h"
+#include "notebook/model_clauses.h"
+#include "notebook/notebook_model.h"
+#include "notebook/notebook_services.h"
+#include "notebook/option_order_grids.h"
+#include "notebook/option_set.h"
+#include "notebook/run_protocol.h"
+#include "notebook/script_recorder.h"
+#include "script/script_commands.h"
+#include "script/script_editor.h"
+#include "script/script_interpreter.h"
+#include "test_data_table.h"
+
+#include <map>
+
+namespace {
+
+using Values = std::map<QString, QString>;
+
+// The values of the controls that took part in a recording.
+Values recordedValues(int analysisType, const OptionSet &set)
+{
+    QStringList recorded, participants;
+    ExtractAnalysisOptions(analysisType, set, recorded, &participants);
+    Values values;
+    for (const SettingsEntry &e : set.entries())
+        if (participants.contains(e.name()))
+            values[e.name()] = valueOf(e);
+    return values;
+}
+
+class RecordReplayTest : public StartedStateTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedStateTest::SetUp();
+        data = std::make_unique<TestDataTable>("G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL;PRE,DOUBLE,8,1,NULL;"
+                                               "X1,DOUBLE,8,1,NULL;X2,DOUBLE,8,1,NULL;X3,DOUBLE,8,1,NULL");
+        const double g[] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+        const double score[] = {12.1, 14.3, 11.8, 15.2, 13.7, 14.4, 13.9, 16.2, 15.1, 14.8, 17.4};
+        const double pre[] = {11.0, 13.9, 12.2, 14.1, 12.5, 13.0, 14.2, 15.1, 14.6, 13.3, 15.2};
+        for (int i = 0; i < 11; ++i)
+            data->append({{"G", N(g[i])}, {"SCORE", N(score[i])}, {"PRE", N(pre[i])}});
+        DataFileName = QString::fromStdString(data->table.path());
+        editor = std::make_unique<TScriptEditor>();
+        ScriptEditor = editor.get();
+        editor->RecordingOn = true;
+        TheNotebook().reset();
+        TheChartBook().DeleteAllCharts();
+        NotebookHooks = NotebookServices();
+        OptionApplication = OptionApplicationHooks();
+        RecordedOptions.clear();
+        ScriptOptions.clear();
+    }
+    void TearDown() override
+    {
+        OptionApplication = OptionApplicationHooks();
+        ScriptEditor = nullptr;
+        editor.reset();
+        TheNotebook().reset();
+        TheChartBook().DeleteAllCharts();
+        for (int code : {0, 1, 4, 6, 9, 46})
+            FreeAnalysisOptions(code);
+        FreeOptions("opSCED");
+        data.reset();
+        StartedStateTest::TearDown();
+    }
+
+    // The dialog of a run: the user's settings, then OK; the values of the
+    // recorded controls are kept.
+    void answerDialog(int analysisType, const std::function<void(OptionSet &)> &settings)
+    {
+        OptionApplication.showDialog = [this, analysisType, settings](OptionSet &s) {
+            settings(s);
+            dialogValues = recordedValues(analysisType, s);
+            return true;
+        };
+    }
+    // The values the recorded statement sets in a script run of its options.
+    Values replayedValues(int analysisType, const QStringList &statement)
+    {
+        ScriptText source(statement);
+        ScriptRun run(source, QString());
+        EXPECT_TRUE(run.readStatement());
+        EXPECT_TRUE(run.prepareStatement());
+        ScriptRunning = true;
+        ApplyScriptOptions(analysisType);
+        ScriptRunning = false;
+        const OptionSet *set = AnalysisOptions(analysisType);
+        Values values = set ? recordedValues(analysisType, *set) : Values();
+        EXPECT_TRUE(ScriptRunsWithoutDialog() || !ScriptRunning) << qPrintable(ScriptOptions.join('|'));
+        return values;
+    }
+
+    static QStringList pages()
+    {
+        QStringList p;
+        const NotebookModel &m = TheNotebook();
+        for (int i = 0; i < m.count(); ++i)
+            if (!m.item(i).isTab)
+                p << m.item(i).title + "\n" + m.item(i).content;
+        return p;
+    }
+    static QStringList errors() { return ShownErrors(); }
+    // Runs the recorded text as a script and gives its pages.
+    QStringList replay(const QStringList &recorded)
+    {
+        TheNotebook().reset();
+        InteractionService::instance().clearShownBoxes();
+        ScriptText source(recorded);
+        RunScriptSource(source, kRunAll, QString());
+        EXPECT_TRUE(errors().isEmpty()) << qPrintable(errors().join('|'));
+        return pages();
+    }
+
+    std::unique_ptr<TestDataTable> data;
+    std::unique_ptr<TScriptEditor> editor;
+    Values dialogValues;
+};
+
+TEST_F(RecordReplayTest, TTestRunsRecordAndReplay)
+{
+    struct Case
+    {
+        const char *title;
+        QStringList y, x;
+        std::function<void(OptionSet &)> settings;
+        QStringList golden;  // empty: not compared
+    } cases[] = {
+        {"default paired",
+         {"SCORE", "PRE"},
+         {"G"},
+         [](OptionSet &) {},
+         {"T-TEST SCORE PRE by G", "  /PAIRED 2TAIL CI=95 HISTOGRAM NBAR=10;"}},
+        {"independent, one tail, charts",
+         {"SCORE"},
+         {"G"},
+         [](OptionSet &s) {
+             s.setItem("Design", 1);
+             s.setText("Value1", "1");
+             s.setText("Value2", "2");
+             s.setChecked("Test_OneTail", true);
+             s.setValue("ConfidenceWidth", 90);
+             s.setChecked("ErrorBar", true);
+             s.setItem("BarchartType", 3);
+             s.setChecked("DualHistogram", false);
+         },
+         {}},
+        {"paired, vertical histogram",
+         {"SCORE"},
+         {"PRE"},
+         [](OptionSet &s) {
+             s.setItem("Design", 0);
+             s.setChecked("Orientation_Vertical", true);
+             s.setValue("NbHisto", 7);
+             s.setChecked("NormalCurve", true);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        editor->setLines({});
+        TheNotebook().reset();
+        TheChartBook().DeleteAllCharts();
+        TestDataTable::choose(c.x, c.y);
+        answerDialog(4, c.settings);
+        Ttest1Click();
+        OptionApplication.showDialog = nullptr;
+        const QStringList recorded = editor->Lines();
+        if (!c.golden.isEmpty())
+            EXPECT_EQ(recorded, c.golden);
+        const QStringList dialogPages = pages();
+        const int charts = TheChartBook().NbGPages();
+        ASSERT_FALSE(dialogPages.isEmpty());
+
+        TheChartBook().DeleteAllCharts();
+        TestDataTable::choose({}, {});
+        EXPECT_EQ(replay(recorded), dialogPages);
+        EXPECT_EQ(TheChartBook().NbGPages(), charts);
+        EXPECT_EQ(editor->Lines(), recorded);  // the run recorded nothing
+        EXPECT_EQ(replayedValues(4, recorded), dialogValues);
+        FreeAnalysisOptions(4);
+    }
+}
+
+TEST_F(RecordReplayTest, DescriptivesReplay)
+{
+    TestDataTable::choose({"PRE"}, {"SCORE", "G"});
+    Descriptives2Click();
+    const QStringList recorded = editor->Lines();
+    EXPECT_EQ(recorded, QStringList({"DESC PRE SCORE G;"}));
+    const QStringList dialogPages = pages();
+    TestDataTable::choose({}, {});
+    EXPECT_EQ(replay(recorded), dialogPages);
+}
+
+TEST_F(RecordReplayTest, ScriptErrorsOfTheTTest)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"T-TEST SCORE BY G / FOO;", "Invalid option(s): FOO"},
+        {"T-TEST SCORE BY G / 1TAIL 2TAIL;", "Conflicting options: 1TAIL and 2TAIL"},
+        {"T-TEST SCORE BY ZZZ;", "VARIABLE ZZZ not found"},
+    };
+    for (const auto &[statement, error] : cases) {
+        TheNotebook().reset();
+        InteractionService::instance().clearShownBoxes();
+        ScriptText source({"PAUSE;", statement, "QUIT;"});
+        const ScriptRunResult result = RunScriptSource(source, kRunAll, QString());
+        EXPECT_EQ(errors(), QStringList{error}) << statement;
+        EXPECT_EQ(source.caretLine(), 2) << statement;
+        EXPECT_TRUE(pages().isEmpty()) << statement;
+        EXPECT_FALSE(result.quit);
+    }
+}
+
+TEST_F(RecordReplayTest, FrequencyAndCrosstabTablesWithoutMarkers)
+{
+    TestDataTable::choose({}, {"SCORE", "G"});
+    LoadChosenVariables();
+    answerDialog(0, [](OptionSet &s) {
+        s.setChecked("FrequencyTable", true);
+        s.setItem("SortBy", 1);
+        s.setItem("TypeOfSort", 1);
+    });
+    ASSERT_TRUE(ApplyScriptOptions(0));
+    RecordScriptCommand(0);
+    QStringList recorded = editor->Lines();
+    ASSERT_GE(recorded.size(), 2);
+    EXPECT_EQ(recorded[0], "FREQUENCY SCORE G");
+    EXPECT_TRUE(recorded[1].startsWith("  /TABLE DFREQ ")) << qPrintable(recorded[1]);
+    EXPECT_EQ(replayedValues(0, recorded), dialogValues);
+    FreeAnalysisOptions(0);
+
+    editor->setLines({});
+    TestDataTable::choose({"G"}, {"SCORE"});
+    answerDialog(1, [](OptionSet &s) { s.setChecked("PrintTable", true); });
+    ASSERT_TRUE(ApplyScriptOptions(1));
+    RecordScriptCommand(1);
+    recorded = editor->Lines();
+    ASSERT_GE(recorded.size(), 1);
+    EXPECT_EQ(recorded[0], "CROSSTAB SCORE by G");
+    EXPECT_FALSE(recorded.join('\n').contains('&'));
+    EXPECT_EQ(replayedValues(1, recorded), dialogValues);
+}
+
+TEST_F(RecordReplayTest, GlmModelClausesRecordAndReadBack)
+{
+    TestDataTable::choose({"X1", "X2", "X3"}, {"SCORE"});
+    answerDialog(6, [](OptionSet &s) {
+        s.setItem("Method", 2);
+        OptionGrid &g = s.grid("OrderGrid");
+        ASSERT_EQ(g.rows.size(), 3);
+        g.rows[1][1] = "Quantitative";
+        g.rows[0][2] = "1";
+        g.rows[1][2] = "1";
+        g.rows[2][2] = "6";
+        s.setText("Interaction", "AB AC");
+    });
+    ASSERT_TRUE(ApplyScriptOptions(6));
+    RecordScriptCommand(6);
+    const QStringList recorded = editor->Lines();
+    ASSERT_GE(recorded.size(), 2);
+    EXPECT_EQ(recorded[0], "GLMANOVA SCORE by X1 X2 X3");
+    EXPECT_TRUE(recorded[1].startsWith("  /COVAR(X2) INTERACTION ( X1*X2 X1*X3) ORDER((X1 X2) > (X3)) "))
+        << qPrintable(recorded[1]);
+
+    replayedValues(6, recorded);
+    const OptionSet *set = AnalysisOptions(6);
+    ASSERT_NE(set, nullptr);
+    const OptionGrid &g = set->grid("OrderGrid");
+    ASSERT_EQ(g.rows.size(), 3);
+    EXPECT_EQ(g.rows[0][1].trimmed(), "Nominal");
+    EXPECT_EQ(g.rows[1][1].trimmed(), "Quantitative");
+    EXPECT_EQ(g.rows[2][1].trimmed(), "Nominal");
+    EXPECT_EQ(QStringList({g.rows[0][2], g.rows[1][2], g.rows[2][2]}), QStringList({"1", "1", "6"}));
+    EXPECT_EQ(set->text("Interaction"), " AB AC");
+    EXPECT_EQ(set->item("Method"), 2);
+    EXPECT_FALSE(GlmIsNominal[1]);
+    EXPECT_EQ(GlmTermOrder[2], 6);
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(RecordReplayTest, MultipleRegressionOrderRecordsAndReadsBack)
+{
+    TestDataTable::choose({"X1", "X2", "X3"}, {"SCORE"});
+    answerDialog(9, [](OptionSet &s) {
+        s.setItem("Method", 0);
+        OptionGrid &g = s.grid("OrderGrid");
+        ASSERT_EQ(g.rows.size(), 3);
+        g.rows[0][1] = "2";
+        g.rows[1][1] = "1";
+        g.rows[2][1] = "2";
+    });
+    ASSERT_TRUE(ApplyScriptOptions(9));
+    RecordScriptCommand(9);
+    const QStringList recorded = editor->Lines();
+    ASSERT_GE(recorded.size(), 2);
+    EXPECT_EQ(recorded[0], "MULTREG SCORE by X1 X2 X3");
+    EXPECT_TRUE(recorded[1].startsWith("  /ORDER (X2) (X1 X3) HIERARCHICAL ")) << qPrintable(recorded[1]);
+    MultRegEntryOrder = {};
+    EXPECT_EQ(replayedValues(9, recorded), dialogValues);
+    EXPECT_EQ(MultRegEntryOrder[1], 2);
+    EXPECT_EQ(MultRegEntryOrder[2], 1);
+    EXPECT_EQ(MultRegEntryOrder[3], 2);
+}
+
+TEST_F(RecordReplayTest, ClauseReadersStopOnNamesThatAreNoXVariable)
+{
+    TestDataTable::choose({"X1", "X2"}, {"SCORE"});
+    const std::pair<const char *, const char *> cases[] = {
+        {"GLMANOVA SCORE BY X1 X2 / INTERACTION (X1*ZZ);", "Variable not found: ZZ"},
+        {"GLMANOVA SCORE BY X1 X2 / HIERARCHICAL ORDER((X1) > (QQ));", "Invalid keyword or variable: QQ"},
+        {"MULTREG SCORE BY X1 X2 / HIERARCHICAL ORDER (X1) (X9);", "Invalid keyword or variable: X9"},
+    };
+    for (const auto &[statement, error] : cases) {
+        InteractionService::instance().clearShownBoxes();
+        ScriptText source({statement});
+        ScriptRun run(source, QString());
+        ASSERT_TRUE(run.readStatement());
+        ASSERT_TRUE(run.prepareStatement());
+        ScriptRunning = true;
+        ApplyScriptOptions(QByteArray(statement).startsWith("GLM") ? 6 : 9);
+        ScriptRunning = false;
+        EXPECT_EQ(errors(), QStringList{error}) << statement;
+        EXPECT_TRUE(StopRequested);
+        StopRequested = false;
+    }
+}
+
+TEST_F(RecordReplayTest, FullMultipleResponseAndSingleCaseRecordings)
+{
+    // a full-analysis run: the resampling items come first
+    TestDataTable::choose({"G"}, {"SCORE"});
+    RecordedOptions = QStringList({"SAMPLING=200", "SEED=7", "INITIAL"});
+    WriteRecordedCommand(nullptr, "KRUSKAL", 2);
+    EXPECT_EQ(editor->Lines(), QStringList({"FULL KRUSKAL SCORE by G", "  /SAMPLING=200 SEED=7 INITIAL;"}));
+    ScriptText full(editor->Lines());
+    ScriptRun fullRun(full, QString());
+    ASSERT_TRUE(fullRun.readStatement());
+    ASSERT_TRUE(fullRun.prepareStatement());
+    EXPECT_EQ(FullAnalysisIndex, 23);
+    EXPECT_EQ(TheChooser().DepList, QStringList{"SCORE"});
+
+    // a multiple-response crosstab
+    editor->setLines({});
+    TestDataTable::choose({"G"}, {"X1", "X2"});
+    answerDialog(46, [](OptionSet &) {});
+    ASSERT_TRUE(ApplyScriptOptions(46));
+    RecordScriptCommand(46);
+    QStringList recorded = editor->Lines();
+    ASSERT_FALSE(recorded.isEmpty());
+    EXPECT_EQ(recorded[0], "MRESPONSE CROSSTAB X1 X2 by G");
+    ScriptText mr(recorded);
+    ScriptRun mrRun(mr, QString());
+    ASSERT_TRUE(mrRun.readStatement());
+    ASSERT_TRUE(mrRun.prepareStatement());
+    EXPECT_EQ(MultipleResponseKind, 2);
+    EXPECT_EQ(TheChooser().IndepList, QStringList{"G"});
+
+    // single-case design with a smoothing span
+    editor->setLines({});
+    TestDataTable::choose({"G"}, {"SCORE"});
+    OptionApplication.showDialog = [this](OptionSet &s) {
+        s.setItem("TypeSmooth", 1);
+        s.setText("SmoothString", "2 3 2");
+        QStringList items, participants;
+        ExtractOptions(s.entries(), items, &participants);
+        for (const SettingsEntry &e : s.entries())
+            if (participants.contains(e.name()))
+                dialogValues[e.name()] = valueOf(e);
+        return true;
+    };
+    ASSERT_TRUE(ApplyOwnDialogOptions("opSCED"));
+    WriteRecordedCommand(OptionsOf("opSCED"), "SCED", 2);
+    recorded = editor->Lines();
+    ASSERT_GE(recorded.size(), 2);
+    EXPECT_EQ(recorded[0], "SCED SCORE by G");
+    EXPECT_TRUE(recorded.join(' ').contains("MAVG(2 3 2)")) << qPrintable(recorded.join('|'));
+    FreeOptions("opSCED");
+}
+
+TEST_F(RecordReplayTest, PartialCorrelationIsKeptAsComments)
+{
+    TestDataTable::choose({"G"}, {"SCORE", "PRE"});
+    RecordedOptions = QStringList({"CONTROL"});
+    WriteRecordedCommand(nullptr, "ROVEROZO", 2);
+    const QStringList recorded = editor->Lines();
+    EXPECT_EQ(recorded, QStringList({"*ROVEROZO SCORE PRE by G", "*  /CONTROL;"}));
+    // the script still runs
+    EXPECT_TRUE(replay(recorded + QStringList{"PAUSE;"}).isEmpty());
+}
+
+TEST_F(RecordReplayTest, CancelledDialogsAndScriptRunsRecordNothing)
+{
+    TestDataTable::choose({"G"}, {"SCORE"});
+    OptionApplication.showDialog = [](OptionSet &) { return false; };
+    Ttest1Click();
+    EXPECT_FALSE(editor->hasText());
+    EXPECT_TRUE(RecordedOptions.isEmpty());
+    // an order grid cell that is no number cannot make the recording fail
+    OptionApplication.showDialog = [](OptionSet &s) {
+        s.setItem("Method", 0);
+        s.grid("OrderGrid").rows[0][1] = "x";
+        return true;
+    };
+    ApplyScriptOptions(9);
+    RecordScriptCommand(9);
+    EXPECT_EQ(editor->Lines().value(0), "MULTREG SCORE by G");
+    EXPECT_EQ(AnalysisOptions(9), nullptr);
+}
+
+} // namespace
