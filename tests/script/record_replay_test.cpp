@@ -46,13 +46,24 @@ protected:
     void SetUp() override
     {
         StartedStateTest::SetUp();
-        data = std::make_unique<TestDataTable>("G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL;PRE,DOUBLE,8,1,NULL;"
-                                               "X1,DOUBLE,8,1,NULL;X2,DOUBLE,8,1,NULL;X3,DOUBLE,8,1,NULL");
+        // LONGNAME01 to LONGNAME06 and SEVENCH make a recorded line wrap
+        data = std::make_unique<TestDataTable>(
+            "G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL;PRE,DOUBLE,8,1,NULL;X1,DOUBLE,8,1,NULL;X2,DOUBLE,8,1,NULL;"
+            "X3,DOUBLE,8,1,NULL;LONGNAME01,DOUBLE,8,1,NULL;LONGNAME02,DOUBLE,8,1,NULL;LONGNAME03,DOUBLE,8,1,NULL;"
+            "LONGNAME04,DOUBLE,8,1,NULL;LONGNAME05,DOUBLE,8,1,NULL;LONGNAME06,DOUBLE,8,1,NULL;"
+            "SEVENCH,DOUBLE,8,1,NULL");
         const double g[] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
         const double score[] = {12.1, 14.3, 11.8, 15.2, 13.7, 14.4, 13.9, 16.2, 15.1, 14.8, 17.4};
         const double pre[] = {11.0, 13.9, 12.2, 14.1, 12.5, 13.0, 14.2, 15.1, 14.6, 13.3, 15.2};
-        for (int i = 0; i < 11; ++i)
-            data->append({{"G", N(g[i])}, {"SCORE", N(score[i])}, {"PRE", N(pre[i])}});
+        for (int i = 0; i < 11; ++i) {
+            data->table.append();
+            data->table.setValue(0, N(g[i]));
+            data->table.setValue(1, N(score[i]));
+            data->table.setValue(2, N(pre[i]));
+            for (int f = 6; f <= 12; ++f)
+                data->table.setValue(f, N(score[i] - pre[i] * (f - 5) / 4));
+            data->table.post();
+        }
         DataFileName = QString::fromStdString(data->table.path());
         editor = std::make_unique<TScriptEditor>();
         ScriptEditor = editor.get();
@@ -144,6 +155,14 @@ TEST_F(RecordReplayTest, TTestRunsRecordAndReplay)
          {"G"},
          [](OptionSet &) {},
          {"T-TEST SCORE PRE by G", "  /PAIRED 2TAIL CI=95 HISTOGRAM NBAR=10;"}},
+        // 72 characters plus a word of 7 stay on the line (the blank before
+        // a word is not counted: 80 characters); "by" no longer fits
+        {"wrapped variable line",
+         {"LONGNAME01", "LONGNAME02", "LONGNAME03", "LONGNAME04", "LONGNAME05", "LONGNAME06", "SEVENCH"},
+         {"G"},
+         [](OptionSet &) {},
+         {"T-TEST LONGNAME01 LONGNAME02 LONGNAME03 LONGNAME04 LONGNAME05 LONGNAME06 SEVENCH", "  by G",
+          "  /PAIRED 2TAIL CI=95 HISTOGRAM NBAR=10;"}},
         {"independent, one tail, charts",
          {"SCORE"},
          {"G"},
@@ -223,6 +242,20 @@ TEST_F(RecordReplayTest, ScriptErrorsOfTheTTest)
         EXPECT_TRUE(pages().isEmpty()) << statement;
         EXPECT_FALSE(result.quit);
     }
+}
+
+TEST_F(RecordReplayTest, ValuesThatAreNoNumberAndUnattendedPanelsDoNotStopTheRun)
+{
+    InteractionService::instance().clearShownBoxes();
+    ScriptText source({"T-TEST SCORE BY G / GROUP(1,2) NBAR=x1;", "T-TEST PRE BY G / GROUP(1,2);",
+                       // nobody can answer the dialog: the script's values stand
+                       "T-TEST SCORE BY G / GROUP(1,2) PANEL;"});
+    RunScriptSource(source, kRunAll, QString());
+    EXPECT_EQ(errors(), QStringList{"Invalid integer"});
+    // the message does not stop the run: every statement ran
+    const QStringList p = pages();
+    ASSERT_EQ(p.size(), 3);
+    EXPECT_TRUE(p[2].startsWith("INDEPENDENT SAMPLES T-TEST")) << qPrintable(p[2]);
 }
 
 TEST_F(RecordReplayTest, FrequencyAndCrosstabTablesWithoutMarkers)
@@ -389,6 +422,40 @@ TEST_F(RecordReplayTest, FullMultipleResponseAndSingleCaseRecordings)
     EXPECT_EQ(recorded[0], "SCED SCORE by G");
     EXPECT_TRUE(recorded.join(' ').contains("MAVG(2 3 2)")) << qPrintable(recorded.join('|'));
     FreeOptions("opSCED");
+}
+
+TEST_F(RecordReplayTest, WrittenCommandForms)
+{
+    struct Case
+    {
+        const char *word;
+        int listForm;
+        QStringList options;
+        QStringList golden;
+    } cases[] = {
+        // one list: the X names, then the Y names
+        {"FREQUENCY", 1, {}, {"FREQUENCY G SCORE;"}},
+        // no list: the options follow " /" on the command line
+        {"EXTRACT", 0, {"FILE=\"OUT\"", "ALL"}, {"EXTRACT /FILE=\"OUT\" ALL;"}},
+        {"EXTRACT", 0, {}, {"EXTRACT;"}},
+        // markers and empty items are never written
+        {"CROSSTAB", 2, {"&CROSSTAB", "", "TABLE", "FREQ"}, {"CROSSTAB SCORE by G", "  /TABLE FREQ;"}},
+        // "  /" and seven items of 9 make 72; an eighth would pass 79
+        {"T-TEST",
+         2,
+         {"OPTION-01", "OPTION-02", "OPTION-03", "OPTION-04", "OPTION-05", "OPTION-06", "OPTION-07", "OPTION-08"},
+         {"T-TEST SCORE by G", "  /OPTION-01 OPTION-02 OPTION-03 OPTION-04 OPTION-05 OPTION-06 OPTION-07",
+          "  OPTION-08;"}},
+    };
+    TestDataTable::choose({"G"}, {"SCORE"});
+    LoadChosenVariables();
+    for (const Case &c : cases) {
+        editor->setLines({});
+        RecordedOptions = c.options;
+        WriteRecordedCommand(nullptr, c.word, c.listForm);
+        EXPECT_EQ(editor->Lines(), c.golden) << c.word;
+        EXPECT_TRUE(RecordedOptions.isEmpty());
+    }
 }
 
 TEST_F(RecordReplayTest, PartialCorrelationIsKeptAsComments)

@@ -51,8 +51,23 @@ TEST_F(ScriptTest, CommandWordsAreFoundInsideTheWordsOfTheTable)
     };
     for (const auto &[word, number] : cases)
         EXPECT_EQ(LookupCommandWord(word), number) << word;
-    EXPECT_EQ(ScriptCommandWords().size(), 102);
-    EXPECT_EQ(ScriptCommandWords()[93], "MATCH ");
+    // the whole list, in the order that gives each command its number
+    const QStringList words = {
+        "OPEN",       "LIST",      "DESC",      "FREQUENCY", "CROSSTAB",   "INTERRATERS", "BREAKDOWN", "T-TEST",
+        "ONEWAY",     "GLMANOVA",  "CORRELATION", "REGRESSION", "MULTREG", "RELIABILITY", "SENSITIVITY",
+        "TIME-SERIES", "SCED",     "BINOMIAL",  "CHISQUARE", "RUNS",       "MCNEMAR",     "MANN",      "WILCOXON",
+        "SIGN",       "KS1",       "KS2",       "MOSES",     "KRUSKAL",    "MEDIAN",      "FRIEDMAN",  "NPAR",
+        "BOOTSTRAP1", "BOOTSTRAP2", "RANDOM",   "FULL",      "MRESPONSE",  "BOX",         "QBOX",      "FILTER",
+        "MENU",       "IF",        "GOTO",      "GOSUB",     "QUIT",       "STOP",        "WINDOW",    "BEEP",
+        "SORT",       "PAUSE",     "DELAY",     "RETURN",    "INPUT",      "GETNUM",      "DEFINE",    "LET",
+        "QUESTION",   "SCREEN",    "PICTURE",   "PLAY",      "TITLE",      "GRAPH",       "NOTE",      "RECORD",
+        "CHART",      "RECODE",    "COMPUTE",   "RANK",      "SET",        "DATA",        "RUN",       "LOGISTIC",
+        "FACTOR",     "ITEM",      "DIM",       "VARDEF",    "VLABELS",    "PRINT",       "SAVE",      "IMPORT",
+        "APPENDFROM", "CLUSTER",   "CORANAL",   "PCO",       "PCA",        "DIVERSITY",   "CALL",      "TIMER",
+        "DELETE",     "RENAME",    "BANNER",    "EXTRACT",   "NUMRECODE",  "DUMMY",       "MATCH ",    "XCOMPUTE",
+        "EXPORT",     "NEW",       "IFCOMPUTE", "FORECAST",  "ACORR",      "WEIGHT",      "AGGREGATE",
+    };
+    EXPECT_EQ(ScriptCommandWords(), words);
 }
 
 TEST_F(ScriptTest, StoppingErrorsShowTheirTextOnceAndPutTheCaretOnTheLine)
