@@ -13,7 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 double SampleSkewness = 0.0;
 double SampleKurtosis = 0.0;
@@ -48,6 +54,206 @@ vmatrix &summaryRows(int rows)
 QString fnc(int width, int decimals, double x)
 {
     return FormatNumberColumn(width, decimals, x);
+}
+
+// The running statistics of the DESCRIPTIVES pass. A record's values go
+// through RunningStats::add(x, weight) after PassVariable's missing tests,
+// the same arithmetic in the same order; where SSE2 is there, two
+// variables share each instruction (IEEE operations are exact lane by
+// lane and a weight of 1 multiplies exactly, so the results are the same
+// to the bit), and a pair holding a missing or non-finite value, or a sum
+// switched off, takes the one-at-a-time path.
+class DescriptivesLanes
+{
+    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    // System-missing, integer-missing, Missing1, and Missing2/Missing3 when
+    // they are single values.
+    static constexpr int kMaxPoints = 5;
+
+public:
+    // Variables [0, direct) are doubles, read straight from the table.
+    DescriptivesLanes(std::vector<PassVariable> variables, std::size_t direct)
+        : m_variables(std::move(variables)), m_direct(direct), m_pairs((m_variables.size() + 1) / 2),
+          m_values(m_pairs.size() * 2, 0.0)
+    {
+        for (std::size_t i = 0; i < m_variables.size(); ++i)
+            prepareTest(i);
+    }
+
+    std::size_t size() const { return m_variables.size(); }
+
+    // Reads the variables of the current record (non-finite doubles are
+    // made system-missing where they are tested).
+    void read(const xbase::Table &table)
+    {
+        double *values = m_values.data();
+        for (std::size_t i = 0; i < m_direct; ++i) {
+            double x;
+            values[i] = table.getNumber(m_variables[i].index, x) ? x : SystemMissingValue;
+        }
+        for (std::size_t i = m_direct; i < m_variables.size(); ++i)
+            values[i] = ReadFieldValue(table, m_variables[i].index, m_variables[i].type);
+    }
+
+    // Adds the values read of a record of weight `weight` (> 0); a missing
+    // value counts `weight` in the counter of its kind.
+    template <bool Weighted> void add(double weight)
+    {
+#ifdef __SSE2__
+        const __m128d w = _mm_set1_pd(weight);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d off = _mm_set1_pd(SystemMissingValue);
+        for (std::size_t p = 0; p < m_pairs.size(); ++p) {
+            Pair &s = m_pairs[p];
+            const __m128d x = _mm_loadu_pd(&m_values[2 * p]);
+            const __m128d sum = _mm_load_pd(s.sum);
+            const __m128d deviations = _mm_load_pd(s.deviations);
+            const __m128d zero = _mm_sub_pd(x, x);  // NaN for NaN and infinities
+            __m128d slow = _mm_or_pd(_mm_cmpunord_pd(zero, zero), _mm_cmple_pd(x, _mm_load_pd(s.below)));
+            slow = _mm_or_pd(slow, _mm_cmple_pd(_mm_load_pd(s.above), x));
+            for (int k = 0; k < m_pointCount; ++k)
+                slow = _mm_or_pd(slow, _mm_cmpeq_pd(x, _mm_load_pd(s.points[k])));
+            slow = _mm_or_pd(slow, _mm_or_pd(_mm_cmpeq_pd(sum, off), _mm_cmpeq_pd(deviations, off)));
+            if (_mm_movemask_pd(slow) != 0) {
+                addOneByOne(p, weight);
+                continue;
+            }
+            const __m128d wx = Weighted ? _mm_mul_pd(w, x) : x;
+            _mm_store_pd(s.sum, _mm_add_pd(sum, wx));
+            _mm_store_pd(s.squares, _mm_add_pd(_mm_load_pd(s.squares), _mm_mul_pd(wx, x)));
+            const __m128d n = _mm_load_pd(s.n);
+            const __m128d mean = _mm_load_pd(s.mean);
+            const __m128d delta = _mm_sub_pd(x, mean);
+            const __m128d total = _mm_add_pd(n, Weighted ? w : one);
+            const __m128d wdelta = Weighted ? _mm_mul_pd(w, delta) : delta;
+            const __m128d newMean = _mm_add_pd(mean, _mm_div_pd(wdelta, total));
+            _mm_store_pd(s.mean, newMean);
+            _mm_store_pd(s.deviations, _mm_add_pd(deviations, _mm_mul_pd(wdelta, _mm_sub_pd(x, newMean))));
+            // x < min ? x : min (min starts at +infinity), and so for max
+            _mm_store_pd(s.min, _mm_min_pd(x, _mm_load_pd(s.min)));
+            _mm_store_pd(s.max, _mm_max_pd(x, _mm_load_pd(s.max)));
+            _mm_store_pd(s.n, total);
+        }
+#else
+        for (std::size_t p = 0; p < m_pairs.size(); ++p)
+            addOneByOne(p, weight);
+#endif
+    }
+
+    RunningStats result(std::size_t i) const
+    {
+        RunningStats r = stats(m_pairs[i / 2], i % 2);
+        if (r.n == 0)
+            r.min = r.max = 0;
+        return r;
+    }
+
+private:
+    struct Pair
+    {
+        alignas(16) double n[2] = {0, 0};
+        alignas(16) double mean[2] = {0, 0};
+        alignas(16) double deviations[2] = {0, 0};
+        alignas(16) double sum[2] = {0, 0};
+        alignas(16) double squares[2] = {0, 0};
+        alignas(16) double min[2] = {kInfinity, kInfinity};
+        alignas(16) double max[2] = {-kInfinity, -kInfinity};
+        // x is missing when it is NaN, x <= below, x >= above or x equals
+        // one of the points; NaN (which compares false) where there is no test
+        alignas(16) double below[2] = {kNone, kNone};
+        alignas(16) double above[2] = {kNone, kNone};
+        alignas(16) double points[kMaxPoints][2] = {{kNone, kNone}, {kNone, kNone}, {kNone, kNone},
+                                                    {kNone, kNone}, {kNone, kNone}};
+    };
+
+    static RunningStats stats(const Pair &s, std::size_t l)
+    {
+        RunningStats r;
+        r.n = s.n[l];
+        r.mean = s.mean[l];
+        r.deviations = s.deviations[l];
+        r.sum = s.sum[l];
+        r.squares = s.squares[l];
+        r.min = s.min[l];
+        r.max = s.max[l];
+        return r;
+    }
+
+    // The tests of isValid as one range on each side and the single values
+    // the ranges do not cover already.
+    void prepareTest(std::size_t i)
+    {
+        const PassVariable &v = m_variables[i];
+        Pair &s = m_pairs[i / 2];
+        const std::size_t l = i % 2;
+        if (v.range2)
+            s.below[l] = v.missing2;
+        if (v.range3)
+            s.above[l] = v.missing3;
+        double candidates[kMaxPoints] = {SystemMissingValue, double(IntegerMissingValue), v.missing1};
+        int count = 3;
+        if (!v.range2)
+            candidates[count++] = v.missing2;
+        if (!v.range3)
+            candidates[count++] = v.missing3;
+        int kept = 0;
+        for (int c = 0; c < count; ++c) {
+            const double p = candidates[c];
+            if (!((v.range2 && p <= v.missing2) || (v.range3 && p >= v.missing3)))
+                s.points[kept++][l] = p;
+        }
+        m_pointCount = std::max(m_pointCount, kept);
+    }
+
+    // Pair p, one value at a time.
+    void addOneByOne(std::size_t p, double weight)
+    {
+        Pair &s = m_pairs[p];
+        for (std::size_t l = 0; l < 2 && 2 * p + l < m_variables.size(); ++l) {
+            const PassVariable &v = m_variables[2 * p + l];
+            double x = m_values[2 * p + l];
+            if (2 * p + l < m_direct && !std::isfinite(x))
+                x = SystemMissingValue;
+            if (!v.isValid(x)) {
+                CountMissing(v.classify(x), std::int64_t(weight));
+                continue;
+            }
+            RunningStats r = stats(s, l);
+            r.add(x, weight);
+            s.n[l] = r.n;
+            s.mean[l] = r.mean;
+            s.deviations[l] = r.deviations;
+            s.sum[l] = r.sum;
+            s.squares[l] = r.squares;
+            s.min[l] = r.min;
+            s.max[l] = r.max;
+        }
+    }
+
+    std::vector<PassVariable> m_variables;
+    std::size_t m_direct;
+    std::vector<Pair> m_pairs;
+    std::vector<double> m_values;
+    int m_pointCount = 0;
+};
+
+template <bool Weighted>
+std::int64_t descriptivesPass(xbase::Table &table, const PassWeight &weight, DescriptivesLanes &lanes,
+                              DataPassProgress &progress)
+{
+    std::int64_t records = 0;
+    for (; !table.eof() && !StopRequested; table.next()) {
+        ++records;
+        // a record of weight w counts as w equal values at once
+        const int w = Weighted ? weight.read(table) : 1;
+        if (w > 0) {
+            lanes.read(table);
+            lanes.add<Weighted>(double(w));
+        }
+        progress.tick(records);
+    }
+    return records;
 }
 
 } // namespace
@@ -195,48 +401,39 @@ void RunDescriptives()
     const int count = int(names.size());
     NewMatrix(VarSummary, count, 8, 0.0);
 
-    // The numeric variables, resolved once (rows[i] is the summary row of
-    // variables[i]); the others print as text.
+    // The numeric variables, resolved once, the doubles first (rows[i] is
+    // the summary row of variables[i]); the others print as text.
     std::vector<PassVariable> variables;
     std::vector<int> rows;
     std::vector<int> fields(std::size_t(std::max(count, 0)), -1);
 
     const bool ok = RunGuardedPass([&] {
         DataPassProgress progress;
+        std::vector<PassVariable> others;
+        std::vector<int> otherRows;
         for (int k = 1; k <= count; ++k) {
             const int field = chooser.PosListXY[k];
             if (field < 0)
                 throw AnalysisError(GetIntlString(744) + QStringLiteral(": ") + names.at(k - 1));
             fields[std::size_t(k - 1)] = field;
             if (IsNumericVar(field)) {
-                variables.push_back(PreparePassVariable(field));
-                rows.push_back(k);
+                PassVariable v = PreparePassVariable(field);
+                (v.type == ftFloat ? variables : others).push_back(v);
+                (v.type == ftFloat ? rows : otherRows).push_back(k);
             }
         }
-        const std::size_t n = variables.size();
-        std::vector<RunningStats> stats(n);
+        const std::size_t direct = variables.size();
+        variables.insert(variables.end(), others.begin(), others.end());
+        rows.insert(rows.end(), otherRows.begin(), otherRows.end());
+        DescriptivesLanes lanes(variables, direct);
         const PassWeight weight;
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
-        std::int64_t records = 0;
-        for (; !table.eof() && !StopRequested; table.next()) {
-            ++records;
-            const int w = weight.read(table);
-            if (w > 0) {
-                // a record of weight w counts as w equal values at once
-                for (std::size_t i = 0; i < n; ++i) {
-                    const double x = ReadPassValue(table, variables[i]);
-                    if (variables[i].isValid(x))
-                        stats[i].add(x, w);
-                    else
-                        CountMissing(variables[i].classify(x), w);
-                }
-            }
-            progress.tick(records);
-        }
+        const std::int64_t records = weight.weighted() ? descriptivesPass<true>(table, weight, lanes, progress)
+                                                       : descriptivesPass<false>(table, weight, lanes, progress);
         progress.finish(records);
-        for (std::size_t i = 0; i < n; ++i)
-            stats[i].store(*VarSummary, rows[i]);
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            lanes.result(i).store(*VarSummary, rows[i]);
     });
     if (!ok || StopRequested)
         return;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -200,6 +205,126 @@ TEST_F(DescriptivesTest, TheDescriptivesTable)
     TestDataTable::choose({"AGE"});
     RunDescriptives();
     EXPECT_EQ(PageLines[1], "AGE             30.00      10.00     20.");
+}
+
+// The pass of DESCRIPTIVES adds several variables at once; its results must
+// be those of adding each valid value alone with the weighted update
+// (RunningStats::add), to the bit, whatever mix of missing definitions,
+// empty and non-finite cells, weights and field types the variables have.
+TEST_F(DescriptivesTest, TheTableAgreesToTheBitWithOneValueAtATime)
+{
+    TestDataTable t("A,DOUBLE,8,2,NULL;I,INTEGER,NULL;B,DOUBLE,8,2,NULL;C,DOUBLE,8,1,NULL;D,DOUBLE,8,2,NULL;"
+                    "W,DOUBLE,8,1,NULL");
+    t.var("A").Missing1 = "7";  // Missing2/3 as ranges
+    t.var("A").Missing2 = "-50";
+    t.var("A").Missing3 = "1000000";
+    t.var("B").Range2 = false;  // single values
+    t.var("B").Missing2 = "2.5";
+    t.var("B").Range3 = false;
+    t.var("B").Missing3 = "9";
+    const std::optional<double> none;
+    const std::vector<std::optional<double>> poolA = {1.5, 7, -60, -50, 2e6, 1e6, 3.25, 1e-3, none, 999999.5};
+    const std::vector<std::optional<double>> poolI = {3, -214748364, none, 12, -7};
+    const std::vector<std::optional<double>> poolB = {2.5, 9, 2.4, 9.1, -1e150, 1e150, 0.3, none, -3};
+    // D's maximum is a zero of either sign: the first one found counts
+    const std::vector<std::optional<double>> poolD = {-4.75, none, -214748364, kSys, -1e-300, 0.0, -0.0, -2};
+    const std::vector<std::optional<double>> poolW = {1, 1, 2, 3, 0, -1, none, 1.5, 2.5, 1};
+    struct Row
+    {
+        std::optional<double> a, i, b, d, w;
+    };
+    std::vector<Row> rows;
+    std::uint64_t seed = 7;
+    const auto pick = [&seed](const std::vector<std::optional<double>> &pool) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return pool[(seed >> 33) % pool.size()];
+    };
+    for (int r = 0; r < 300; ++r) {
+        rows.push_back({pick(poolA), pick(poolI), pick(poolB), pick(poolD), pick(poolW)});
+        if (r == 40 || r == 41)
+            rows.back().d = 12345.5 + r;  // become infinite and NaN below
+        if (r == 40 || r == 41)
+            rows.back().w = 1;
+    }
+    for (const Row &row : rows) {
+        t.table.append();
+        const auto set = [&](const char *name, std::optional<double> v) {
+            if (v)
+                t.table.setValue(t.field(name), N(*v));
+        };
+        set("A", row.a);
+        set("I", row.i);
+        set("B", row.b);
+        set("C", 0.1);
+        set("D", row.d);
+        set("W", row.w);
+        t.table.post();
+    }
+    t.replaceDoubleInFile(12385.5, std::numeric_limits<double>::infinity());
+    t.replaceDoubleInFile(12386.5, std::numeric_limits<double>::quiet_NaN());
+    rows[40].d = rows[41].d = none;
+
+    // The rules by hand: system-missing first, then Missing1, Missing2, Missing3.
+    enum Kind { Valid, System, First, Second, Third };
+    const auto kindA = [](std::optional<double> x) {
+        if (!x || *x == -214748364)
+            return System;
+        if (*x == 7)
+            return First;
+        return *x <= -50 ? Second : *x >= 1e6 ? Third : Valid;
+    };
+    const auto kindB = [](std::optional<double> x) {
+        return !x ? System : *x == 2.5 ? Second : *x == 9 ? Third : Valid;
+    };
+    const auto kindPlain = [](std::optional<double> x) {
+        // no definitions: below -1.6e307 is Missing2, at or above 1.7e308 Missing3
+        return !x || *x == -214748364 || *x == kSys ? System : Valid;
+    };
+    std::vector<RunningStats> expected(5);
+    std::int64_t counts[5] = {};
+    for (const Row &row : rows) {
+        const double w = row.w ? std::nearbyint(*row.w) : 0;
+        if (w <= 0)
+            continue;
+        const std::optional<double> values[5] = {row.a, row.i, row.b, 0.1, row.d};
+        const Kind kinds[5] = {kindA(row.a), kindPlain(row.i), kindB(row.b), Valid, kindPlain(row.d)};
+        for (int v = 0; v < 5; ++v) {
+            if (kinds[v] == Valid)
+                expected[std::size_t(v)].add(*values[v], w);
+            else
+                counts[kinds[v]] += std::int64_t(w);
+        }
+    }
+
+    TestDataTable::choose({"A", "I", "B"}, {"C", "D"}, "W");
+    RunDescriptives();
+    ASSERT_EQ(PageLines.size(), 6);
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (int v = 0; v < 5; ++v) {
+        const RunningStats &e = expected[std::size_t(v)];
+        SCOPED_TRACE(v);
+        ASSERT_GT(e.n, 50);
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 1)), bits(e.n));
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 3)), bits(e.mean));
+        // the table turned the deviations into the variance
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 4)), bits(e.deviations == 0 ? 0 : e.deviations / (e.n - 1)));
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 5)), bits(e.sum));
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 6)), bits(e.squares));
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 7)), bits(e.min));
+        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 8)), bits(e.max));
+    }
+    EXPECT_EQ(SysMisCount, counts[System]);
+    EXPECT_EQ(Missing1Count, counts[First]);
+    EXPECT_EQ(Missing2Count, counts[Second]);
+    EXPECT_EQ(Missing3Count, counts[Third]);
+    EXPECT_EQ(MissingCaseCount, counts[System] + counts[First] + counts[Second] + counts[Third]);
+    EXPECT_GT(counts[First] * counts[Second] * counts[Third], 0);
+
+    // The constant column stays exactly constant: mean 0.1, no spread.
+    EXPECT_EQ(VarSummary->GetValue(4, 3), 0.1);
+    EXPECT_EQ(VarSummary->GetValue(4, 4), 0.0);
+    EXPECT_EQ(VarSummary->GetValue(4, 7), 0.1);
+    EXPECT_EQ(VarSummary->GetValue(4, 8), 0.1);
 }
 
 } // namespace
