@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -77,8 +76,10 @@ public:
         : m_variables(std::move(variables)), m_direct(direct), m_pairs((m_variables.size() + 1) / 2),
           m_values(m_pairs.size() * 2, 0.0)
     {
-        for (std::size_t i = 0; i < m_variables.size(); ++i)
+        for (std::size_t i = 0; i < m_variables.size(); ++i) {
+            m_fields.push_back(m_variables[i].index);
             prepareTest(i);
+        }
     }
 
     std::size_t size() const { return m_variables.size(); }
@@ -88,10 +89,9 @@ public:
     void read(const xbase::Table &table)
     {
         double *values = m_values.data();
-        for (std::size_t i = 0; i < m_direct; ++i) {
-            double x;
-            values[i] = table.getNumber(m_variables[i].index, x) ? x : SystemMissingValue;
-        }
+        for (std::size_t i = 0; i < m_direct; ++i)
+            if (!table.getNumber(m_fields[i], values[i]))
+                values[i] = SystemMissingValue;
         for (std::size_t i = m_direct; i < m_variables.size(); ++i)
             values[i] = ReadFieldValue(table, m_variables[i].index, m_variables[i].type);
     }
@@ -100,19 +100,42 @@ public:
     // value counts `weight` in the counter of its kind.
     template <bool Weighted> void add(double weight)
     {
+        switch (m_pointCount) {
+        case 0: addPairs<Weighted, 0>(weight); break;
+        case 1: addPairs<Weighted, 1>(weight); break;
+        case 2: addPairs<Weighted, 2>(weight); break;
+        case 3: addPairs<Weighted, 3>(weight); break;
+        case 4: addPairs<Weighted, 4>(weight); break;
+        default: addPairs<Weighted, kMaxPoints>(weight); break;
+        }
+    }
+
+    RunningStats result(std::size_t i) const
+    {
+        RunningStats r = stats(m_pairs[i / 2], i % 2);
+        if (r.n == 0)
+            r.min = r.max = 0;
+        return r;
+    }
+
+private:
+    template <bool Weighted, int Points> void addPairs(double weight)
+    {
 #ifdef __SSE2__
         const __m128d w = _mm_set1_pd(weight);
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d off = _mm_set1_pd(SystemMissingValue);
         for (std::size_t p = 0; p < m_pairs.size(); ++p) {
             Pair &s = m_pairs[p];
-            const __m128d x = _mm_loadu_pd(&m_values[2 * p]);
+            // two 8-byte loads: one 16-byte load of two values just stored
+            // one by one cannot take them from the store buffer and stalls
+            const __m128d x = _mm_set_pd(m_values[2 * p + 1], m_values[2 * p]);
             const __m128d sum = _mm_load_pd(s.sum);
             const __m128d deviations = _mm_load_pd(s.deviations);
             const __m128d zero = _mm_sub_pd(x, x);  // NaN for NaN and infinities
             __m128d slow = _mm_or_pd(_mm_cmpunord_pd(zero, zero), _mm_cmple_pd(x, _mm_load_pd(s.below)));
             slow = _mm_or_pd(slow, _mm_cmple_pd(_mm_load_pd(s.above), x));
-            for (int k = 0; k < m_pointCount; ++k)
+            for (int k = 0; k < Points; ++k)
                 slow = _mm_or_pd(slow, _mm_cmpeq_pd(x, _mm_load_pd(s.points[k])));
             slow = _mm_or_pd(slow, _mm_or_pd(_mm_cmpeq_pd(sum, off), _mm_cmpeq_pd(deviations, off)));
             if (_mm_movemask_pd(slow) != 0) {
@@ -141,15 +164,6 @@ public:
 #endif
     }
 
-    RunningStats result(std::size_t i) const
-    {
-        RunningStats r = stats(m_pairs[i / 2], i % 2);
-        if (r.n == 0)
-            r.min = r.max = 0;
-        return r;
-    }
-
-private:
     struct Pair
     {
         alignas(16) double n[2] = {0, 0};
@@ -232,6 +246,7 @@ private:
     }
 
     std::vector<PassVariable> m_variables;
+    std::vector<int> m_fields;
     std::size_t m_direct;
     std::vector<Pair> m_pairs;
     std::vector<double> m_values;
