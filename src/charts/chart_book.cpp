@@ -151,7 +151,8 @@ bool ChartBook::NewChartWindow()
     const QString question = ChartFileName.isEmpty()
                                  ? GetIntlString(717)
                                  : GetIntlString(698).replace(QLatin1String("%s"), ChartFileName);
-    switch (AskMessage(question, 3)) {
+    // Without a screen: No, so a batch run never saves what its script did not.
+    switch (AskMessage(question, 3, mrNo)) {
     case mrYes: {
         const bool saved = saveBook && saveBook(*this);
         StopRequested = !saved;

@@ -418,7 +418,9 @@ bool DataSet::CloseDataFile()
             ShowErrorMessage(QString::fromUtf8(e.what()));
         }
     } else if (DataModified) {
-        const int answer = AskMessage(QStringLiteral("Data file changed!  Do you want to save?"), 3);
+        // Without a screen: No, so a batch run never saves what its script
+        // did not, and a later OPEN still opens its file.
+        const int answer = AskMessage(QStringLiteral("Data file changed!  Do you want to save?"), 3, mrNo);
         if (answer == mrCancel)
             return false;
         if (answer == mrYes && !SaveNpkFile(ProjectFileName, false)) {

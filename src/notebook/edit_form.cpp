@@ -431,7 +431,9 @@ void TEditForm::CloseNoteBook(bool &CanClose)
     const QString question = NoteBookFilename.isEmpty()
                                  ? GetIntlString(569)
                                  : GetIntlString(570).replace(QStringLiteral("%s"), NoteBookFilename);
-    const int answer = AskMessage(question, 3);
+    // Without a screen: No, so a batch run ends without saving what its
+    // script did not save.
+    const int answer = AskMessage(question, 3, mrNo);
     if (answer == mrCancel || (answer == mrYes && !Save1Click())) {
         StopRequested = true;
         CanClose = false;

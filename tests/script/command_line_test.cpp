@@ -174,6 +174,17 @@ TEST_F(CommandLineTest, ATTestRunsAndItsPageIsSaved)
     const Outcome asked = runProgram(folder + "text.scr");
     EXPECT_EQ(asked.exitCode, 0) << asked.errors.toStdString();
     EXPECT_TRUE(asked.errors.contains("is not numeric")) << asked.errors.toStdString();
+
+    // A notebook the script did not save: the program ends by itself, with
+    // QUIT or at the end of the text, and writes no notebook.
+    for (const QByteArray &end : {QByteArray("QUIT;\r\n"), QByteArray()}) {
+        const QByteArray copy = end.isEmpty() ? "atend" : "quit";
+        QFile::copy(table, folder + copy + ".dbf");
+        writeScript("unsaved.scr", "OPEN \"" + copy + ".dbf\";\r\nT-TEST SCORE BY G / GROUP(1,2);\r\n" + end);
+        const Outcome unsaved = runProgram(folder + "unsaved.scr");
+        EXPECT_EQ(unsaved.exitCode, 0) << unsaved.errors.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({"*.qnb", "*.QNB"}), QStringList{"out.QNB"});
+    }
 }
 
 } // namespace
