@@ -11,6 +11,7 @@
 #include "app/shared_flags.h"
 #include "app/termination_signals.h"
 #include "app/window_services.h"
+#include "data/data_set.h"
 #include "script/script_file.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -922,6 +923,10 @@ void TScriptEditor::startCommandLineScript()
         const bool failed =
             InteractionService::instance().errorCount() != errorsBefore || TerminationSignalReceived();
         SetProgramExitCode(failed ? 1 : 0);
+        // A batch job ends with its data file closed: changes the script did
+        // not save are dropped (the unattended answer), and no work copy is
+        // left for the next start to offer as a recovery.
+        TheDataSet().CloseDataFile();
         if (Main)
             Main->ExitProgramClick();
         else

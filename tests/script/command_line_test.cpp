@@ -185,6 +185,9 @@ TEST_F(CommandLineTest, ATTestRunsAndItsPageIsSaved)
         EXPECT_EQ(unsaved.exitCode, 0) << unsaved.errors.toStdString();
         EXPECT_EQ(QDir(folder).entryList({"*.qnb", "*.QNB"}), QStringList{"out.QNB"});
     }
+    // Each job closed its data file, so no later start found a work copy to
+    // recover beside the data.
+    EXPECT_TRUE(QDir(folder).entryList({"*recovered*"}).isEmpty()) << QDir(folder).entryList().join(' ').toStdString();
 }
 
 } // namespace
