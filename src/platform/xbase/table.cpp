@@ -212,7 +212,7 @@ using detail::TableImpl;
 
 // ---- life cycle ----------------------------------------------------------------
 
-Table::Table() : m_impl(std::make_unique<TableImpl>(*this)) {}
+Table::Table() : m_impl(std::make_unique<TableImpl>(*this)), m_cursor(m_impl.get()) {}
 
 Table::~Table()
 {
@@ -556,7 +556,7 @@ std::optional<double> Table::getNumber(int f) const
     return m_impl->number(f, m_impl->current());
 }
 
-bool Table::getNumber(int f, double &value) const
+bool Table::numberOutOfLine(int f, double &value) const
 {
     const TableImpl &t = *m_impl;
     return t.numberInto(t.column(f), t.current(), value);

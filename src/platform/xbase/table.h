@@ -25,9 +25,13 @@
 #include "platform/xbase/date.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/field.h"
+#include "platform/xbase/format.h"
+#include "platform/xbase/number_window.h"
 #include "platform/xbase/value.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +44,7 @@ namespace xbase {
 
 namespace detail {
 class TableImpl;
+struct Cursor;
 }
 
 class Table;
@@ -171,6 +176,8 @@ public:
     // for NULL and for other kinds.
     std::optional<double> getNumber(int field) const;
     // The same for long passes: false for NULL, else the value in `value`.
+    // Inline: B fields and plain N and F texts of a record in the file are
+    // read here, everything else out of line.
     bool getNumber(int field, double &value) const;
     std::optional<bool> getLogical(int field) const;
     std::optional<double> getDate(int field) const;
@@ -291,7 +298,69 @@ public:
     detail::TableImpl &impl() const { return *m_impl; }
 
 private:
+    bool numberOutOfLine(int field, double &value) const;
+
     std::unique_ptr<detail::TableImpl> m_impl;
+    const detail::Cursor *m_cursor; // m_impl's position, for the inline readers
 };
+
+namespace detail {
+
+// The position in the mapped file and its layout: the part of the table's
+// state that the inline readers see. TableImpl holds it as its base.
+struct Cursor
+{
+    const uint8_t *map = nullptr;
+    Layout layout;
+    uint32_t recno = 0; // current record; count + 1 at EOF
+    bool atBof = true;
+    bool atEof = true;
+    Table::State state = Table::State::Browse;
+
+    uint32_t count() const { return layout.recordCount; }
+    const uint8_t *recordAt(uint32_t r) const
+    {
+        return map + layout.headerLength + static_cast<std::size_t>(r - 1) * layout.recordLength;
+    }
+    // The current record when it is one of the file, not edited; else null.
+    const uint8_t *mappedCurrent() const
+    {
+        if (state != Table::State::Browse || atEof || recno - 1u >= count()) // recno 0 wraps round
+            return nullptr;
+        return recordAt(recno);
+    }
+    bool nullBit(const Column &c, const uint8_t *rec) const
+    {
+        return c.nullBit >= 0 && ((rec[layout.nullFlagsOffset + c.nullBit / 8] >> (c.nullBit % 8)) & 1);
+    }
+};
+
+} // namespace detail
+
+[[gnu::always_inline]] inline bool Table::getNumber(int field, double &value) const
+{
+    const detail::Cursor &c = *m_cursor;
+    const uint8_t *rec = c.mappedCurrent();
+    if (rec && static_cast<std::size_t>(field) < c.layout.columns.size()) {
+        const detail::Column &col = c.layout.columns[static_cast<std::size_t>(field)];
+        const char type = col.info.type;
+        if (type == 'B') {
+            if (c.nullBit(col, rec))
+                return false;
+            std::memcpy(&value, rec + col.offset, 8);
+            return std::isfinite(value);
+        }
+#if defined(__SSE2__)
+        // A record of the file has the header or the record before it ahead
+        // of it, so the 16-byte window never reads before the mapping.
+        if ((type == 'N' || type == 'F') && col.size <= 16 && !c.nullBit(col, rec)) {
+            const auto *end = reinterpret_cast<const char *>(rec + col.offset + col.size);
+            if (detail::parseWindow(end - col.size, end, value))
+                return true;
+        }
+#endif
+    }
+    return numberOutOfLine(field, value);
+}
 
 } // namespace xbase

@@ -21,7 +21,7 @@ class Order;
 // character fits, else as UTF-8 after this marker.
 constexpr std::string_view kUtf8Marker = "\xEF\xBB\xBF";
 
-class TableImpl
+class TableImpl : public Cursor
 {
 public:
     explicit TableImpl(Table &owner);
@@ -33,20 +33,14 @@ public:
     int fd = -1;
     bool readOnly = false;
     bool modified = false;
-    Layout layout;
     codepage::CodePage codePage = codepage::CodePage::Windows1252;
     MemoFile memo;
 
-    // The file is mapped read-only; writes go through pwrite and show in the
-    // mapping at once (one page cache).
-    const uint8_t *map = nullptr;
+    // The file is mapped read-only (map, in Cursor); writes go through pwrite
+    // and show in the mapping at once (one page cache).
     std::size_t mapSize = 0;
     uint64_t fileSize = 0;
 
-    uint32_t recno = 0; // current record; count + 1 at EOF
-    bool atBof = true;
-    bool atEof = true;
-    Table::State state = Table::State::Browse;
     std::string buffer;                           // the record being edited or appended
     std::map<int, std::string> pendingMemo;       // field -> stored bytes (empty: no value)
     // Sorted numbers of the records marked '*' among records 1..deletedKnown.
@@ -73,21 +67,15 @@ public:
         return layout.columns[static_cast<std::size_t>(field)];
     }
     [[noreturn]] void noSuchField(int field) const;
-    uint32_t count() const { return layout.recordCount; }
-
-    const uint8_t *recordAt(uint32_t r) const
-    {
-        return map + layout.headerLength + static_cast<std::size_t>(r - 1) * layout.recordLength;
-    }
     // The bytes the current record reads from: the edit buffer, the record,
     // or a blank record at EOF.
     const uint8_t *current() const
     {
         if (state != Table::State::Browse)
             return reinterpret_cast<const uint8_t *>(buffer.data());
-        if (atEof || recno < 1 || recno > count())
-            return reinterpret_cast<const uint8_t *>(blank.data());
-        return recordAt(recno);
+        if (const uint8_t *rec = mappedCurrent())
+            return rec;
+        return reinterpret_cast<const uint8_t *>(blank.data());
     }
     // RECNO() of the current record: count + 1 while a new record is edited.
     uint32_t currentRecno() const { return state == Table::State::Append ? count() + 1 : recno; }
@@ -105,11 +93,7 @@ public:
     void markModified();
     void flushAndClose(bool writeDate);
 
-    // ---- decoding (rec is any record of this table)
-    bool nullBit(const Column &c, const uint8_t *rec) const
-    {
-        return c.nullBit >= 0 && ((rec[layout.nullFlagsOffset + c.nullBit / 8] >> (c.nullBit % 8)) & 1);
-    }
+    // ---- decoding (rec is any record of this table; nullBit() is in Cursor)
     bool isNull(int field, const uint8_t *rec) const;
     // Bytes of a C, V or Q value (V and Q without the unused part).
     std::string_view inlineBytes(const Column &c, const uint8_t *rec) const;

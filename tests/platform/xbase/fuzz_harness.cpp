@@ -40,6 +40,8 @@ void readEverything(xbase::Table &t)
                 (void)t.getText(f);
                 (void)t.getValue(f);
                 (void)t.getBytes(f);
+                double number;
+                (void)t.getNumber(f, number);
             } catch (const xbase::Error &) {
             }
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace xbase;
 
@@ -230,6 +231,80 @@ TEST(Table, EveryFieldKindRoundTripsWithNull)
     t.post();
     for (int f = 0; f < t.fieldCount(); ++f)
         EXPECT_TRUE(t.isNull(f)) << t.field(f).name;
+}
+
+TEST(Table, NumberReaderForPassesAgreesWithTheOptionalOne)
+{
+    // Texts of an N,8,2 field written straight into the file, with their
+    // values worked out by hand (nullopt: no number).
+    const struct
+    {
+        const char *text;
+        std::optional<double> value;
+    } cases[] = {
+        {"   12.50", 12.5},  {"-0.25   ", -0.25}, {"  +.5   ", 0.5},    {"     12.", 12},
+        {"   1e3  ", 1000},  {"  12 3  ", {}},    {"   1.2.3", {}},     {"  - 5   ", {}},
+        {"99999.99", 99999.99},
+    };
+    xbase_test::TempDir dir;
+    const std::string path = dir.file("n.dbf");
+    Table::create(path, "A,N,8,2,NULL;W,N,20,4;B,DOUBLE,8,2,NULL;I,INTEGER;C,C,4");
+    {
+        Table t;
+        t.open(path);
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            t.append();
+            t.setNumber(0, 0); // not NULL: its text is put in below
+            t.setNumber(1, 1234567890.1234 * static_cast<double>(k));
+            if (k % 2 == 0)
+                t.setNumber(2, 2.5 * static_cast<double>(k));
+            t.setNumber(3, static_cast<double>(k));
+            t.post();
+        }
+        t.append(); // NULL where it can be
+        t.post();
+    }
+    std::string bytes = xbase_test::readFile(path);
+    const auto layout = detail::parseHeader(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), bytes.size(),
+                                            path);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        std::memcpy(bytes.data() + layout.headerLength + k * layout.recordLength + layout.columns[0].offset,
+                    cases[k].text, 8);
+    xbase_test::writeFile(path, bytes);
+
+    Table t;
+    t.open(path);
+    const auto bothAgree = [&](const std::string &where) {
+        for (int f = 0; f < t.fieldCount(); ++f) {
+            double v = -1;
+            const bool got = t.getNumber(f, v);
+            const std::optional<double> expected = t.getNumber(f);
+            ASSERT_EQ(got, expected.has_value()) << where << " field " << f;
+            if (got) // bit for bit, so that -0 keeps its sign
+                EXPECT_EQ(std::memcmp(&v, &*expected, sizeof v), 0) << where << " field " << f;
+        }
+        double v;
+        EXPECT_THROW(t.getNumber(t.fieldCount(), v), Error);
+        EXPECT_THROW(t.getNumber(-1, v), Error);
+    };
+    for (const auto &c : cases) {
+        double v = 0;
+        EXPECT_EQ(t.getNumber(0, v), c.value.has_value()) << c.text;
+        if (c.value)
+            EXPECT_EQ(v, *c.value) << c.text;
+        bothAgree("record " + std::to_string(t.recno()));
+        t.next();
+    }
+    bothAgree("NULL record");
+    t.first();
+    t.edit(); // read from the edit buffer
+    bothAgree("edited record");
+    t.cancel();
+    t.last();
+    t.next();
+    bothAgree("EOF");
+    t.close();
+    bothAgree("closed");
 }
 
 TEST(Table, FieldsWithoutNullStartEmpty)
