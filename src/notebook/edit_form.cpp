@@ -83,6 +83,12 @@ QStringList qtFilters(const QString &filter)
     return out;
 }
 
+// Whether to save the changed notebook before it goes.
+QString saveQuestion(const QString &fileName)
+{
+    return fileName.isEmpty() ? GetIntlString(569) : GetIntlString(570).replace(QStringLiteral("%s"), fileName);
+}
+
 bool askTabEditDialog(QString &name, bool &after)
 {
     TTabEdit dialog(EditForm);
@@ -313,20 +319,13 @@ void TEditForm::loadPage(int item)
         return;  // a tab shows an empty editor
     const NotebookItem &page = notebook.item(item);
     const QString &content = page.content;
-    if (content.size() > 10 && !LooksLikeRtf(content)) {
-        QString text = content;
-        if (text.endsWith(QStringLiteral("\r\n")))
-            text.chop(2);
-        else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
-            text.chop(1);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-        Memo1->setPlainText(text);
-    } else if (LooksLikeRtf(content)) {
+    if (LooksLikeRtf(content)) {
         if (!ReadRtf(content, *document)) {
             document->clear();
             ShowMessageText(page.title + QStringLiteral("\r\n\r\n") + content);
         }
+    } else if (content.size() > 10) {
+        Memo1->setPlainText(PagePlainText(content));
     } else {
         Memo1->setPlainText(content.trimmed());
     }
@@ -403,10 +402,7 @@ int TEditForm::ClearNoteBook()
     NotebookModel &notebook = Notebook();
     int answer = mrYes;
     if ((Memo1->document()->isModified() || notebook.ModifiedBN) && !ScriptRunning) {
-        const QString question = NoteBookFilename.isEmpty()
-                                     ? GetIntlString(569)
-                                     : GetIntlString(570).replace(QStringLiteral("%s"), NoteBookFilename);
-        answer = AskMessage(question, 3);
+        answer = AskMessage(saveQuestion(NoteBookFilename), 3);
         // a save that did not happen keeps the notebook
         if (answer == mrYes && !Save1Click())
             answer = mrCancel;
@@ -428,12 +424,9 @@ void TEditForm::CloseNoteBook(bool &CanClose)
     CanClose = true;
     if (!Memo1->document()->isModified() && !notebook.ModifiedBN)
         return;
-    const QString question = NoteBookFilename.isEmpty()
-                                 ? GetIntlString(569)
-                                 : GetIntlString(570).replace(QStringLiteral("%s"), NoteBookFilename);
     // Without a screen: No, so a batch run ends without saving what its
     // script did not save.
-    const int answer = AskMessage(question, 3, mrNo);
+    const int answer = AskMessage(saveQuestion(NoteBookFilename), 3, mrNo);
     if (answer == mrCancel || (answer == mrYes && !Save1Click())) {
         StopRequested = true;
         CanClose = false;

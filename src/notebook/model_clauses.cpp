@@ -118,6 +118,18 @@ void AddGlmOrderClause(const OptionSet &glm, QStringList &recorded)
     recorded << text.trimmed() + QLatin1Char(')');
 }
 
+void AddModelClauses(int analysisType, const OptionSet &set, QStringList &recorded)
+{
+    if (analysisType == 6) {
+        AddGlmCovariatesClause(set, recorded);
+        AddGlmInteractionsClause(set, recorded);
+        if (set.item(QStringLiteral("Method")) == kGlmHierarchical)
+            AddGlmOrderClause(set, recorded);
+    } else if (analysisType == 9 && set.item(QStringLiteral("Method")) == kMultRegHierarchical) {
+        AddMultRegOrderClause(set, recorded);
+    }
+}
+
 // ---- Readers -------------------------------------------------------------------------------
 
 void ReadGlmCovariatesClause(OptionSet &glm)

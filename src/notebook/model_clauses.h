@@ -26,6 +26,10 @@ void AddGlmCovariatesClause(const OptionSet &glm, QStringList &recorded);
 void AddGlmInteractionsClause(const OptionSet &glm, QStringList &recorded);
 // "ORDER((group 1)(group 2) > (group 6))" as one item (method "Hierarchical").
 void AddGlmOrderClause(const OptionSet &glm, QStringList &recorded);
+// What the recorder writes for code 6 (covariates, interactions and, for the
+// hierarchical method, the order) and code 9 (the order, for the
+// hierarchical-entry method); nothing for other codes.
+void AddModelClauses(int analysisType, const OptionSet &set, QStringList &recorded);
 
 // ---- Readers (script runs) ----------------------------------------------------------
 // Every X row "Nominal", then the X variables named by COVAR "Quantitative".

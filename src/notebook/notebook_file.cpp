@@ -385,6 +385,18 @@ QString NotebookTextExport(const NotebookModel &model)
     return out;
 }
 
+QString PagePlainText(const QString &content)
+{
+    QString text = content;
+    if (text.endsWith(kCrLf))
+        text.chop(2);
+    else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    text.replace(kCrLf, QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 QString NotebookRtfExport(const NotebookModel &model, const QString &fontFamily, double pointSize)
 {
     QTextDocument document;
@@ -407,14 +419,7 @@ QString NotebookRtfExport(const NotebookModel &model, const QString &fontFamily,
         if (LooksLikeRtf(item.content) && ReadRtf(item.content, page)) {
             cursor.insertFragment(QTextDocumentFragment(&page));
         } else {
-            QString text = item.content;
-            if (text.endsWith(kCrLf))
-                text.chop(2);
-            else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
-                text.chop(1);
-            text.replace(kCrLf, QStringLiteral("\n"));
-            text.replace(u'\r', u'\n');
-            cursor.insertText(text, plain);
+            cursor.insertText(PagePlainText(item.content), plain);
         }
         cursor.insertBlock(QTextBlockFormat(), plain);
         cursor.insertText(QString(QChar(kFormFeed)), plain);

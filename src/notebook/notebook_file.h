@@ -72,6 +72,10 @@ QString NotebookTextExport(const NotebookModel &model);
 // font.
 QString NotebookRtfExport(const NotebookModel &model, const QString &fontFamily, double pointSize);
 
+// A plain page's content as a text document takes it: without the line end
+// that closes its last line, and "\n" for every other CR LF, CR or LF.
+QString PagePlainText(const QString &content);
+
 // What the save dialog's filter asks for (its 1-based index).
 enum class NotebookSaveKind { Notebook = 1, Text = 2, RichText = 3, AllFiles = 4 };
 // The save dialog's filter, "|"-separated as name|pattern pairs.

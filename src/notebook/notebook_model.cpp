@@ -12,6 +12,15 @@ namespace {
 const QDate kDayZero(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
 
+NotebookItem makeTab(const QString &name)
+{
+    NotebookItem tab;
+    tab.isTab = true;
+    tab.level = 0;
+    tab.title = name;
+    return tab;
+}
+
 } // namespace
 
 double DateTimeToDayNumber(const QDateTime &moment)
@@ -122,11 +131,7 @@ void NotebookModel::clear()
 
 int NotebookModel::appendTab(const QString &name)
 {
-    NotebookItem tab;
-    tab.isTab = true;
-    tab.level = 0;
-    tab.title = name;
-    insertItem(count(), tab);
+    insertItem(count(), makeTab(name));
     return count() - 1;
 }
 
@@ -175,16 +180,12 @@ int NotebookModel::addPage(const QString &title, const QString &dataFile, const 
 
 int NotebookModel::splitTab(const QString &name, bool after)
 {
-    NotebookItem tab;
-    tab.isTab = true;
-    tab.level = 0;
-    tab.title = name;
     int position = 0;
     if (isPage(m_selected) && parentOf(m_selected) >= 0)
         position = m_selected + (after ? 1 : 0);
     // The pages from the position to the end of the old tab now follow the
     // new tab, so they become its pages.
-    insertItem(position, tab);
+    insertItem(position, makeTab(name));
     ModifiedBN = true;
     return position;
 }

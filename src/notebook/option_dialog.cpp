@@ -50,12 +50,6 @@ void showItems(QComboBox *combo, const QStringList &items)
     }
 }
 
-QString radioGroupKey(const OptionRow &row)
-{
-    const auto underscore = row.name.indexOf(QLatin1Char('_'));
-    return underscore < 0 ? QLatin1Char('#') + row.parent : row.name.left(underscore).toUpper();
-}
-
 } // namespace
 
 TOptionDialog::TOptionDialog(OptionSet &set, QWidget *parent) : QDialog(parent), m_set(set)
@@ -170,8 +164,7 @@ void TOptionDialog::addControl(int rowIndex)
     }
     case ControlKind::RadioButton: {
         auto *button = new QRadioButton(row.caption, this);
-        const QString key = radioGroupKey(row);
-        QButtonGroup *&group = m_buttonGroups[key];
+        QButtonGroup *&group = m_buttonGroups[row.radioGroup()];
         if (!group)
             group = new QButtonGroup(this);
         group->addButton(button);

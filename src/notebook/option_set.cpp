@@ -41,13 +41,6 @@ void applyValueText(SettingsEntry &e, const QString &value)
     }
 }
 
-// The group of a radio button: its key, or for a button without "_" its parent.
-QString radioGroupOf(const OptionEntry &e)
-{
-    const QString key = e.radioKey();
-    return key.isEmpty() ? QLatin1Char('#') + e.row().parent : key.toUpper();
-}
-
 } // namespace
 
 double NumEditValue(const QString &text, double rangeMinimum)
@@ -97,11 +90,11 @@ void OptionEntry::setChecked(bool on)
 {
     if (on && kind() == ControlKind::RadioButton) {
         // Checking a button unchecks the others of its group.
-        const QString group = radioGroupOf(*this);
+        const QString group = m_row->radioGroup();
         for (SettingsEntry &other : m_set.entries()) {
             auto *button = static_cast<OptionEntry *>(&other);
             if (button != this && other.kind() == ControlKind::RadioButton && other.checked()
-                && radioGroupOf(*button) == group)
+                && button->row().radioGroup() == group)
                 other.setChecked(false);
         }
     }

@@ -1,5 +1,11 @@
 #include "notebook/option_table.h"
 
+QString OptionRow::radioGroup() const
+{
+    const auto underscore = name.indexOf(QLatin1Char('_'));
+    return underscore <= 0 ? QLatin1Char('#') + parent : name.left(underscore).toUpper();
+}
+
 const OptionRow *DialogTable::find(const QString &name) const
 {
     for (const OptionRow &row : rows)

@@ -69,6 +69,9 @@ struct OptionRow
     QString after;         // a label after the control ("values.")
 
     QString creationValue() const { return hasScriptDef ? scriptDef : def; }
+    // The group a radio button belongs to: the upper-cased part of its name
+    // before "_", or for a name without one, its parent group.
+    QString radioGroup() const;
 };
 
 struct DialogTable

@@ -124,14 +124,7 @@ void RecordScriptCommand(int analysisType)
             if (analysisType == 7)
                 listForm = set->checked(QStringLiteral("TypeOfMatrix_Square")) ? 1 : 2;
             // The model clauses come before the dialog's options.
-            if (analysisType == 6) {
-                AddGlmCovariatesClause(*set, RecordedOptions);
-                AddGlmInteractionsClause(*set, RecordedOptions);
-                if (set->item(QStringLiteral("Method")) == 2)
-                    AddGlmOrderClause(*set, RecordedOptions);
-            } else if (analysisType == 9 && set->item(QStringLiteral("Method")) == 0) {
-                AddMultRegOrderClause(*set, RecordedOptions);
-            }
+            AddModelClauses(analysisType, *set, RecordedOptions);
             ExtractAnalysisOptions(analysisType, *set, RecordedOptions);
             writeCommand(QLatin1String(kind->word), listForm);
         }
