@@ -2,6 +2,7 @@
 
 #include "app/file_helpers.h"
 #include "platform/archive/zip_archive.h"
+#include "platform/archive/zip_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,10 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -23,21 +21,12 @@ namespace project {
 
 namespace {
 
+using archive::lastZipError;
+using archive::systemError;
+using archive::zipErrorText;
+using archive::ZipHandle;
+
 const QString kDbfMember = QStringLiteral("NtrProj.dbf");
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString zipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
 
 void syncPath(const QString &path, bool folder)
 {
@@ -50,28 +39,6 @@ void syncPath(const QString &path, bool folder)
     if (rc != 0 && !folder)
         throw ArchiveError(QStringLiteral("%1: %2").arg(path, systemError(error)));
 }
-
-// rename() that never replaces an existing file.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to, int &error)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return false;
-    if (::link(from.constData(), to.constData()) != 0) {
-        error = errno;
-        return false;
-    }
-    ::unlink(from.constData());
-    return true;
-}
-
-struct ZipDiscard
-{
-    void operator()(zip_t *z) const { zip_discard(z); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
 void packProgress(zip_t *, double done, void *state)
 {
@@ -114,51 +81,31 @@ bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uin
         zip_fclose(file);
         return false;
     }
-    bool ok = true;
-    bool readFailed = false;
     zip_uint64_t total = 0;
-    std::unique_ptr<char[]> buffer(new char[1 << 16]);
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.get(), 1 << 16);
-        if (n < 0) {
-            ok = false;
-            readFailed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<zip_uint64_t>(n);
-        if (total > declared) {
-            // More than it said it holds: a crafted or damaged member.
-            ok = false;
-            reason = damaged;
-            break;
-        }
-        const char *p = buffer.get();
-        zip_int64_t left = n;
-        while (left > 0) {
-            const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
-                ok = false;
-                break;
+    bool refused = false;  // stopped here, not by the reading
+    bool ok = archive::readOpenMember(
+        file,
+        [&](const char *p, zip_int64_t n, QString &why) {
+            refused = true;
+            total += static_cast<zip_uint64_t>(n);
+            if (total > declared) {
+                // More than it said it holds: a crafted or damaged member.
+                why = damaged;
+                return false;
             }
-            p += written;
-            left -= written;
-        }
-        if (!ok)
-            break;
-    }
+            if (!archive::writeAll(fd, p, n, why)) {
+                why = QStringLiteral("%1: %2").arg(path, why);
+                return false;
+            }
+            refused = false;
+            return true;
+        },
+        reason);
     // The checksum is confirmed only by the last read and the close.
-    const int closeCode = zip_fclose(file);
-    if (ok && (closeCode != 0 || total != declared)) {
+    if ((!ok && !refused) || (ok && total != declared)) {
         ok = false;
-        readFailed = true;
-    }
-    if (readFailed)
         reason = encrypted ? wrongPassword : damaged;
+    }
     if (ok && ::fsync(fd) != 0) {
         reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
         ok = false;
@@ -229,18 +176,18 @@ void PackMembers(const QString &folder, const QStringList &members, const QStrin
     for (const auto &[path, name] : found) {
         zip_source_t *source = zip_source_file(z.get(), path.toUtf8().constData(), 0, 0);
         if (!source)
-            throw ArchiveError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(z.get()))));
+            throw ArchiveError(QStringLiteral("%1: %2").arg(path, lastZipError(z.get())));
         const zip_int64_t index = zip_file_add(z.get(), name.toLatin1().constData(), source, ZIP_FL_ENC_GUESS);
         if (index < 0) {
             zip_source_free(source);
-            throw ArchiveError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(z.get()))));
+            throw ArchiveError(QStringLiteral("%1: %2").arg(path, lastZipError(z.get())));
         }
         zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     zip_register_progress_callback_with_state(z.get(), 0.01, packProgress, nullptr,
                                               const_cast<Progress *>(&progress));
     if (zip_close(z.get()) != 0) {
-        const QString text = QString::fromUtf8(zip_strerror(z.get()));
+        const QString text = lastZipError(z.get());
         QFile::remove(temp);
         throw ArchiveError(QStringLiteral("Unable to write %1: %2").arg(archivePath, text));
     }
@@ -300,11 +247,7 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
         const char *raw = zip_get_name(z.get(), index, ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         const QString safe = archive::safeMemberPath(name);
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        const bool symlink = zip_file_get_external_attributes(z.get(), index, 0, &opsys, &attributes) == 0
-                             && opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-        if (safe.isEmpty() || symlink)
+        if (safe.isEmpty() || archive::isSymlinkMember(z.get(), index))
             throw ArchiveError(QStringLiteral("unsafe member name %1").arg(name));
         const QString canonical = safe.contains(QLatin1Char('/')) ? QString() : CanonicalMemberName(safe);
         if (canonical.isEmpty())
@@ -368,7 +311,8 @@ void CommitStagedProject(const QString &stagingFolder, const QString &targetFold
     QStringList moved;
     for (const QString &name : staged) {
         int error = 0;
-        if (!renameNoReplace(QDir(stagingFolder).filePath(name).toUtf8(), target.filePath(name).toUtf8(), error)) {
+        if (!archive::renameNoReplace(QDir(stagingFolder).filePath(name).toUtf8(), target.filePath(name).toUtf8(),
+                                      error)) {
             for (const QString &done : moved)
                 QFile::remove(target.filePath(done));
             throw ArchiveError(QStringLiteral("%1: %2").arg(target.filePath(name), systemError(error)));

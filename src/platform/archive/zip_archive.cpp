@@ -1,5 +1,7 @@
 #include "platform/archive/zip_archive.h"
 
+#include "platform/archive/zip_support.h"
+
 #include <QSaveFile>
 
 #include <zip.h>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,31 +21,6 @@
 namespace archive {
 
 namespace {
-
-struct ZipDiscard
-{
-    void operator()(zip_t *z) const { zip_discard(z); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
-
-QString zipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
-
-QString lastZipError(zip_t *z)
-{
-    return QString::fromUtf8(zip_strerror(z));
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray realPath(const QByteArray &path)
 {
@@ -60,15 +36,6 @@ bool isInside(const QByteArray &root, const QByteArray &path)
         return true;
     const QByteArray prefix = root.endsWith('/') ? root : root + '/';
     return path.startsWith(prefix);
-}
-
-bool isSymlinkMember(zip_t *z, zip_uint64_t index)
-{
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0)
-        return false;
-    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
 bool exists(const QByteArray &path)
@@ -103,36 +70,6 @@ bool makeFolders(const QByteArray &root, const QString &relative, QByteArray &ca
     return true;
 }
 
-// Reads an open member to its end, handing each piece to sink (which may
-// refuse it with a reason), and closes it. A wrong password or damaged data
-// can show only at the last read or at the close, so both are checked.
-bool readOpenMember(zip_file_t *file, const std::function<bool(const char *, zip_int64_t, QString &)> &sink,
-                    QString &error)
-{
-    bool ok = true;
-    std::unique_ptr<char[]> buffer(new char[65536]);
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.get(), 65536);
-        if (n < 0) {
-            error = QString::fromUtf8(zip_file_strerror(file));
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!sink(buffer.get(), n, error)) {
-            ok = false;
-            break;
-        }
-    }
-    const int closeCode = zip_fclose(file);
-    if (ok && closeCode != 0) {
-        error = zipErrorText(closeCode);
-        ok = false;
-    }
-    return ok;
-}
-
 // Reads one member into a temporary file in folder and renames it to
 // target. Returns false with the reason; the temporary file never stays.
 bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const QByteArray &folder,
@@ -155,22 +92,7 @@ bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const
     }
 
     bool ok = readOpenMember(
-        file,
-        [fd](const char *p, zip_int64_t left, QString &reason) {
-            while (left > 0) {
-                const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
-                if (written < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    reason = systemError(errno);
-                    return false;
-                }
-                p += written;
-                left -= written;
-            }
-            return true;
-        },
-        error);
+        file, [fd](const char *p, zip_int64_t n, QString &reason) { return writeAll(fd, p, n, reason); }, error);
 
     if (ok) {
         ::fchmod(fd, 0644);
@@ -192,26 +114,13 @@ bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const
 
     if (ok) {
         // Never replace a file that appeared meanwhile.
-        if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        int renameError = 0;
+        if (renameNoReplace(temp, target, renameError))
             return true;
-        }
-        if (errno == EEXIST) {
+        if (renameError == EEXIST) {
             keptExisting = true;
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            // File systems without the no-replace rename: a hard link fails
-            // in the same way when the name is taken.
-            if (::link(temp.constData(), target.constData()) == 0) {
-                ::unlink(temp.constData());
-                return true;
-            }
-            if (errno == EEXIST)
-                keptExisting = true;
-            else {
-                error = systemError(errno);
-                ok = false;
-            }
         } else {
-            error = systemError(errno);
+            error = systemError(renameError);
             ok = false;
         }
     }
