@@ -36,14 +36,6 @@ const QString kDataHistory = QStringLiteral("DATA FILES");
 const QString kSiblingTable = QStringLiteral("NTRPROJ.DBF");
 const QString kOptions = QStringLiteral("OPTIONS");
 
-QString changedExtension(const QString &path, const QString &extension)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return info.dir().filePath((dot < 0 ? name : name.left(dot)) + extension);
-}
-
 bool samePath(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
@@ -92,7 +84,7 @@ bool readWpjBool(const QString &tableName, const QString &key, bool def)
 // taken for a real one by other readers of the table.
 void dropUselessIndexFile(const QString &tableName)
 {
-    const QString idx = FindFileNoCase(changedExtension(tableName, QStringLiteral(".IDX")));
+    const QString idx = FindFileNoCase(WithExtension(tableName, QStringLiteral(".IDX")));
     const QFileInfo info(idx);
     if (!info.exists())
         return;
@@ -217,7 +209,7 @@ bool DataSet::OpenDataFile(const QString &DbFileName)
     // A loose table becomes a packed project beside it. Converting onto the
     // open project's own archive must first close that project.
     if (looseTable) {
-        const QString target = changedExtension(name, QStringLiteral(".kprj"));
+        const QString target = WithExtension(name, QStringLiteral(".kprj"));
         if (isOpen() && samePath(target, ProjectFileName)) {
             if (!CloseDataFile())
                 return false;
@@ -500,7 +492,7 @@ bool DataSet::SaveNpkFile(const QString &SingleFileName, bool Reopen)
         // The archive is replaced: the lock on the old one guards nothing.
         const bool relock = m_projectLock.isHeld() && samePath(m_projectLock.path(), SingleFileName);
         project::PackMembers(ProjectWorkFolder, project::SavedMembers(), SingleFileName,
-                             changedExtension(SingleFileName, ProjectFileExt + QStringLiteral(".bak")),
+                             WithExtension(SingleFileName, ProjectFileExt + QStringLiteral(".bak")),
                              [](int percent) { ShowProgress(ProgressCaption, false, percent); });
         // After packing: the packed copy keeps its earlier value.
         ClearSupModified(ProjectWorkFolder + QStringLiteral("NtrProj.dbf"));

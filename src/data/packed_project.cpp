@@ -9,9 +9,11 @@
 #include "app/startup_state.h"
 #include "data/project_archive.h"
 #include "data/side_file_text.h"
+#include "data/variable_info.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/xbase/table.h"
+#include "stats/core/shared_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,16 +24,6 @@ namespace {
 
 const QString kMemberBase = QStringLiteral("NtrProj");
 const QString kStoringCaption = QStringLiteral("Storing data file");
-constexpr double kSystemMissing = -1.66e308;
-constexpr double kIntegerMissing = -214748364;
-
-QString withExtension(const QString &path, const QString &extension)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return info.dir().filePath((dot < 0 ? name : name.left(dot)) + extension);
-}
 
 void showStep(const QString &caption, double percent)
 {
@@ -69,11 +61,6 @@ std::size_t reencodeSideFiles(const QString &folder, bool toLegacy)
     return total;
 }
 
-bool isKeyField(const xbase::Field &field)
-{
-    return QString::fromStdString(field.name).compare(QLatin1String("R3C_N0"), Qt::CaseInsensitive) == 0;
-}
-
 std::size_t convertTableTextFields(const QString &tablePath, bool toLegacy)
 {
     std::size_t replaced = 0;
@@ -83,7 +70,7 @@ std::size_t convertTableTextFields(const QString &tablePath, bool toLegacy)
     std::vector<int> narrowed;
     for (int i = 0; i < table.fieldCount(); ++i) {
         const xbase::Field &f = table.field(i);
-        if (isKeyField(f))
+        if (IsKeyFieldName(QString::fromStdString(f.name)))
             continue;
         const std::string length = std::to_string(f.length);
         if (toLegacy && f.kind == xbase::FieldKind::WideText) {
@@ -178,8 +165,8 @@ void copyRecords(xbase::Table &old, xbase::Table &target)
             if (old.isNull(i))
                 continue;
             const auto number = old.getNumber(i);
-            if ((f.kind == xbase::FieldKind::Float && number && *number == kSystemMissing)
-                || (f.kind == xbase::FieldKind::Integer && number && *number == kIntegerMissing)) {
+            if ((f.kind == xbase::FieldKind::Float && number && *number == SystemMissingValue)
+                || (f.kind == xbase::FieldKind::Integer && number && *number == IntegerMissingValue)) {
                 target.setNull(j);
             } else if (f.kind == xbase::FieldKind::Blob) {
                 // Picture cells carry their key after "IMG="; an empty cell stays empty.
@@ -233,13 +220,13 @@ bool SaveNewNpkFile(const QString &Location, const QString &SingleFileName, bool
 {
     const bool toLegacy = QFileInfo(SingleFileName).suffix().compare(QLatin1String("kprj"), Qt::CaseInsensitive) != 0;
     const QString extension = toLegacy ? QStringLiteral(".kpj") : QStringLiteral(".kprj");
-    const QString archive = withExtension(SingleFileName, extension);
+    const QString archive = WithExtension(SingleFileName, extension);
     bool ok = false;
     try {
         if (membersLegacy != toLegacy)
             ConvertProjectMembers(Location, toLegacy);
         project::PackMembers(Location, project::NewProjectMembers(), archive,
-                             withExtension(SingleFileName, extension + QStringLiteral(".bak")), storingProgress());
+                             WithExtension(SingleFileName, extension + QStringLiteral(".bak")), storingProgress());
         deleteMembers(Location, project::NewProjectMembers());
         ok = true;
     } catch (const std::exception &e) {

@@ -2,6 +2,7 @@
 
 #include "app/file_helpers.h"
 #include "app/message_boxes.h"
+#include "app/settings_text.h"
 #include "app/startup_state.h"
 #include "platform/codepage.h"
 
@@ -14,14 +15,12 @@ namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
 
+// UTF-8 after a byte-order mark; else as settings texts are read.
 QString decodeText(const QByteArray &bytes)
 {
     if (bytes.startsWith(kBom))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (codepage::looksLikeUtf8(view))
-        return QString::fromUtf8(bytes);
-    return QString::fromStdString(codepage::decode(view));
+    return DecodeSettingsText(bytes);
 }
 
 } // namespace
@@ -112,13 +111,17 @@ std::size_t WriteSideFile(const QString &path, const QStringList &lines, SideTex
     return unencodable;
 }
 
-QString SideFilePath(const QString &tableFile, const QString &extension)
+QString WithExtension(const QString &path, const QString &extension)
 {
-    const QFileInfo info(tableFile);
+    const QFileInfo info(path);
     const QString name = info.fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? name : name.left(dot);
-    return FindFileNoCase(info.dir().filePath(base + QLatin1Char('.') + extension.toLower()));
+    return info.dir().filePath((dot < 0 ? name : name.left(dot)) + extension);
+}
+
+QString SideFilePath(const QString &tableFile, const QString &extension)
+{
+    return FindFileNoCase(WithExtension(tableFile, QLatin1Char('.') + extension.toLower()));
 }
 
 QString DataSideFilePath(const QString &extension)

@@ -63,6 +63,10 @@ std::size_t WriteSideFile(const QString &path, const QStringList &lines, SideTex
 // The same for bytes already encoded.
 void WriteSideFileBytes(const QString &path, const QByteArray &bytes);
 
+// The path with its extension (the part of the file name from the last
+// ".") replaced by `extension`, which starts with its own ".".
+QString WithExtension(const QString &path, const QString &extension);
+
 // The side file of a table: the existing file named like the table with the
 // given extension ("str", "vlb", ...) in any letter case, or, when there is
 // none, the table's base name with the extension in lower case.
