@@ -41,7 +41,6 @@ TDataForm *DataForm = nullptr;
 
 namespace {
 
-const QString kKeyField = QStringLiteral("R3C_N0");
 constexpr int kMemoPageText = 0, kMemoPageRich = 1, kMemoPagePicture = 2;
 
 QTableView *makeGrid(const QString &name, QWidget *parent)
@@ -186,21 +185,14 @@ TDataForm::TDataForm(QWidget *parent)
     SetTabs.changed = [this] { UpdateSets(); };
     UpdateSets();
 
-    connect(DataGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (current.row() != previous.row())
-                    currentRowChanged(current.row());
-                if (current.column() != previous.column() || current.row() != previous.row())
-                    DataGridColEnter(DataGrid);
-            });
-    connect(DataGrid2->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (current.row() != previous.row())
-                    currentRowChanged(current.row());
-                if (current.column() != previous.column() || current.row() != previous.row())
-                    DataGridColEnter(DataGrid2);
-            });
     for (QTableView *grid : {DataGrid, DataGrid2}) {
+        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, grid](const QModelIndex &current, const QModelIndex &previous) {
+                    if (current.row() != previous.row())
+                        currentRowChanged(current.row());
+                    if (current.column() != previous.column() || current.row() != previous.row())
+                        DataGridColEnter(grid);
+                });
         connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [grid](int column) {
             const QModelIndex current = grid->currentIndex();
             grid->setCurrentIndex(grid->model()->index(current.isValid() ? current.row() : 0, column));
@@ -312,8 +304,7 @@ void TDataForm::ApplyVariableDisplay(int Index)
 {
     if (Index < 0 || Index >= m_model->columnCount())
         return;
-    const bool key = Index < Data().FieldListBox.size()
-                     && Data().FieldListBox[Index].compare(kKeyField, Qt::CaseInsensitive) == 0;
+    const bool key = Index < Data().FieldListBox.size() && IsKeyFieldName(Data().FieldListBox[Index]);
     DataGrid->setColumnHidden(Index, key);
     DataGrid->horizontalHeader()->resizeSection(Index, columnWidthFor(Index));
 }

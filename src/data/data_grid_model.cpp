@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kMaxCachedCells = 20000;
-const QString kKeyField = QStringLiteral("R3C_N0");
 
 quint64 cacheKey(std::uint32_t recno, int column)
 {
@@ -265,7 +264,7 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
     // Memo, rich-text and picture cells are edited in the memo pane.
     if (field.isMemo() || field.isBinaryMemo())
         return f;
-    if (QString::fromStdString(field.name).compare(kKeyField, Qt::CaseInsensitive) == 0)
+    if (IsKeyFieldName(QString::fromStdString(field.name)))
         return f;
     if (index.column() < VarInfoList.count() && VarInfoList[index.column()].ReadOnly)
         return f;

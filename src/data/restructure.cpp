@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kKeyField = QStringLiteral("R3C_N0");
-
 xbase::Table &dataTable()
 {
     return TheDataSet().Table1;
@@ -417,7 +415,7 @@ void ApplyVariableOrder(const QStringList &order)
         for (int i = 0; i < t.fieldCount(); ++i) {
             const xbase::Field &f = t.field(i);
             const QString name = QString::fromStdString(f.name);
-            if (name.compare(kKeyField, Qt::CaseInsensitive) == 0)
+            if (IsKeyFieldName(name))
                 continue;
             int p = -1;
             for (int k = 0; k < order.size(); ++k)

@@ -45,6 +45,13 @@ int FieldSizeOf(const xbase::Field &field);
 // Text types: ftString and ftWideString.
 bool IsTextType(TFieldType type);
 
+// The hidden key field "R3C_N0" every data table carries (any letter case):
+// no variable of the user's, never shown, edited or converted.
+inline bool IsKeyFieldName(const QString &name)
+{
+    return name.compare(QLatin1String("R3C_N0"), Qt::CaseInsensitive) == 0;
+}
+
 // Limit of a new variable's display width.
 inline constexpr int kMaxNewDisplayWidth = 50;
 
