@@ -1,17 +1,15 @@
 #pragma once
-// Shared set-up of the data model tests: a temporary home with the start-up
-// state, the interaction service answering by itself, and the shared lists
-// of the open data file emptied before and after each test.
-#include "app/interaction.h"
+// Shared set-up of the data model tests: the started state of
+// StartedStateTest, and the shared lists of the open data file emptied
+// before and after each test.
 #include "app/project_state.h"
-#include "app/startup_state.h"
 #include "data/structure_file.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
 #include "platform/xbase/table.h"
-#include "temp_home.h"
 #include "zip_maker.h"
 #include "../app/file_utils.h"
+#include "../app/started_state_fixture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -61,22 +59,14 @@ inline std::vector<std::pair<QString, QByteArray>> zipEntries(const QString &pat
     return out;
 }
 
-class DataModelTest : public ::testing::Test
+class DataModelTest : public StartedStateTest
 {
 protected:
-    ScopedTempHome home;
-    QString exe = home.root() + "program/";
-    QString windows = home.root() + "etc/";
     QString folder;  // holds the test's data table
 
     void SetUp() override
     {
-        QDir().mkpath(exe);
-        QDir().mkpath(windows);
-        InitialiseStartupState(exe, windows);
-        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-        InteractionService::instance().clearShownBoxes();
-        InteractionService::instance().clearQueuedAnswers();
+        StartedStateTest::SetUp();
         resetModel();
         folder = home.root() + "data/";
         QDir().mkpath(folder);
@@ -84,8 +74,7 @@ protected:
     void TearDown() override
     {
         resetModel();
-        FinaliseStartupState();
-        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
+        StartedStateTest::TearDown();
     }
 
     static void resetModel()
