@@ -120,11 +120,6 @@ void ChartBook::MnuDeleteClick()
 
 void ChartBook::DeleteAllCharts()
 {
-    // From the last page to the first, as the list shows them.
-    while (!m_pages.empty()) {
-        m_titles.removeLast();
-        m_pages.pop_back();
-    }
     resetToStart();
     emit pageCountChanged(0);
     emit listChanged();

@@ -48,6 +48,16 @@ struct AxisSetup
         min = std::min(a, b);
         max = std::max(a, b);
     }
+    // The page's range, step and scale; a fixed logarithmic axis starts at 0
+    // at the lowest.
+    void fromPage(double a, double b, double gap, bool logarithmic)
+    {
+        setRange(a, b);
+        step = gap;
+        log = logarithmic;
+        if (log && !automatic && min < 0)
+            min = 0;
+    }
     QString format() const { return DecimalFormatMask(decimals) + suffix; }
 };
 
@@ -263,11 +273,7 @@ void PageRenderer::applyCommonAxes()
 
     // Bottom axis from the page, or automatic.
     if (m_page.GXMax != m_page.GXmin) {
-        r.bottom.setRange(m_page.GXmin, m_page.GXMax);
-        r.bottom.step = m_page.GXGap;
-        r.bottom.log = m_page.optionBit(kLogBottomBit);
-        if (r.bottom.log && !r.bottom.automatic && r.bottom.min < 0)
-            r.bottom.min = 0;
+        r.bottom.fromPage(m_page.GXmin, m_page.GXMax, m_page.GXGap, m_page.optionBit(kLogBottomBit));
     } else {
         r.bottom.automatic = true;
         r.bottom.log = m_view.rememberedBottomLog;
@@ -282,13 +288,8 @@ void PageRenderer::applyCommonAxes()
         r.left.step = kept.step;
         r.left.log = kept.log;
     }
-    if (m_page.GYmax != m_page.GYmin) {
-        r.left.setRange(m_page.GYmin, m_page.GYmax);
-        r.left.step = m_page.GYgap;
-        r.left.log = m_page.optionBit(kLogLeftBit);
-        if (r.left.log && !r.left.automatic && r.left.min < 0)
-            r.left.min = 0;
-    }
+    if (m_page.GYmax != m_page.GYmin)
+        r.left.fromPage(m_page.GYmin, m_page.GYmax, m_page.GYgap, m_page.optionBit(kLogLeftBit));
 
     r.bottom.decimals = r.top.decimals = NbDecimalsDigit(m_page.NbDecimals, 0);
     r.left.decimals = NbDecimalsDigit(m_page.NbDecimals, 1);

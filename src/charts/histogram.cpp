@@ -153,8 +153,7 @@ QVector<QPointF> NormalCurvePoints(const NormalCurveStats &stats, double axisMin
     // follows the bars whatever the number of classes.
     const double f = 100.0 * classWidth / (b - a);
     points.reserve(101);
-    points.push_back(QPointF(a, f * NormalExpectedCount(stats, a - m, a)));
-    for (int i = 1; i <= 100; ++i) {
+    for (int i = 0; i <= 100; ++i) {
         const double x = a + i * m;
         points.push_back(QPointF(x, f * NormalExpectedCount(stats, x - m, x)));
     }
