@@ -658,20 +658,22 @@ void TScriptEditor::GotoLine1Click()
     Editor1->setFocus();
 }
 
-void TScriptEditor::Find1Click()
+void TScriptEditor::showFindDialog(bool replace)
 {
     if (!m_findDialog)
         m_findDialog = new TScriptFindDialog(this);
     if (InteractionService::instance().isInteractive())
-        m_findDialog->showAs(false);
+        m_findDialog->showAs(replace);
+}
+
+void TScriptEditor::Find1Click()
+{
+    showFindDialog(false);
 }
 
 void TScriptEditor::Replace1Click()
 {
-    if (!m_findDialog)
-        m_findDialog = new TScriptFindDialog(this);
-    if (InteractionService::instance().isInteractive())
-        m_findDialog->showAs(true);
+    showFindDialog(true);
 }
 
 void TScriptEditor::notFound()
@@ -898,17 +900,11 @@ void TScriptEditor::startCommandLineScript()
     const bool namesScript = QFileInfo(argument).suffix().compare(QLatin1String("scr"), Qt::CaseInsensitive) == 0;
     const QString file = FindFileNoCase(namesScript ? argument : argument + QStringLiteral(".SCR"));
     const bool batch = !InteractionService::instance().isInteractive();
-    if (!QFileInfo(file).isFile()) {
-        if (!namesScript)
-            return;
-        ShowErrorMessage(QStringLiteral("Cannot run ") + argument);
-        if (batch) {
-            SetProgramExitCode(2);
-            RequestProgramEnd();
-        }
+    const bool exists = QFileInfo(file).isFile();
+    // A first argument without the .SCR ending is a script only when one exists.
+    if (!exists && !namesScript)
         return;
-    }
-    if (!OpenScriptFile(file)) {
+    if (!exists || !OpenScriptFile(file)) {
         ShowErrorMessage(QStringLiteral("Cannot run ") + argument);
         if (batch) {
             SetProgramExitCode(2);

@@ -144,6 +144,7 @@ private:
     void loadDroppedFile(const QString &file);
     bool escapePressed();
     bool writeTo(const QString &fileName);
+    void showFindDialog(bool replace);
     bool find(bool showNotFound);
     void notFound();
     void placeMemoLabel();
