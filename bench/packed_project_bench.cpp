@@ -5,6 +5,7 @@
 //
 // The table bytes are records of digits and text with some variation, so
 // that deflate has real work to do.
+#include "bench_timing.h"
 #include "data/project_archive.h"
 
 #include <QByteArray>
@@ -15,21 +16,12 @@
 
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 
 namespace {
-
-template <class F>
-double seconds(F &&f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 long peakMegabytes()
 {

@@ -1,11 +1,11 @@
 // Times vmatrix::SortRows on 1,000,000 rows of two columns against std::sort
 // of the same rows, once with random keys and once with keys drawn from five
 // values. Prints the ratios; exits 1 when one is above 3.
+#include "bench_timing.h"
 #include "app/vmatrix.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -13,14 +13,6 @@
 namespace {
 
 constexpr std::int64_t kRows = 1000000;
-
-template <class F>
-double seconds(F &&f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 double ratioFor(const char *label, const std::vector<double> &keys)
 {
