@@ -8,6 +8,10 @@
 
 inline constexpr int kFileHistorySize = 10;
 
+inline const QString kDataFilesHistory = QStringLiteral("DATA FILES");
+inline const QString kNotebookFilesHistory = QStringLiteral("NOTEBOOK FILES");
+inline const QString kScriptFilesHistory = QStringLiteral("SCRIPT FILES");
+
 // The stored entries (existing files only, each once).
 QStringList FileHistoryEntries(const QString &section);
 // Puts file first (once) and writes the section. Nothing without a settings

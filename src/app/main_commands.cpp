@@ -414,14 +414,6 @@ const std::vector<CommandDef> &MainCommands()
     return table;
 }
 
-const CommandDef *FindMainCommand(const QString &name)
-{
-    for (const CommandDef &d : MainCommands())
-        if (name == QLatin1String(d.name))
-            return &d;
-    return nullptr;
-}
-
 const std::vector<RouteRow> &RoutingTable()
 {
     using R = RouteTarget;

@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class TMain;
@@ -60,12 +59,10 @@ struct CommandDef
     // items whose custom-menu Tag is 0.
     std::function<bool(const MenuContext &)> visible;
     std::function<bool(const MenuContext &)> enabled;
-    bool checkable = false;
     int icon = -1;  // a QStyle::StandardPixmap for buttons; -1: text
 };
 
 const std::vector<CommandDef> &MainCommands();
-const CommandDef *FindMainCommand(const QString &name);
 
 // Where a shared command goes, by the active child's Tag: nowhere, to the
 // child window, or to a command of the main window itself.

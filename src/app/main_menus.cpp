@@ -49,9 +49,6 @@
 
 namespace {
 
-const QString kDataHistory = QStringLiteral("DATA FILES");
-const QString kNotebookHistory = QStringLiteral("NOTEBOOK FILES");
-
 // File > Open: a dialog of this program's own (so that it has the
 // "Open as read-only" box), the kinds matched without case.
 bool askOpenDataDialog(QWidget *parent, const QString &folder, QString &file, bool &readOnly)
@@ -205,9 +202,9 @@ void TMain::buildCommands()
             EditForm->UpdateMenus();
         UpdateMenusButtons();
     });
-    fillHistoryMenu(menu(QStringLiteral("ReopenData")), kDataHistory, &TMain::OpenDataFromHistory);
-    fillHistoryMenu(menu(QStringLiteral("ReopenNotebook")), kNotebookHistory, &TMain::OpenNotebookFromHistory);
-    fillHistoryMenu(menu(QStringLiteral("ReopenScript")), QStringLiteral("SCRIPT FILES"),
+    fillHistoryMenu(menu(QStringLiteral("ReopenData")), kDataFilesHistory, &TMain::OpenDataFromHistory);
+    fillHistoryMenu(menu(QStringLiteral("ReopenNotebook")), kNotebookFilesHistory, &TMain::OpenNotebookFromHistory);
+    fillHistoryMenu(menu(QStringLiteral("ReopenScript")), kScriptFilesHistory,
                     &TMain::OpenScriptFromHistory);
     connect(WindowsMenu, &QMenu::aboutToShow, this, &TMain::fillWindowList);
 
@@ -361,7 +358,6 @@ void TMain::UpdateMenusButtons()
 
 void TMain::RefreshDataForm(bool dataOpen)
 {
-    applyRules(menuContext());
     if (DataForm) {
         DataForm->SetGridsReadOnly(!(dataOpen && hasRight(DataRight::ModifyData)));
         DataForm->EditVarBtn->setVisible(dataOpen && hasRight(DataRight::ModifyStructure));
@@ -473,7 +469,7 @@ void TMain::OpenDataClick()
         UpdateMenusButtons();
         return;
     }
-    if (DataForm ? DataForm->OpenDataFile(file) : TheDataSet().OpenDataFile(file)) {
+    if (openDataFile(file)) {
         AccessRights &rights = DataAccessRights;
         if (readOnly)
             rights.ModifyData = false;
@@ -493,12 +489,14 @@ void TMain::OpenDataClick()
 
 void TMain::OpenDataFromHistory(const QString &entry)
 {
-    const QString file = ResolveHistoryEntry(kDataHistory, entry);
-    if (DataForm)
-        DataForm->OpenDataFile(file);
-    else
-        TheDataSet().OpenDataFile(file);
+    openDataFile(ResolveHistoryEntry(kDataFilesHistory, entry));
     UpdateMenusButtons();
+}
+
+bool TMain::openDataFile(const QString &file)
+{
+    // Through the data window when it exists, so that it shows the file.
+    return DataForm ? DataForm->OpenDataFile(file) : TheDataSet().OpenDataFile(file);
 }
 
 void TMain::CloseDataClick()
@@ -560,7 +558,7 @@ void TMain::OpenNotebookFromHistory(const QString &entry)
 {
     if (!EditForm || EditForm->ClearNoteBook() == mrCancel)
         return;
-    EditForm->OpenNotebook(ResolveHistoryEntry(kNotebookHistory, entry));
+    EditForm->OpenNotebook(ResolveHistoryEntry(kNotebookFilesHistory, entry));
     ShowAnalysisWindowClick();
     UpdateMenusButtons();
 }
@@ -579,16 +577,16 @@ void TMain::SaveNotebookAsClick()
 
 // ---- Notebook editing ---------------------------------------------------------------------------------
 
-void TMain::toggleNotebookStyle(int style)
+void TMain::toggleNotebookStyle(FontStyle style)
 {
     if (EditForm && activeTag() == 3)
-        ToggleSelectionFontStyle(*EditForm->Memo1, static_cast<FontStyle>(style));
+        ToggleSelectionFontStyle(*EditForm->Memo1, style);
 }
 
-void TMain::BoldClick() { toggleNotebookStyle(static_cast<int>(FontStyle::Bold)); }
-void TMain::ItalicClick() { toggleNotebookStyle(static_cast<int>(FontStyle::Italic)); }
-void TMain::UnderlineClick() { toggleNotebookStyle(static_cast<int>(FontStyle::Underline)); }
-void TMain::StrikeoutClick() { toggleNotebookStyle(static_cast<int>(FontStyle::StrikeOut)); }
+void TMain::BoldClick() { toggleNotebookStyle(FontStyle::Bold); }
+void TMain::ItalicClick() { toggleNotebookStyle(FontStyle::Italic); }
+void TMain::UnderlineClick() { toggleNotebookStyle(FontStyle::Underline); }
+void TMain::StrikeoutClick() { toggleNotebookStyle(FontStyle::StrikeOut); }
 
 void TMain::NormalClick()
 {
@@ -774,7 +772,7 @@ void TMain::OpenScriptFromHistory(const QString &entry)
 {
     if (!ScriptEditor || (ScriptEditor->isModified() && !ScriptEditor->FormCloseQuery()))
         return;
-    ScriptEditor->OpenScriptFile(ResolveHistoryEntry(QStringLiteral("SCRIPT FILES"), entry));
+    ScriptEditor->OpenScriptFile(ResolveHistoryEntry(kScriptFilesHistory, entry));
     ShowScriptWindowClick();
     UpdateMenusButtons();
 }

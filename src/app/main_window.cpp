@@ -52,8 +52,6 @@ bool MenuUpdatesSuspended = true;
 
 namespace {
 
-const QString kDataHistory = QStringLiteral("DATA FILES");
-const QString kNotebookHistory = QStringLiteral("NOTEBOOK FILES");
 const QString kCaption = QStringLiteral("Tolvara v2.8.1");
 
 struct DesktopKey
@@ -353,9 +351,10 @@ void TMain::connectServices()
     };
     NotebookHooks.popUpGraph = [] { return PreferenceChecked(QStringLiteral("PopUpGraph")); };
     NotebookHooks.popUpStat = [] { return PreferenceChecked(QStringLiteral("PopUpStat")); };
-    NotebookHooks.notebookFontSize = [] { return PreferenceNumber(QStringLiteral("NotebookFontSize")) > 0
-                                                     ? PreferenceNumber(QStringLiteral("NotebookFontSize"))
-                                                     : 9; };
+    NotebookHooks.notebookFontSize = [] {
+        const int size = PreferenceNumber(QStringLiteral("NotebookFontSize"));
+        return size > 0 ? size : 9;
+    };
     NotebookHooks.listingDirectory = [] { return PreferenceText(QStringLiteral("ListingDirectory")); };
 }
 
@@ -456,10 +455,7 @@ void TMain::FirstActivation()
         if (extension == QLatin1String("dbf") || IsPackedProjectName(first)) {
             if (QFileInfo::exists(first)) {
                 // The path exactly as given: names differ by case here.
-                if (DataForm)
-                    DataForm->OpenDataFile(first);
-                else
-                    TheDataSet().OpenDataFile(first);
+                openDataFile(first);
             } else {
                 ShowErrorMessage(GetIntlString(0));
             }

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 
+enum class FontStyle;
 class InstanceGuard;
 class MdiChildForm;
 class QLabel;
@@ -105,6 +106,8 @@ public:
     MenuContext menuContext() const;
     void HideMenus(bool force = false);
     void UpdateMenusButtons();
+    // The data window's grids and structure button follow the rights, the
+    // status bar the open file (UpdateMenusButtons has set the menus).
     void RefreshDataForm(bool dataOpen);
     void RefreshMDIChild();
     // Runs a shared command by the active child's Tag.
@@ -206,7 +209,9 @@ private:
     void bringChildForward(MdiChildForm *child);
     void fillHistoryMenu(QMenu *menu, const QString &section, void (TMain::*open)(const QString &));
     void fillWindowList();
-    void toggleNotebookStyle(int style);
+    void toggleNotebookStyle(FontStyle style);
+    // Opens a data file through the data window (or the data set without one).
+    bool openDataFile(const QString &file);
     bool childFallback(MdiChildForm *child, ChildCommand command);
     void placeWindowButtons();
 
