@@ -701,10 +701,9 @@ void FieldValueDisplayText(const QString &fieldName, const QString &valueText, Q
         double value = StrToValue(valueText);
         if (value == SystemMissingValue && !TrimBlanks(valueText).isEmpty())
             return;  // not a number: shown as it is
-        if (value == IntegerMissingValue || value == SystemMissingValue)
-            value = -9999;
+        // Missing values, and -9999 itself, show as an empty cell.
         const int index = VarIndexOf(fieldName);
-        if (value == -9999 || index < 0) {
+        if (value == IntegerMissingValue || value == SystemMissingValue || value == -9999 || index < 0) {
             text.clear();
             return;
         }

@@ -1,19 +1,18 @@
 #include "app/dm.h"
 
 #include "app/edit_desc_dlg.h"
-#include "app/file_helpers.h"
 #include "app/flash_dlg.h"
 #include "app/message_boxes.h"
 #include "app/project_state.h"
 #include "app/random_generator.h"
 #include "app/startup_state.h"
 #include "app/text_format.h"
+#include "data/side_file_text.h"
 #include "platform/rtf/rtf_bookmarks.h"
 
 #include <QAbstractItemModel>
 #include <QBuffer>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -28,19 +27,9 @@ namespace {
 constexpr std::uint32_t kRandomKeyLimit = 2147483647;  // keys 0..2147483646
 constexpr int kFlashMilliseconds = 500;
 
-QString withExtension(const QString &path, const QString &extension)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return info.dir().filePath((dot < 0 ? name : name.left(dot)) + extension);
-}
-
 QString projectBaseName()
 {
-    const QString name = QFileInfo(ProjectFileName.isEmpty() ? DataFileName : ProjectFileName).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
+    return QFileInfo(ProjectFileName.isEmpty() ? DataFileName : ProjectFileName).completeBaseName();
 }
 
 QString cellText(const QAbstractItemModel *model, int row, int column, bool header)
@@ -80,7 +69,7 @@ void TDM::OpenSupDB()
     CloseSUP();
     if (DataFileName.isEmpty())
         throw sidedb::Error(QStringLiteral("No data file is open"));
-    SupFileName = FindFileNoCase(withExtension(DataFileName, QStringLiteral(".sup")));
+    SupFileName = SideFilePath(DataFileName, QStringLiteral("sup"));
     openDatabase(false);
 }
 

@@ -472,7 +472,7 @@ double ParseNumberOrMissing(const QString &text)
 {
     double value = 0;
     int errorPos = 0;
-    ValDecimal(NormalizeDecimalPoint(text), value, errorPos);
+    ValDecimal(text, value, errorPos);
     return errorPos == 0 ? value : SystemMissingValue;
 }
 
