@@ -18,9 +18,6 @@ double TieCorrection = 0.0;
 
 namespace {
 
-enum SummaryColumn { colN = 1, colMean = 3, colDeviations = 4, colSum = 5, colSquares = 6, colMin = 7, colMax = 8 };
-
-constexpr int kSummaryColumns = 8;
 constexpr double kNoLowerBound = -32760;
 constexpr double kNoUpperBound = 32760;
 constexpr int kMaxSmootherWindow = 50;
@@ -146,9 +143,14 @@ void ComputeColumnStats(int c)
         s.SetValue(c, k, 0.0);
     for (std::int64_t i = 1; i <= CaseCount; ++i)
         AddToRunningStats(c, m.GetValue(i, c));
-    const double deviations = s.GetValue(c, colDeviations);
+    DeviationsToVariance(s, c);
+}
+
+void DeviationsToVariance(vmatrix &summary, int row)
+{
+    const double deviations = summary.GetValue(row, colDeviations);
     if (deviations != 0)
-        s.SetValue(c, colDeviations, deviations / (s.GetValue(c, colN) - 1));
+        summary.SetValue(row, colDeviations, deviations / (summary.GetValue(row, colN) - 1));
 }
 
 void ComputeColumnMean(int c)
@@ -271,9 +273,11 @@ double NormalIntervalCount(int row, double low, double high)
     const double variance = s.GetValue(row, colDeviations);
     if (variance == 0)
         return 0;
-    const double n = s.GetValue(row, colN);
-    const double mean = s.GetValue(row, colMean);
-    const double sd = std::sqrt(variance);
+    return NormalIntervalCount(s.GetValue(row, colN), s.GetValue(row, colMean), std::sqrt(variance), low, high);
+}
+
+double NormalIntervalCount(double n, double mean, double sd, double low, double high)
+{
     const double a = NormalUpperTail(std::fabs(low - mean) / sd);
     const double b = NormalUpperTail(std::fabs(high - mean) / sd);
     const double share = (low < mean && high > mean) ? 1 - a - b : std::fabs(a - b);

@@ -20,6 +20,24 @@
 
 extern vmatrixptr CaseData;
 extern vmatrixptr VarSummary;
+
+// The columns of a VarSummary row (see above); colVariance names column 4
+// once its deviations have been turned into the variance.
+enum SummaryColumn {
+    colN = 1,
+    colMean = 3,
+    colDeviations = 4,
+    colVariance = 4,
+    colSum = 5,
+    colSquares = 6,
+    colMin = 7,
+    colMax = 8
+};
+inline constexpr int kSummaryColumns = 8;
+
+// Turns the sum of squared deviations of summary row `row` into the sample
+// variance (divided by n - 1); a sum of 0 stays 0.
+void DeviationsToVariance(vmatrix &summary, int row);
 // The sum of t^3 - t over the groups of tied values of the last RankColumn.
 extern double TieCorrection;
 
@@ -112,3 +130,5 @@ double NormalCdf(double x, double mean, double sd);
 // The number of cases expected between low and high under the normal curve
 // of summary row `row`; 0 when its variance is 0.
 double NormalIntervalCount(int row, double low, double high);
+// The same for n cases of the given mean and standard deviation (> 0).
+double NormalIntervalCount(double n, double mean, double sd, double low, double high);

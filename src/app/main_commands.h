@@ -57,8 +57,8 @@ struct CommandDef
     void (TMain::*handler)() = nullptr;
     // Shown / enabled; unset means always. `visible` is asked only for the
     // items whose custom-menu Tag is 0.
-    std::function<bool(const MenuContext &)> visible;
-    std::function<bool(const MenuContext &)> enabled;
+    std::function<bool(const MenuContext &)> visible{};
+    std::function<bool(const MenuContext &)> enabled{};
     int icon = -1;  // a QStyle::StandardPixmap for buttons; -1: text
 };
 

@@ -1,5 +1,6 @@
 #include "charts/histogram.h"
 
+#include "app/case_matrix.h"
 #include "app/text_format.h"
 #include "charts/graph_page.h"
 #include "stats/core/math_library.h"
@@ -133,12 +134,7 @@ double NormalExpectedCount(const NormalCurveStats &stats, double low, double hig
 {
     if (!stats.valid || stats.variance <= 0)
         return 0;
-    const double sd = std::sqrt(stats.variance);
-    const double ql = NormalUpperTail(std::abs(low - stats.mean) / sd);
-    const double qu = NormalUpperTail(std::abs(high - stats.mean) / sd);
-    if (low < stats.mean && stats.mean < high)
-        return stats.n * (1.0 - ql - qu);
-    return stats.n * std::abs(ql - qu);
+    return NormalIntervalCount(stats.n, stats.mean, std::sqrt(stats.variance), low, high);
 }
 
 QVector<QPointF> NormalCurvePoints(const NormalCurveStats &stats, double axisMin, double axisMax, double classWidth)

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kDataCaption = 591;  // "Data - "
 const QString kNoneCaption = QStringLiteral("Data - NONE");
-const QString kDataHistory = QStringLiteral("DATA FILES");
 const QString kSiblingTable = QStringLiteral("NTRPROJ.DBF");
 const QString kOptions = QStringLiteral("OPTIONS");
 
@@ -341,7 +340,7 @@ bool DataSet::OpenDataFile(const QString &DbFileName)
     // A packed project is recorded by its own name, so that the line opens it
     // again later; a table opened in place by its path.
     RecordLine(QStringLiteral("OPEN \"%1\";").arg(packed ? ProjectFileName : DataFileName));
-    AddToFileHistory(kDataHistory, ProjectFileName);
+    AddToFileHistory(kDataFilesHistory, ProjectFileName);
     // The sibling product's own flag says whether its project changed.
     if (!sibling)
         DataModified = false;

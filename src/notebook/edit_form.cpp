@@ -1,6 +1,7 @@
 #include "notebook/edit_form.h"
 
 #include "app/editor_style.h"
+#include "app/file_history.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/message_table.h"
@@ -48,7 +49,6 @@ TEditForm *EditForm = nullptr;
 
 namespace {
 
-const QString kNotebookHistory = QStringLiteral("NOTEBOOK FILES");
 constexpr int kMaxSplitCharacters = 64000;
 
 // "Courier New" where it is installed, else the system's fixed-pitch font.
@@ -465,12 +465,12 @@ void TEditForm::addToHistory(const QString &fileName)
     if (!IsStartupStateInitialised())
         return;
     QStringList history;
-    LoadMruList(kNotebookHistory, history);
+    LoadMruList(kNotebookFilesHistory, history);
     history.removeAll(fileName);
     history.prepend(fileName);
     while (history.size() > 10)
         history.removeLast();
-    SaveMruList(kNotebookHistory, history);
+    SaveMruList(kNotebookFilesHistory, history);
 }
 
 bool TEditForm::Save1Click()

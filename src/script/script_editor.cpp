@@ -46,7 +46,6 @@ TScriptEditor *ScriptEditor = nullptr;
 
 namespace {
 
-const QString kHistory = QStringLiteral("SCRIPT FILES");
 constexpr int kPrintedLineLimit = 2048;
 
 // The filters as the file dialogs take them: "name (patterns)" entries.
@@ -428,7 +427,7 @@ void TScriptEditor::Open1Click()
         dialog.setNameFilters(dialogFilters(QStringLiteral(
             "Script Files (*.scr *.scz)|*.scr;*.scz|Text Files (*.txt)|*.txt|All Files (*.*)|*.*")));
         dialog.setDefaultSuffix(QStringLiteral("scr"));
-        dialog.setHistory(FileHistoryEntries(kHistory));
+        dialog.setHistory(FileHistoryEntries(kScriptFilesHistory));
         auto *box = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
             grid->addWidget(box, grid->rowCount(), 0, 1, -1);
@@ -451,7 +450,7 @@ void TScriptEditor::Open1Click()
 
 bool TScriptEditor::OpenScriptFile(const QString &ScriptFileName)
 {
-    AddToFileHistory(kHistory, ScriptFileName);
+    AddToFileHistory(kScriptFilesHistory, ScriptFileName);
     QStringList lines;
     QString error;
     const bool isProtected = IsProtectedScriptName(ScriptFileName);
@@ -529,7 +528,7 @@ bool TScriptEditor::saveAs(const QString &fileName)
         HideScript(true);
     m_fileName = file;
     setCaption(QStringLiteral("Script - ") + QFileInfo(file).fileName());
-    AddToFileHistory(kHistory, file);
+    AddToFileHistory(kScriptFilesHistory, file);
     UpdateMainMenus();
     return true;
 }

@@ -473,8 +473,9 @@ TEST_F(FrameTest, SharedCommandsReachTheActiveChildByTag)
         const char *cells[] = {row.chart, row.data, row.notebook, row.script};
         for (int tag = 1; tag <= 4; ++tag) {
             log.clear();
-            if (!TheDataSet().isOpen())  // New for the data window closed it
+            if (!TheDataSet().isOpen()) {  // New for the data window closed it
                 ASSERT_TRUE(TheDataSet().OpenDataFile(survey));
+            }
             const int before = newData + openData + openNotebook;
             const bool bakBefore = QFileInfo::exists(survey + ".bak");
             activate(spies[std::size_t(tag - 1)].get());
@@ -487,10 +488,12 @@ TEST_F(FrameTest, SharedCommandsReachTheActiveChildByTag)
             } else {
                 EXPECT_TRUE(log.isEmpty()) << where;
             }
-            if (cell == "M" && row.command == C::New && tag == 2)
+            if (cell == "M" && row.command == C::New && tag == 2) {
                 EXPECT_EQ(newData + openData + openNotebook, before + 1) << where;
-            if (cell == "M" && row.command == C::Open)
+            }
+            if (cell == "M" && row.command == C::Open) {
                 EXPECT_EQ(newData + openData + openNotebook, before + 1) << where;
+            }
             if (cell == "M" && row.command == C::Save) {
                 EXPECT_FALSE(bakBefore);
                 EXPECT_TRUE(QFileInfo::exists(survey + ".bak")) << where;

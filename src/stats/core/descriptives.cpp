@@ -32,8 +32,6 @@ double PairSxy = 0.0;
 
 namespace {
 
-enum SummaryColumn { colN = 1, colMean = 3, colDeviations = 4, colSum = 5, colMin = 7, colMax = 8 };
-
 vmatrix &caseMatrix()
 {
     if (!CaseData)
@@ -45,8 +43,8 @@ vmatrix &caseMatrix()
 // outside an analysis run, where there is none).
 vmatrix &summaryRows(int rows)
 {
-    if (!VarSummary || VarSummary->RowCount() < rows || VarSummary->Cols() < 8)
-        NewMatrix(VarSummary, std::max(rows, 3), 8, 0.0);
+    if (!VarSummary || VarSummary->RowCount() < rows || VarSummary->Cols() < kSummaryColumns)
+        NewMatrix(VarSummary, std::max(rows, 3), kSummaryColumns, 0.0);
     return *VarSummary;
 }
 
@@ -399,9 +397,7 @@ QString FormatSummaryRow(int Row, int Decimals)
     const double n = s.GetValue(Row, colN);
     if (n <= 0)
         return GetIntlString(23);
-    const double deviations = s.GetValue(Row, colDeviations);
-    if (deviations != 0)
-        s.SetValue(Row, colDeviations, deviations / (n - 1));
+    DeviationsToVariance(s, Row);
     return fnc(11, Decimals, s.GetValue(Row, colMean)) + fnc(11, Decimals, std::sqrt(s.GetValue(Row, colDeviations)))
            + fnc(10, Decimals, s.GetValue(Row, colMin)) + fnc(10, Decimals, s.GetValue(Row, colMax))
            + fnc(12, Decimals, s.GetValue(Row, colSum)) + fnc(7, 0, n);
@@ -414,7 +410,7 @@ void RunDescriptives()
         ResolveChosenPositions();
     const QStringList names = chooser.IndepList + chooser.DepList;
     const int count = int(names.size());
-    NewMatrix(VarSummary, count, 8, 0.0);
+    NewMatrix(VarSummary, count, kSummaryColumns, 0.0);
 
     // The numeric variables, resolved once, the doubles first (rows[i] is
     // the summary row of variables[i]); the others print as text.

@@ -25,7 +25,6 @@ double WelchDf = 0.0;
 namespace {
 
 constexpr int kTtestType = 4;
-constexpr int colN = 1, colMean = 3, colVariance = 4, colSum = 5, colMin = 7, colMax = 8;
 
 double summary(int row, int col)
 {
@@ -303,8 +302,8 @@ void pairedReport(int tails, double level, double t, const PagePair &pair)
 
 double TTestStatistic(std::uint8_t mode, double firstGroup, double secondGroup)
 {
-    if (!VarSummary || VarSummary->RowCount() < 3 || VarSummary->Cols() < 8)
-        NewMatrix(VarSummary, 3, 8, 0.0);
+    if (!VarSummary || VarSummary->RowCount() < 3 || VarSummary->Cols() < kSummaryColumns)
+        NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
     VarSummary->Fill(0.0);
     const bool independent = mode == 1;
     RunningStats rows[3];
@@ -332,11 +331,8 @@ double TTestStatistic(std::uint8_t mode, double firstGroup, double secondGroup)
         rows[k].store(*VarSummary, k + 1);
     if (rows[1].deviations * rows[2].deviations == 0)
         return SystemMissingValue;
-    for (int row = 1; row <= 3; ++row) {
-        const double deviations = summary(row, colVariance);
-        if (deviations != 0)
-            VarSummary->SetValue(row, colVariance, deviations / (summary(row, colN) - 1));
-    }
+    for (int row = 1; row <= 3; ++row)
+        DeviationsToVariance(*VarSummary, row);
     if (independent) {
         const double n1 = summary(2, colN), m1 = summary(2, colMean), v1 = summary(2, colVariance);
         const double n2 = summary(3, colN), m2 = summary(3, colMean), v2 = summary(3, colVariance);

@@ -280,8 +280,9 @@ TEST(Table, NumberReaderForPassesAgreesWithTheOptionalOne)
             const bool got = t.getNumber(f, v);
             const std::optional<double> expected = t.getNumber(f);
             ASSERT_EQ(got, expected.has_value()) << where << " field " << f;
-            if (got) // bit for bit, so that -0 keeps its sign
+            if (got) { // bit for bit, so that -0 keeps its sign
                 EXPECT_EQ(std::memcmp(&v, &*expected, sizeof v), 0) << where << " field " << f;
+            }
         }
         double v;
         EXPECT_THROW(t.getNumber(t.fieldCount(), v), Error);
@@ -290,8 +291,9 @@ TEST(Table, NumberReaderForPassesAgreesWithTheOptionalOne)
     for (const auto &c : cases) {
         double v = 0;
         EXPECT_EQ(t.getNumber(0, v), c.value.has_value()) << c.text;
-        if (c.value)
+        if (c.value) {
             EXPECT_EQ(v, *c.value) << c.text;
+        }
         bothAgree("record " + std::to_string(t.recno()));
         t.next();
     }
