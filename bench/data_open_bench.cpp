@@ -13,10 +13,10 @@
 //
 //   build/bench/data_open_bench [records]   (default 1,000,000; files in $TMPDIR)
 #include "bench_timing.h"
-#include "app/interaction.h"
-#include "app/project_state.h"
-#include "app/startup_state.h"
-#include "app/window_services.h"
+#include "core/interaction.h"
+#include "core/project_state.h"
+#include "core/startup_state.h"
+#include "core/window_services.h"
 #include "data/data_form.h"
 #include "data/data_set.h"
 #include "data/variable_info.h"

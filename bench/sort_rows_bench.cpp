@@ -2,7 +2,7 @@
 // of the same rows, once with random keys and once with keys drawn from five
 // values. Prints the ratios; exits 1 when one is above 3.
 #include "bench_timing.h"
-#include "app/vmatrix.h"
+#include "core/vmatrix.h"
 
 #include <algorithm>
 #include <array>

@@ -1,19 +1,19 @@
 #include "app/analysis_data.h"
 
-#include "app/message_boxes.h"
-#include "app/message_table.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
-#include "app/text_format.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
+#include "core/text_format.h"
 #include "app/value_label_text.h"
 #include "data/data_set.h"
 #include "data/restructure.h"
 #include "notebook/chooser_model.h"
-#include "notebook/notebook_services.h"
+#include "core/notebook_services.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/table.h"
-#include "stats/core/report_columns.h"
-#include "stats/core/shared_state.h"
+#include "core/report_columns.h"
+#include "core/shared_state.h"
 
 #include <QLocale>
 

@@ -20,7 +20,7 @@
 // catch them, show them and set StopRequested (ReportPassError).
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <QString>
 #include <QStringList>

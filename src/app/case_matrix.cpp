@@ -1,9 +1,9 @@
 #include "app/case_matrix.h"
 
-#include "app/message_boxes.h"
-#include "app/message_table.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
 #include "stats/core/math_library.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <QStringList>
 

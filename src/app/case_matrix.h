@@ -11,8 +11,8 @@
 // An engine switches the sum or the sum of squares off by setting it to
 // SystemMissingValue. Both matrices exist only while an analysis runs; the
 // functions throw std::logic_error when the one they need is missing.
-#include "app/vmatrix.h"
-#include "stats/core/shared_state.h"
+#include "core/vmatrix.h"
+#include "core/shared_state.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/confirme_dlg.h"
 
-#include "app/interaction.h"
+#include "core/interaction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

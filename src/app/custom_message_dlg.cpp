@@ -1,6 +1,6 @@
 #include "app/custom_message_dlg.h"
 
-#include "app/interaction.h"
+#include "core/interaction.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

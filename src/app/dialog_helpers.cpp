@@ -1,6 +1,6 @@
 #include "app/dialog_helpers.h"
 
-#include "app/form_settings.h"
+#include "core/form_settings.h"
 #include "app/main_window.h"
 
 #include <QAbstractButton>

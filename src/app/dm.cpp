@@ -2,11 +2,11 @@
 
 #include "app/edit_desc_dlg.h"
 #include "app/flash_dlg.h"
-#include "app/message_boxes.h"
-#include "app/project_state.h"
-#include "app/random_generator.h"
-#include "app/startup_state.h"
-#include "app/text_format.h"
+#include "core/message_boxes.h"
+#include "core/project_state.h"
+#include "core/random_generator.h"
+#include "core/startup_state.h"
+#include "core/text_format.h"
 #include "data/side_file_text.h"
 #include "platform/rtf/rtf_bookmarks.h"
 

@@ -1,6 +1,6 @@
 #include "app/edit_desc_dlg.h"
 
-#include "app/interaction.h"
+#include "core/interaction.h"
 #include "app/main_window.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/flash_dlg.h"
 
-#include "app/interaction.h"
+#include "core/interaction.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/progress_dlg.h"
 
-#include "app/message_boxes.h"
-#include "app/shared_flags.h"
+#include "core/message_boxes.h"
+#include "core/shared_flags.h"
 
 #include <QApplication>
 #include <QFrame>

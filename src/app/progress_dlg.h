@@ -2,7 +2,7 @@
 // The shared progress window: a caption, a bar from 0 to 100 and an optional
 // Stop button. One instance, created at start-up and reached through
 // ProgressDlg; ShowProgress (app/message_boxes.h) drives it.
-#include "app/interaction.h"
+#include "core/interaction.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The interactive side of InteractionService: the program's Qt dialogs.
 #include "app/confirme_dlg.h"
 #include "app/custom_message_dlg.h"
-#include "app/interaction.h"
+#include "core/interaction.h"
 #include "app/progress_dlg.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/main_block.h"
 #include "app/main_window.h"
-#include "app/shared_flags.h"
+#include "core/shared_flags.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

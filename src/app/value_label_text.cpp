@@ -1,9 +1,9 @@
 #include "app/value_label_text.h"
 
-#include "app/text_format.h"
+#include "core/text_format.h"
 #include "data/variable_info.h"
-#include "stats/core/report_columns.h"
-#include "stats/core/shared_state.h"
+#include "core/report_columns.h"
+#include "core/shared_state.h"
 
 #include <QDate>
 #include <QLocale>

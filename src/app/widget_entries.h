@@ -13,7 +13,7 @@
 //   QLineEdit Edit (MaskEdit with an input mask), QSpinBox SpinEdit,
 //   ShapeWidget Shape, QComboBox EditableCombo when editable else
 //   DropDownList, QGroupBox Group, item views Grid, anything else Other.
-#include "app/settings_entry.h"
+#include "core/settings_entry.h"
 
 #include <QColor>
 #include <QPointer>

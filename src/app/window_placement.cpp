@@ -1,6 +1,6 @@
 #include "app/window_placement.h"
 
-#include "app/startup_state.h"
+#include "core/startup_state.h"
 #include "platform/ini_file.h"
 
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "charts/chart_book.h"
 
-#include "app/message_boxes.h"
-#include "app/message_table.h"
-#include "app/settings_text.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/settings_text.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "charts/chart_preferences.h"
 #include "platform/ini_file.h"
 

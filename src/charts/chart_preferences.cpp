@@ -1,8 +1,8 @@
 #include "charts/chart_preferences.h"
 
-#include "app/form_settings.h"
-#include "app/settings_text.h"
-#include "app/startup_state.h"
+#include "core/form_settings.h"
+#include "core/settings_text.h"
+#include "core/startup_state.h"
 #include "charts/graph_page.h"
 #include "platform/ini_file.h"
 

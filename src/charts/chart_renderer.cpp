@@ -1,6 +1,6 @@
 #include "charts/chart_renderer.h"
 
-#include "app/message_table.h"
+#include "core/message_table.h"
 #include "charts/chart_plottables.h"
 #include "charts/chart_view.h"
 #include "charts/graph_page.h"

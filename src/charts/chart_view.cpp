@@ -3,7 +3,7 @@
 #include "charts/chart_plottables.h"
 #include "charts/chart_renderer.h"
 #include "charts/graph_page.h"
-#include "stats/core/report_columns.h"
+#include "core/report_columns.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 #include "charts/graph_page.h"
 
-#include "app/message_table.h"
-#include "app/text_format.h"
+#include "core/message_table.h"
+#include "core/text_format.h"
 
 #include <QFileInfo>
 

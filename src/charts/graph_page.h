@@ -21,7 +21,7 @@
 //   9  mean bars with error bars     22 horizontal bars
 //   10 mean points with error bars
 //   11 bars in one colour with a zero line
-#include "app/vmatrix.h"
+#include "core/vmatrix.h"
 
 #include <QString>
 #include <QStringList>

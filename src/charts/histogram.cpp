@@ -1,10 +1,10 @@
 #include "charts/histogram.h"
 
 #include "app/case_matrix.h"
-#include "app/text_format.h"
+#include "core/text_format.h"
 #include "charts/graph_page.h"
 #include "stats/core/math_library.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

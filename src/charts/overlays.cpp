@@ -1,6 +1,6 @@
 #include "charts/overlays.h"
 
-#include "app/text_format.h"
+#include "core/text_format.h"
 #include "charts/chart_view.h"
 #include "charts/graph_page.h"
 

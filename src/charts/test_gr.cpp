@@ -1,7 +1,7 @@
 #include "charts/test_gr.h"
 
-#include "app/interaction.h"
-#include "app/message_table.h"
+#include "core/interaction.h"
+#include "core/message_table.h"
 #include "charts/chart_view.h"
 
 #include <QComboBox>

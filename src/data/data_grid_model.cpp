@@ -1,7 +1,7 @@
 #include "data/data_grid_model.h"
 
-#include "app/message_boxes.h"
-#include "app/project_state.h"
+#include "core/message_boxes.h"
+#include "core/project_state.h"
 #include "data/data_set.h"
 #include "data/variable_info.h"
 

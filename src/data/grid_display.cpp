@@ -1,11 +1,11 @@
 #include "data/grid_display.h"
 
-#include "app/text_format.h"
+#include "core/text_format.h"
 #include "app/value_label_text.h"
 #include "data/restructure.h"
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,19 +1,19 @@
 #include "data/packed_project.h"
 
 #include "app/dm.h"
-#include "app/external_programs.h"
-#include "app/file_helpers.h"
-#include "app/message_boxes.h"
-#include "app/project_state.h"
-#include "app/settings_text.h"
-#include "app/startup_state.h"
+#include "core/external_programs.h"
+#include "core/file_helpers.h"
+#include "core/message_boxes.h"
+#include "core/project_state.h"
+#include "core/settings_text.h"
+#include "core/startup_state.h"
 #include "data/project_archive.h"
 #include "data/side_file_text.h"
 #include "data/variable_info.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/xbase/table.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <QDir>
 #include <QFileInfo>

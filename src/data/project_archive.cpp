@@ -1,6 +1,6 @@
 #include "data/project_archive.h"
 
-#include "app/file_helpers.h"
+#include "core/file_helpers.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/archive/zip_support.h"
 

@@ -1,8 +1,8 @@
 #include "data/project_settings.h"
 
-#include "app/file_helpers.h"
-#include "app/project_state.h"
-#include "app/settings_text.h"
+#include "core/file_helpers.h"
+#include "core/project_state.h"
+#include "core/settings_text.h"
 #include "data/side_file_text.h"
 #include "platform/ini_file.h"
 

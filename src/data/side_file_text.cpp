@@ -1,9 +1,9 @@
 #include "data/side_file_text.h"
 
-#include "app/file_helpers.h"
-#include "app/message_boxes.h"
-#include "app/settings_text.h"
-#include "app/startup_state.h"
+#include "core/file_helpers.h"
+#include "core/message_boxes.h"
+#include "core/settings_text.h"
+#include "core/startup_state.h"
 #include "platform/codepage.h"
 
 #include <QFile>

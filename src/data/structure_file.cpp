@@ -1,9 +1,9 @@
 #include "data/structure_file.h"
 
-#include "app/message_boxes.h"
-#include "app/message_table.h"
-#include "app/project_state.h"
-#include "app/startup_state.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/project_state.h"
+#include "core/startup_state.h"
 #include "platform/xbase/field.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "data/value_labels_file.h"
 
-#include "app/message_boxes.h"
-#include "app/project_state.h"
-#include "app/startup_state.h"
+#include "core/message_boxes.h"
+#include "core/project_state.h"
+#include "core/startup_state.h"
 #include "data/side_file_text.h"
 
 #include <QFileInfo>

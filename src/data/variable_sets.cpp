@@ -1,9 +1,9 @@
 #include "data/variable_sets.h"
 
-#include "app/file_helpers.h"
-#include "app/message_boxes.h"
-#include "app/message_table.h"
-#include "app/startup_state.h"
+#include "core/file_helpers.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/startup_state.h"
 #include "data/side_file_text.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "notebook/analysis_handlers.h"
 
 #include "app/analysis_data.h"
-#include "app/message_table.h"
-#include "app/script_options.h"
+#include "core/message_table.h"
+#include "core/script_options.h"
 #include "notebook/analysis_loops.h"
 #include "notebook/apply_script_options.h"
 #include "notebook/chooser_model.h"

@@ -1,12 +1,12 @@
 #include "notebook/analysis_loops.h"
 
-#include "app/message_table.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/message_table.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "notebook/chooser_model.h"
 #include "notebook/run_protocol.h"
 #include "stats/core/data_readers.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 namespace {
 

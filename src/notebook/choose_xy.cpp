@@ -2,7 +2,7 @@
 
 #include "data/variable_info.h"
 #include "notebook/chooser_model.h"
-#include "notebook/notebook_services.h"
+#include "core/notebook_services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "notebook/chooser_model.h"
 
-#include "app/message_boxes.h"
-#include "app/message_table.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
-#include "notebook/notebook_services.h"
+#include "core/notebook_services.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "notebook/notebook_file.h"
 
-#include "app/file_helpers.h"
+#include "core/file_helpers.h"
 #include "platform/codepage.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_writer.h"

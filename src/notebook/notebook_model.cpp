@@ -1,6 +1,6 @@
 #include "notebook/notebook_model.h"
 
-#include "app/message_table.h"
+#include "core/message_table.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
 #include "notebook/num_edit.h"
 
-#include "app/text_format.h"
+#include "core/text_format.h"
 #include "notebook/option_set.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "notebook/option_dialog.h"
 
-#include "app/interaction.h"
+#include "core/interaction.h"
 #include "app/radio_group.h"
 #include "notebook/num_edit.h"
 #include "notebook/option_set.h"

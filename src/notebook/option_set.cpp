@@ -1,11 +1,11 @@
 #include "notebook/option_set.h"
 
-#include "app/form_settings.h"
-#include "app/interaction.h"
-#include "app/message_boxes.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
-#include "app/text_format.h"
+#include "core/form_settings.h"
+#include "core/interaction.h"
+#include "core/message_boxes.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
+#include "core/text_format.h"
 #include "notebook/choose_xy.h"
 #include "notebook/chooser_model.h"
 

@@ -14,7 +14,7 @@
 // The dialog's own reactions (controls shown or enabled by others, values
 // coupled, grids) are functions of the table, so they act alike with and
 // without a window.
-#include "app/settings_entry.h"
+#include "core/settings_entry.h"
 
 #include <QString>
 #include <QStringList>

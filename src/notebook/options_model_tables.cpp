@@ -1,6 +1,6 @@
 // Option dialogs of the t-test, one-way and GLM analysis of variance,
 // correlation matrix, simple and multiple regression.
-#include "app/message_table.h"
+#include "core/message_table.h"
 #include "notebook/option_order_grids.h"
 #include "notebook/option_set.h"
 #include "notebook/option_table.h"

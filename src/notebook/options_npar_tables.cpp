@@ -1,6 +1,6 @@
 // Option dialogs of the nonparametric tests and of the nonparametric
 // association matrix.
-#include "app/form_settings.h"
+#include "core/form_settings.h"
 #include "notebook/option_set.h"
 #include "notebook/option_table.h"
 

@@ -2,7 +2,7 @@
 // time series.
 #include "notebook/options_series.h"
 
-#include "app/shared_flags.h"
+#include "core/shared_flags.h"
 #include "notebook/option_set.h"
 #include "notebook/option_table.h"
 #include "stats/core/math_library.h"

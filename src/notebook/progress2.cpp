@@ -1,7 +1,7 @@
 #include "notebook/progress2.h"
 
 #include "app/main_window.h"
-#include "app/shared_flags.h"
+#include "core/shared_flags.h"
 #include "notebook/run_protocol.h"
 
 #include <QCoreApplication>

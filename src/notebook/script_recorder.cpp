@@ -1,9 +1,9 @@
 #include "notebook/script_recorder.h"
 
-#include "app/interaction.h"
-#include "app/option_extraction.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/interaction.h"
+#include "core/option_extraction.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "notebook/apply_script_options.h"
 #include "notebook/chooser_model.h"
 #include "notebook/model_clauses.h"

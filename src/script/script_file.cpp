@@ -1,6 +1,6 @@
 #include "script/script_file.h"
 
-#include "app/file_helpers.h"
+#include "core/file_helpers.h"
 #include "data/side_file_text.h"
 #include "notebook/notebook_file.h"
 #include "platform/archive/zip_archive.h"

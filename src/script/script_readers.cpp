@@ -1,10 +1,10 @@
 #include "script/script_readers.h"
 
-#include "app/message_boxes.h"
-#include "app/message_table.h"
-#include "app/preference_values.h"
-#include "app/script_options.h"
-#include "app/startup_state.h"
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/preference_values.h"
+#include "core/script_options.h"
+#include "core/startup_state.h"
 
 #include <QDir>
 #include <QFileInfo>

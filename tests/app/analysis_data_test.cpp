@@ -1,7 +1,7 @@
 #include "app/analysis_data.h"
 
 #include "test_data_table.h"
-#include "app/startup_state.h"
+#include "core/startup_state.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/expression.h"
 

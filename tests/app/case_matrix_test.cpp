@@ -1,6 +1,6 @@
 #include "app/case_matrix.h"
-#include "app/interaction.h"
-#include "stats/core/shared_state.h"
+#include "core/interaction.h"
+#include "core/shared_state.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "app/edit_desc_dlg.h"
 #include "app/flash_dlg.h"
-#include "app/interaction.h"
-#include "app/project_state.h"
-#include "app/startup_state.h"
+#include "core/interaction.h"
+#include "core/project_state.h"
+#include "core/startup_state.h"
 #include "file_utils.h"
 #include "temp_home.h"
 

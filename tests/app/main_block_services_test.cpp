@@ -1,10 +1,10 @@
 // What the main block wires into the shared services: the random seed and
 // the error handler's box.
 #include "app/application.h"
-#include "app/interaction.h"
+#include "core/interaction.h"
 #include "app/main_block.h"
-#include "app/random_generator.h"
-#include "app/startup_state.h"
+#include "core/random_generator.h"
+#include "core/startup_state.h"
 #include "temp_home.h"
 
 #include <QDir>

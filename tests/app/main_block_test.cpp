@@ -2,7 +2,7 @@
 #include "app/main_block.h"
 #include "app/main_window.h"
 #include "app/mdi_child.h"
-#include "app/startup_state.h"
+#include "core/startup_state.h"
 #include "data/data_form.h"
 #include "notebook/edit_form.h"
 #include "platform/ini_file.h"

@@ -1,13 +1,13 @@
 // The main window frame: layout of the children, saved desktop, custom menu,
 // status bar, the rules of menus and buttons, routing of shared commands,
 // the first activation with a command-line file, and File > Open.
-#include "app/file_helpers.h"
+#include "core/file_helpers.h"
 #include "app/main_block.h"
 #include "app/main_window.h"
 #include "app/mdi_child.h"
-#include "app/message_table.h"
-#include "app/project_state.h"
-#include "app/window_services.h"
+#include "core/message_table.h"
+#include "core/project_state.h"
+#include "core/window_services.h"
 #include "charts/test_gr.h"
 #include "data/data_form.h"
 #include "data/data_grid_model.h"

@@ -1,7 +1,7 @@
 #include "app/confirme_dlg.h"
 #include "app/custom_message_dlg.h"
 #include "app/progress_dlg.h"
-#include "app/shared_flags.h"
+#include "core/shared_flags.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

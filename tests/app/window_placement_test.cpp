@@ -1,4 +1,4 @@
-#include "app/startup_state.h"
+#include "core/startup_state.h"
 #include "app/window_placement.h"
 #include "platform/ini_file.h"
 #include "temp_home.h"

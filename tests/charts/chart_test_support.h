@@ -1,9 +1,9 @@
 #pragma once
 // Test fixtures of the chart tests: a settings file of their own, a chart
 // book without pages and the interaction service answering from a script.
-#include "app/interaction.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/interaction.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "charts/chart_book.h"
 #include "charts/chart_preferences.h"
 #include "platform/ini_file.h"

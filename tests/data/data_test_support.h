@@ -2,14 +2,14 @@
 // Shared set-up of the data model tests: the started state of
 // StartedStateTest, and the shared lists of the open data file emptied
 // before and after each test.
-#include "app/project_state.h"
+#include "core/project_state.h"
 #include "data/structure_file.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
 #include "platform/xbase/table.h"
 #include "zip_maker.h"
-#include "../app/file_utils.h"
-#include "../app/started_state_fixture.h"
+#include "file_utils.h"
+#include "started_state_fixture.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Set-up of the tests that open data files through the program's data set:
 // the opening fixtures copied into the test's folder, stand-ins for the
 // recorder and the menus, and the data set closed again afterwards.
-#include "app/window_services.h"
+#include "core/window_services.h"
 #include "data/data_set.h"
 #include "data_test_support.h"
 #include "platform/ini_file.h"

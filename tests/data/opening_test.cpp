@@ -1,7 +1,7 @@
 // Opening, reopening and closing data files through the program's data set,
 // and the recovery of a project an earlier run left unsaved.
 #include "app/dm.h"
-#include "app/project_state.h"
+#include "core/project_state.h"
 #include "data/project_archive.h"
 #include "data/value_labels_file.h"
 #include "notebook/chooser_model.h"

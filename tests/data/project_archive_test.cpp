@@ -1,7 +1,7 @@
 #include "data/packed_project.h"
 #include "data/project_archive.h"
 
-#include "app/settings_text.h"
+#include "core/settings_text.h"
 #include "data_test_support.h"
 #include "platform/ini_file.h"
 #include "zip_maker.h"

@@ -1,6 +1,6 @@
 #include "data/project_settings.h"
 
-#include "app/file_helpers.h"
+#include "core/file_helpers.h"
 #include "data_test_support.h"
 #include "platform/ini_file.h"
 

@@ -1,6 +1,6 @@
 // Restructuring the open table: each operation on a copy of the survey
 // project, then the fields, the dictionary, the side files and the values.
-#include "app/project_state.h"
+#include "core/project_state.h"
 #include "data/restructure.h"
 #include "data/structure_file.h"
 #include "data/value_labels_file.h"

@@ -1,12 +1,12 @@
 #include "notebook/choose_xy.h"
 #include "notebook/chooser_model.h"
 
-#include "app/interaction.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/interaction.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
-#include "notebook/notebook_services.h"
+#include "core/notebook_services.h"
 
 #include "qstring_print.h"
 

@@ -3,7 +3,7 @@
 #include "option_test_support.h"
 
 #include "app/radio_group.h"
-#include "app/settings_text.h"
+#include "core/settings_text.h"
 #include "notebook/num_edit.h"
 #include "notebook/option_dialog.h"
 #include "platform/ini_file.h"

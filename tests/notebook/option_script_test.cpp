@@ -3,7 +3,7 @@
 // left-overs, and the steps of the option application per analysis code.
 #include "option_test_support.h"
 
-#include "app/settings_text.h"
+#include "core/settings_text.h"
 #include "notebook/option_order_grids.h"
 #include "platform/ini_file.h"
 

@@ -3,8 +3,8 @@
 // recorded options.
 #include "option_test_support.h"
 
-#include "app/option_extraction.h"
-#include "app/settings_text.h"
+#include "core/option_extraction.h"
+#include "core/settings_text.h"
 #include "data/variable_info.h"
 #include "notebook/option_order_grids.h"
 #include "notebook/options_series.h"

@@ -3,9 +3,9 @@
 // (so there is a settings file), the interaction service answering without
 // a screen, an empty chooser, no script running, no dialog shown (unless a
 // test installs its own answer) and no option set left registered.
-#include "../app/started_state_fixture.h"
+#include "started_state_fixture.h"
 
-#include "app/script_options.h"
+#include "core/script_options.h"
 #include "notebook/apply_script_options.h"
 #include "notebook/chooser_model.h"
 #include "notebook/option_set.h"

@@ -1,16 +1,16 @@
 #include "notebook/run_protocol.h"
 
 #include "app/case_matrix.h"
-#include "app/project_state.h"
-#include "app/shared_flags.h"
-#include "app/startup_state.h"
+#include "core/project_state.h"
+#include "core/shared_flags.h"
+#include "core/startup_state.h"
 #include "charts/chart_book.h"
 #include "data/variable_info.h"
 #include "notebook/chooser_model.h"
 #include "notebook/notebook_model.h"
-#include "notebook/notebook_services.h"
+#include "core/notebook_services.h"
 #include "notebook/progress2.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include "qstring_print.h"
 

@@ -1,10 +1,10 @@
 // The script window: its files, the recorder's entries, printing, going to
 // a line, searching, and running its text.
-#include "../app/started_state_fixture.h"
+#include "started_state_fixture.h"
 
-#include "app/file_history.h"
-#include "app/message_boxes.h"
-#include "app/settings_text.h"
+#include "core/file_history.h"
+#include "core/message_boxes.h"
+#include "core/settings_text.h"
 #include "qstring_print.h"
 #include "script/script_editor.h"
 #include "script/script_file.h"

@@ -1,8 +1,8 @@
 // Script files: plain scripts in UTF-8 or the old code page, protected
 // scripts as encrypted archives read and written in memory.
-#include "../app/started_state_fixture.h"
+#include "started_state_fixture.h"
 
-#include "app/settings_text.h"
+#include "core/settings_text.h"
 #include "platform/ini_file.h"
 #include "qstring_print.h"
 #include "script/script_file.h"

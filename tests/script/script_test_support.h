@@ -2,9 +2,9 @@
 // A fixture for script runs: the start-up state in a temporary home, a
 // small data table open as the data file (A, B, C, D numbers, G groups,
 // SIGNAL), boxes answered without a screen, and a script in memory.
-#include "../app/started_state_fixture.h"
+#include "started_state_fixture.h"
 
-#include "app/script_options.h"
+#include "core/script_options.h"
 #include "notebook/chooser_model.h"
 #include "script/script_interpreter.h"
 #include "test_data_table.h"

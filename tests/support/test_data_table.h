@@ -5,13 +5,13 @@
 // registered as the one analyses read, the chooser emptied, and the boxes
 // answered without a screen. Everything is put back afterwards.
 #include "app/analysis_data.h"
-#include "app/interaction.h"
-#include "app/shared_flags.h"
+#include "core/interaction.h"
+#include "core/shared_flags.h"
 #include "data/variable_info.h"
 #include "notebook/chooser_model.h"
 #include "platform/xbase/table.h"
 #include "qstring_print.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <QFile>
 #include <QStringList>

@@ -2,12 +2,12 @@
 
 #include "app/analysis_data.h"
 #include "app/case_matrix.h"
-#include "app/message_table.h"
-#include "app/shared_flags.h"
+#include "core/message_table.h"
+#include "core/shared_flags.h"
 #include "notebook/chooser_model.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/table.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <unistd.h>
 

@@ -2,14 +2,14 @@
 
 #include "app/analysis_data.h"
 #include "app/case_matrix.h"
-#include "app/message_table.h"
-#include "app/shared_flags.h"
+#include "core/message_table.h"
+#include "core/shared_flags.h"
 #include "notebook/chooser_model.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/table.h"
 #include "stats/core/data_readers.h"
-#include "stats/core/report_columns.h"
-#include "stats/core/shared_state.h"
+#include "core/report_columns.h"
+#include "core/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // table in both directions relative to its own probability.
 #include "stats/core/math_library.h"
 
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // same series or fraction is allowed to run on.
 #include "stats/core/math_library.h"
 
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

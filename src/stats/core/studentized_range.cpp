@@ -2,7 +2,7 @@
 // and the bracketing search for its quantile.
 #include "stats/core/math_library.h"
 
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "app/analysis_data.h"
 #include "app/case_matrix.h"
-#include "app/message_table.h"
-#include "app/text_format.h"
+#include "core/message_table.h"
+#include "core/text_format.h"
 #include "app/value_label_text.h"
 #include "charts/chart_book.h"
 #include "notebook/apply_script_options.h"
@@ -12,8 +12,8 @@
 #include "stats/core/data_readers.h"
 #include "stats/core/descriptives.h"
 #include "stats/core/math_library.h"
-#include "stats/core/report_columns.h"
-#include "stats/core/shared_state.h"
+#include "core/report_columns.h"
+#include "core/shared_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Gamma and beta functions and the t, F, chi-square, Poisson, binomial and
 // Kolmogorov-Smirnov distributions, against Boost.Math.
 #include "stats/core/math_library.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/chi_squared.hpp>

@@ -1,7 +1,7 @@
 // Fisher's exact test, the concordance test and the confidence interval of
 // a correlation.
 #include "stats/core/math_library.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/normal.hpp>

@@ -1,6 +1,6 @@
 // Normal distribution and the small helpers, against Boost.Math.
 #include "stats/core/math_library.h"
-#include "stats/core/shared_state.h"
+#include "core/shared_state.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <gtest/gtest.h>

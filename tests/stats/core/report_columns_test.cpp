@@ -1,6 +1,6 @@
 // Report columns: every case is the exact text, blanks counted.
-#include "stats/core/report_columns.h"
-#include "stats/core/shared_state.h"
+#include "core/report_columns.h"
+#include "core/shared_state.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/analysis_data.h"
 #include "app/case_matrix.h"
-#include "app/message_table.h"
+#include "core/message_table.h"
 #include "charts/chart_book.h"
 #include "charts/chart_preferences.h"
 #include "charts/chart_renderer.h"

@@ -1,0 +1,192 @@
+#include "core/interaction.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kLogLimit = 1000;
+
+bool offers(const BoxRequest &request, int result)
+{
+    return std::find(request.buttons.begin(), request.buttons.end(), result) != request.buttons.end();
+}
+
+QString kindName(BoxKind kind)
+{
+    switch (kind) {
+    case BoxKind::Error: return QStringLiteral("error");
+    case BoxKind::Information: return QStringLiteral("information");
+    case BoxKind::Question: return QStringLiteral("question");
+    case BoxKind::Message: return QStringLiteral("message");
+    case BoxKind::Input: return QStringLiteral("input");
+    }
+    return {};
+}
+
+void printUnattended(const BoxRequest &request, const QString &answer)
+{
+    QString text = request.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString line = QStringLiteral("[%1] %2 -> %3\n").arg(kindName(request.kind), text, answer);
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString modalResultName(int result)
+{
+    switch (result) {
+    case mrOk: return QStringLiteral("OK");
+    case mrCancel: return QStringLiteral("Cancel");
+    case mrYes: return QStringLiteral("Yes");
+    case mrNo: return QStringLiteral("No");
+    case mrAll: return QStringLiteral("All");
+    default: return QString::number(result);
+    }
+}
+
+InteractionService &InteractionService::instance()
+{
+    static InteractionService service;
+    return service;
+}
+
+void InteractionService::setMode(Mode mode)
+{
+    m_mode = mode;
+}
+
+bool InteractionService::isInteractive() const
+{
+    switch (m_mode) {
+    case Mode::Interactive: return true;
+    case Mode::NonInteractive: return false;
+    case Mode::Automatic: break;
+    }
+    if (m_adapter)
+        return true;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void InteractionService::setAdapter(InteractionAdapter *adapter)
+{
+    m_adapter = adapter;
+}
+
+InteractionAdapter *InteractionService::adapter()
+{
+    return m_adapter ? m_adapter : qtInteractionAdapter();
+}
+
+int InteractionService::safeAnswer(const BoxRequest &request, std::optional<int> declared) const
+{
+    if (declared && offers(request, *declared))
+        return *declared;
+    for (auto it = m_scopedAnswers.rbegin(); it != m_scopedAnswers.rend(); ++it)
+        if (offers(request, *it))
+            return *it;
+    for (int changesNothing : {mrCancel, mrNo, mrOk})
+        if (offers(request, changesNothing))
+            return changesNothing;
+    return request.buttons.empty() ? mrNone : request.buttons.front();
+}
+
+void InteractionService::record(const BoxRequest &request, int answer, const QString &inputAnswer)
+{
+    if (m_log.size() >= kLogLimit)
+        m_log.erase(m_log.begin(), m_log.begin() + kLogLimit / 2);
+    m_log.push_back({request.kind, request.text, request.caption, answer, inputAnswer, m_pendingBeep});
+    if (request.kind == BoxKind::Error)
+        ++m_errorCount;
+    m_pendingBeep = false;
+}
+
+int InteractionService::ask(const BoxRequest &request, std::optional<int> declared)
+{
+    int answer;
+    if (!m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    } else if (isInteractive()) {
+        answer = adapter()->showBox(request);
+    } else {
+        answer = safeAnswer(request, declared);
+        printUnattended(request, modalResultName(answer));
+    }
+    record(request, answer, {});
+    return answer;
+}
+
+QString InteractionService::input(const BoxRequest &request, bool *accepted)
+{
+    QString text = request.inputDefault;
+    bool ok = false;
+    if (!m_inputAnswers.empty()) {
+        text = m_inputAnswers.front();
+        m_inputAnswers.pop_front();
+        ok = true;
+    } else if (isInteractive()) {
+        ok = adapter()->inputBox(request, text);
+        if (!ok)
+            text = request.inputDefault;
+    } else {
+        printUnattended(request, QLatin1Char('"') + text + QLatin1Char('"'));
+    }
+    if (accepted)
+        *accepted = ok;
+    record(request, ok ? mrOk : mrCancel, text);
+    return text;
+}
+
+void InteractionService::beep()
+{
+    m_pendingBeep = true;
+    if (isInteractive())
+        adapter()->beep();
+}
+
+void InteractionService::setProgress(const ProgressState &state)
+{
+    m_progress = state;
+    if (isInteractive())
+        adapter()->showProgress(state);
+}
+
+void InteractionService::queueAnswer(int result)
+{
+    m_answers.push_back(result);
+}
+
+void InteractionService::queueInputAnswer(const QString &text)
+{
+    m_inputAnswers.push_back(text);
+}
+
+void InteractionService::clearQueuedAnswers()
+{
+    m_answers.clear();
+    m_inputAnswers.clear();
+}
+
+void InteractionService::clearShownBoxes()
+{
+    m_log.clear();
+    m_pendingBeep = false;
+}
+
+ScopedSafeAnswer::ScopedSafeAnswer(int answer)
+{
+    InteractionService::instance().m_scopedAnswers.push_back(answer);
+}
+
+ScopedSafeAnswer::~ScopedSafeAnswer()
+{
+    InteractionService::instance().m_scopedAnswers.pop_back();
+}

@@ -1,0 +1,200 @@
+// Report columns. Numbers are rounded once, half away from zero, judged on
+// the exact binary value of the double (so 0.125 gives .13 but 2.675, which
+// is stored just below the tie, gives 2.67). printf and std::format round
+// exact ties to even and are not used for the digits.
+#include "core/report_columns.h"
+
+#include "core/shared_state.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A non-negative decimal number: digits, most significant first, the last of
+// which stands for 10^lowPower.
+struct DecimalDigits
+{
+    std::string digits;
+    int lowPower = 0;
+
+    int topPower() const { return lowPower + static_cast<int>(digits.size()) - 1; }
+
+    int digitAt(int power) const
+    {
+        if (power > topPower() || power < lowPower)
+            return 0;
+        return digits[static_cast<std::size_t>(topPower() - power)] - '0';
+    }
+
+    // Power of the first non-zero digit, INT_MIN for zero.
+    int leadingPower() const
+    {
+        const auto i = digits.find_first_not_of('0');
+        return i == std::string::npos ? INT_MIN : topPower() - static_cast<int>(i);
+    }
+};
+
+// The exact decimal expansion of a finite non-negative double. A double with
+// binary exponent e has no bits below 2^(e - 53), so that many decimals are
+// exact; subnormals need at most 1074.
+DecimalDigits exactDecimal(double value)
+{
+    int binaryExponent = 0;
+    std::frexp(value, &binaryExponent);
+    const int precision = std::clamp(53 - binaryExponent, 0, 1074);
+    char buffer[1500];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    const std::string text(buffer, result.ptr);
+    const auto dot = text.find('.');
+    if (dot == std::string::npos)
+        return {text, 0};
+    const std::string fraction = text.substr(dot + 1);
+    return {text.substr(0, dot) + fraction, -static_cast<int>(fraction.size())};
+}
+
+// value rounded half away from zero to a multiple of 10^power.
+DecimalDigits roundAt(const DecimalDigits &value, int power)
+{
+    DecimalDigits out;
+    out.lowPower = power;
+    for (int p = std::max(value.topPower(), power); p >= power; --p)
+        out.digits += static_cast<char>('0' + value.digitAt(p));
+    if (value.digitAt(power - 1) >= 5) {
+        auto i = static_cast<int>(out.digits.size()) - 1;
+        while (i >= 0 && out.digits[static_cast<std::size_t>(i)] == '9')
+            out.digits[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0)
+            out.digits.insert(out.digits.begin(), '1');
+        else
+            ++out.digits[static_cast<std::size_t>(i)];
+    }
+    return out;
+}
+
+// "1.234568E+07": significant digits, the decimal separator, E, a sign and
+// at least two exponent digits.
+QString exponentText(const DecimalDigits &exact, int significant, const QString &point)
+{
+    const int lead = exact.leadingPower();
+    const DecimalDigits rounded = roundAt(exact, lead - significant + 1);
+    const int roundedLead = rounded.leadingPower();
+    QString mantissa;
+    for (int i = 0; i < significant; ++i) {
+        mantissa += QChar('0' + rounded.digitAt(roundedLead - i));
+        if (i == 0 && significant > 1)
+            mantissa += point;
+    }
+    return mantissa + QStringLiteral("E") + (roundedLead < 0 ? QChar('-') : QChar('+'))
+        + QString::number(std::abs(roundedLead)).rightJustified(2, QChar('0'));
+}
+
+// Integer digits grouped by three, then exactly `decimals` decimals.
+QString fixedText(const DecimalDigits &rounded, int decimals, const QString &point, const QString &group)
+{
+    const int top = std::max(rounded.leadingPower(), 0);
+    QString text;
+    for (int p = top; p >= 0; --p) {
+        text += QChar('0' + rounded.digitAt(p));
+        if (p > 0 && p % 3 == 0)
+            text += group;
+    }
+    if (decimals > 0) {
+        text += point;
+        for (int p = -1; p >= -decimals; --p)
+            text += QChar('0' + rounded.digitAt(p));
+    }
+    return text;
+}
+
+} // namespace
+
+QString FormatNumberColumn(int width, int decimals, double x)
+{
+    const int d = std::max(0, std::min(decimals, width - 2));
+    QString text;
+    if (std::isfinite(x) && x != SystemMissingValue) {
+        const QLocale locale;
+        const QString point = locale.decimalPoint();
+        const int significant = std::max(width, 1);
+        const DecimalDigits exact = exactDecimal(std::fabs(x));
+        const int lead = exact.leadingPower();
+        // One rounding, at the coarser of Width significant digits and d decimals.
+        int power = -d;
+        if (lead != INT_MIN)
+            power = std::max(power, lead - significant + 1);
+        const DecimalDigits rounded = roundAt(exact, power);
+        const int roundedLead = rounded.leadingPower();
+        const bool negative = x < 0 && roundedLead != INT_MIN; // no "-" on a value that rounds to 0
+        const QString sign = negative ? QStringLiteral("-") : QString();
+        if (roundedLead != INT_MIN && roundedLead + 1 > significant) {
+            // Exponent form is printed whole: cutting characters from its end
+            // would drop the exponent.
+            text = sign + exponentText(exact, significant, point);
+        } else {
+            text = sign + fixedText(rounded, d, point, locale.groupSeparator());
+            if (StripLeadingZero && std::fabs(x) < 1) {
+                const auto at = text.indexOf(QStringLiteral("0") + point);
+                if (at >= 0)
+                    text.remove(at, 1);
+            }
+            // Decimals give way, from the right, to keep one leading blank.
+            while (text.size() > width - 1 && text.contains(point))
+                text.chop(1);
+            if (text.endsWith(point))
+                text.chop(point.size());
+        }
+    }
+    if (text.size() < width)
+        text.prepend(QString(width - text.size(), QChar(' ')));
+    return text;
+}
+
+QString FormatNumberKeepZero(int width, int decimals, double x)
+{
+    struct Restore
+    {
+        bool saved = StripLeadingZero;
+        ~Restore() { StripLeadingZero = saved; }
+    } restore;
+    StripLeadingZero = false;
+    return FormatNumberColumn(width, decimals, x);
+}
+
+QString PadLeftJustify(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    QString s = text;
+    if (s.size() < width)
+        s.append(QString(width - s.size(), QChar(' ')));
+    return s.left(width);
+}
+
+QString PadCenter(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    QString s = text;
+    while (s.size() < width) {
+        s.prepend(QChar(' '));
+        if (s.size() < width)
+            s.append(QChar(' '));
+    }
+    return s.left(width);
+}
+
+QString PadRightJustify(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    QString s = text;
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), QChar(' ')));
+    return s.left(width);
+}
