@@ -2,7 +2,7 @@
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 #include "core/shared_state.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "app/case_matrix.h"
 #include "core/text_format.h"
 #include "charts/graph_page.h"
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 #include "core/shared_state.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/shared_flags.h"
 #include "notebook/option_set.h"
 #include "notebook/option_table.h"
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "notebook/run_protocol.h"
 #include "stats/core/data_readers.h"
 #include "stats/core/descriptives.h"
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 #include "core/report_columns.h"
 #include "core/shared_state.h"
 

@@ -1,6 +1,6 @@
 // Fisher's exact test of a 2 x 2 table, summed outwards from the observed
 // table in both directions relative to its own probability.
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 
 #include "core/shared_state.h"
 

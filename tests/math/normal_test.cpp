@@ -1,5 +1,5 @@
 // Normal distribution and the small helpers, against Boost.Math.
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 #include "core/shared_state.h"
 
 #include <boost/math/distributions/normal.hpp>

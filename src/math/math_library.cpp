@@ -3,7 +3,7 @@
 // methods keep their constants and stopping rules, because they decide the
 // printed digits; where a fixed iteration limit stops short of convergence the
 // same series or fraction is allowed to run on.
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 
 #include "core/shared_state.h"
 

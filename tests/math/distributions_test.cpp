@@ -1,6 +1,6 @@
 // Gamma and beta functions and the t, F, chi-square, Poisson, binomial and
 // Kolmogorov-Smirnov distributions, against Boost.Math.
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 #include "core/shared_state.h"
 
 #include <boost/math/distributions/binomial.hpp>

@@ -1,6 +1,6 @@
 // The studentized range distribution (AS 190 with its published constants)
 // and the bracketing search for its quantile.
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 
 #include "core/shared_state.h"
 

@@ -1,6 +1,6 @@
 // Studentized range against published table values (Boost has no such
 // distribution).
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fisher's exact test, the concordance test and the confidence interval of
 // a correlation.
-#include "stats/core/math_library.h"
+#include "math/math_library.h"
 #include "core/shared_state.h"
 
 #include <boost/math/distributions/hypergeometric.hpp>
