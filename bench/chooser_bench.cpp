@@ -5,7 +5,7 @@
 #include "bench_timing.h"
 #include "data/variable_info.h"
 #include "notebook/choose_xy.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 
 #include <QApplication>
 #include <QListWidget>

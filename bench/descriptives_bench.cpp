@@ -2,10 +2,10 @@
 // table engine, against a bare pass reading the same 20 fields as doubles
 // through the same engine, measured in the same run (best of three each).
 //   build/bench/descriptives_bench [records]   (default 1,000,000; writes into $TMPDIR)
-#include "app/analysis_data.h"
-#include "app/case_matrix.h"
+#include "analysis/analysis_data.h"
+#include "analysis/case_matrix.h"
 #include "data/variable_info.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/table.h"
 #include "stats/core/descriptives.h"

@@ -19,7 +19,7 @@
 #include "data/project_archive.h"
 #include "data/structure_file.h"
 #include "data/variable_sets.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "notebook/edit_form.h"
 #include "core/notebook_services.h"
 #include "platform/folders.h"

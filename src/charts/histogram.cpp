@@ -1,6 +1,6 @@
 #include "charts/histogram.h"
 
-#include "app/case_matrix.h"
+#include "analysis/case_matrix.h"
 #include "core/text_format.h"
 #include "charts/graph_page.h"
 #include "math/math_library.h"

@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "notebook/choose_xy.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "script/script_editor.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "core/message_table.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "notebook/run_protocol.h"
-#include "stats/core/data_readers.h"
+#include "analysis/data_readers.h"
 #include "core/shared_state.h"
 
 namespace {

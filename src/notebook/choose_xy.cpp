@@ -1,7 +1,7 @@
 #include "notebook/choose_xy.h"
 
 #include "data/variable_info.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "core/notebook_services.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "notebook/command_table.h"
 
 #include "notebook/analysis_handlers.h"
-#include "notebook/apply_script_options.h"
+#include "analysis/apply_script_options.h"
 #include "script/script_commands.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "notebook/num_edit.h"
 
 #include "core/text_format.h"
-#include "notebook/option_set.h"
+#include "analysis/option_set.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "core/interaction.h"
 #include "app/radio_group.h"
 #include "notebook/num_edit.h"
-#include "notebook/option_set.h"
+#include "analysis/option_set.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 #include "core/option_extraction.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "notebook/apply_script_options.h"
-#include "notebook/chooser_model.h"
-#include "notebook/model_clauses.h"
-#include "notebook/option_set.h"
+#include "analysis/apply_script_options.h"
+#include "analysis/chooser_model.h"
+#include "analysis/model_clauses.h"
+#include "analysis/option_set.h"
 #include "script/script_editor.h"
 
 QStringList RecordedOptions;

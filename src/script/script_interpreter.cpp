@@ -8,7 +8,7 @@
 #include "core/text_format.h"
 #include "core/window_services.h"
 #include "charts/chart_book.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "notebook/command_table.h"
 #include "core/notebook_services.h"
 #include "notebook/run_protocol.h"

@@ -4,7 +4,7 @@
 #include "core/project_state.h"
 #include "data/project_archive.h"
 #include "data/value_labels_file.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "platform/guard.h"
 #include "platform/ini_file.h"
 

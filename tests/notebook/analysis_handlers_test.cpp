@@ -1,6 +1,6 @@
 #include "notebook/analysis_handlers.h"
 
-#include "app/case_matrix.h"
+#include "analysis/case_matrix.h"
 #include "core/message_table.h"
 #include "charts/chart_book.h"
 #include "notebook/analysis_loops.h"
@@ -11,7 +11,7 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "script/script_editor.h"
-#include "stats/core/data_readers.h"
+#include "analysis/data_readers.h"
 
 #include "option_test_support.h"
 #include "test_data_table.h"

@@ -1,5 +1,5 @@
 #include "notebook/choose_xy.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 
 #include "core/interaction.h"
 #include "core/shared_flags.h"

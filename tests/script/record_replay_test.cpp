@@ -1,20 +1,20 @@
 // The recorder's acceptance test: an analysis run from its dialog with
 // Record on is written as a command; running that command gives the same
 // pages and sets every recorded control to the same value.
-#include "../notebook/option_test_support.h"
+#include "option_test_support.h"
 #include "script_test_support.h"
 
 #include "core/option_extraction.h"
 #include "core/script_options.h"
 #include "charts/chart_book.h"
 #include "notebook/analysis_handlers.h"
-#include "notebook/apply_script_options.h"
-#include "notebook/chooser_model.h"
-#include "notebook/model_clauses.h"
+#include "analysis/apply_script_options.h"
+#include "analysis/chooser_model.h"
+#include "analysis/model_clauses.h"
 #include "notebook/notebook_model.h"
 #include "core/notebook_services.h"
-#include "notebook/option_order_grids.h"
-#include "notebook/option_set.h"
+#include "analysis/option_order_grids.h"
+#include "analysis/option_set.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "script/script_commands.h"

@@ -5,7 +5,7 @@
 #include "started_state_fixture.h"
 
 #include "core/script_options.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "script/script_interpreter.h"
 #include "test_data_table.h"
 

@@ -4,11 +4,11 @@
 // dictionary built from them (decimals from the definitions), the table
 // registered as the one analyses read, the chooser emptied, and the boxes
 // answered without a screen. Everything is put back afterwards.
-#include "app/analysis_data.h"
+#include "analysis/analysis_data.h"
 #include "core/interaction.h"
 #include "core/shared_flags.h"
 #include "data/variable_info.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "platform/xbase/table.h"
 #include "qstring_print.h"
 #include "core/shared_state.h"

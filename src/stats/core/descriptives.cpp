@@ -1,13 +1,13 @@
 #include "stats/core/descriptives.h"
 
-#include "app/analysis_data.h"
-#include "app/case_matrix.h"
+#include "analysis/analysis_data.h"
+#include "analysis/case_matrix.h"
 #include "core/message_table.h"
 #include "core/shared_flags.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/table.h"
-#include "stats/core/data_readers.h"
+#include "analysis/data_readers.h"
 #include "core/report_columns.h"
 #include "core/shared_state.h"
 

@@ -1,8 +1,8 @@
 #include "stats/core/descriptives.h"
 
-#include "app/case_matrix.h"
+#include "analysis/case_matrix.h"
 #include "notebook/run_protocol.h"
-#include "stats/core/data_readers.h"
+#include "analysis/data_readers.h"
 #include "test_data_table.h"
 
 #include <gtest/gtest.h>

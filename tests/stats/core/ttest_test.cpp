@@ -1,15 +1,15 @@
 #include "stats/core/ttest.h"
 
-#include "app/analysis_data.h"
-#include "app/case_matrix.h"
+#include "analysis/analysis_data.h"
+#include "analysis/case_matrix.h"
 #include "core/message_table.h"
 #include "charts/chart_book.h"
 #include "charts/chart_preferences.h"
 #include "charts/chart_renderer.h"
 #include "charts/chart_report.h"
-#include "notebook/apply_script_options.h"
+#include "analysis/apply_script_options.h"
 #include "notebook/run_protocol.h"
-#include "stats/core/data_readers.h"
+#include "analysis/data_readers.h"
 #include "test_data_table.h"
 
 #include <gtest/gtest.h>

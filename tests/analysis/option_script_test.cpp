@@ -4,7 +4,7 @@
 #include "option_test_support.h"
 
 #include "core/settings_text.h"
-#include "notebook/option_order_grids.h"
+#include "analysis/option_order_grids.h"
 #include "platform/ini_file.h"
 
 #include <utility>

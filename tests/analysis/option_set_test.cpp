@@ -6,8 +6,8 @@
 #include "core/option_extraction.h"
 #include "core/settings_text.h"
 #include "data/variable_info.h"
-#include "notebook/option_order_grids.h"
-#include "notebook/options_series.h"
+#include "analysis/option_order_grids.h"
+#include "analysis/options_series.h"
 #include "platform/ini_file.h"
 
 #include <boost/math/distributions/normal.hpp>

@@ -1,4 +1,4 @@
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"

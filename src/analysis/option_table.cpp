@@ -1,4 +1,4 @@
-#include "notebook/option_table.h"
+#include "analysis/option_table.h"
 
 QString OptionRow::radioGroup() const
 {

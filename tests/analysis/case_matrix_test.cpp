@@ -1,4 +1,4 @@
-#include "app/case_matrix.h"
+#include "analysis/case_matrix.h"
 #include "core/interaction.h"
 #include "core/shared_state.h"
 

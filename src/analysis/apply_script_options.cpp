@@ -1,4 +1,4 @@
-#include "notebook/apply_script_options.h"
+#include "analysis/apply_script_options.h"
 
 #include "core/form_settings.h"
 #include "core/interaction.h"
@@ -9,10 +9,10 @@
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "notebook/chooser_model.h"
-#include "notebook/model_clauses.h"
+#include "analysis/chooser_model.h"
+#include "analysis/model_clauses.h"
 #include "notebook/option_dialog.h"
-#include "notebook/option_order_grids.h"
+#include "analysis/option_order_grids.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "stats/core/data_readers.h"
+#include "analysis/data_readers.h"
 
-#include "app/case_matrix.h"
+#include "analysis/case_matrix.h"
 #include "notebook/run_protocol.h"
 #include "test_data_table.h"
 

@@ -1,9 +1,9 @@
 // Option dialogs of the t-test, one-way and GLM analysis of variance,
 // correlation matrix, simple and multiple regression.
 #include "core/message_table.h"
-#include "notebook/option_order_grids.h"
-#include "notebook/option_set.h"
-#include "notebook/option_table.h"
+#include "analysis/option_order_grids.h"
+#include "analysis/option_set.h"
+#include "analysis/option_table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Option dialogs of the case list, multiple responses, frequencies,
 // contingency and agreement tables, breakdown and banner tables.
-#include "notebook/option_set.h"
-#include "notebook/option_table.h"
+#include "analysis/option_set.h"
+#include "analysis/option_table.h"
 
 namespace {
 

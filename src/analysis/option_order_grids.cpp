@@ -1,4 +1,4 @@
-#include "notebook/option_order_grids.h"
+#include "analysis/option_order_grids.h"
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"
@@ -7,8 +7,8 @@
 #include "core/text_format.h"
 #include "data/structure_file.h"
 #include "data/variable_info.h"
-#include "notebook/chooser_model.h"
-#include "notebook/option_set.h"
+#include "analysis/chooser_model.h"
+#include "analysis/option_set.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // Option dialogs of the nonparametric tests and of the nonparametric
 // association matrix.
 #include "core/form_settings.h"
-#include "notebook/option_set.h"
-#include "notebook/option_table.h"
+#include "analysis/option_set.h"
+#include "analysis/option_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/analysis_data.h"
+#include "analysis/analysis_data.h"
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"
@@ -8,7 +8,7 @@
 #include "app/value_label_text.h"
 #include "data/data_set.h"
 #include "data/restructure.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 #include "core/notebook_services.h"
 #include "notebook/run_protocol.h"
 #include "platform/xbase/table.h"

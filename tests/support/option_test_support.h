@@ -6,9 +6,9 @@
 #include "started_state_fixture.h"
 
 #include "core/script_options.h"
-#include "notebook/apply_script_options.h"
-#include "notebook/chooser_model.h"
-#include "notebook/option_set.h"
+#include "analysis/apply_script_options.h"
+#include "analysis/chooser_model.h"
+#include "analysis/option_set.h"
 
 #include "qstring_print.h"
 

@@ -1,4 +1,4 @@
-#include "app/case_matrix.h"
+#include "analysis/case_matrix.h"
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"

@@ -1,4 +1,4 @@
-#include "notebook/model_clauses.h"
+#include "analysis/model_clauses.h"
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"
@@ -6,9 +6,9 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "core/text_format.h"
-#include "notebook/chooser_model.h"
-#include "notebook/option_order_grids.h"
-#include "notebook/option_set.h"
+#include "analysis/chooser_model.h"
+#include "analysis/option_order_grids.h"
+#include "analysis/option_set.h"
 
 namespace {
 

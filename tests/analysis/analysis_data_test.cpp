@@ -1,4 +1,4 @@
-#include "app/analysis_data.h"
+#include "analysis/analysis_data.h"
 
 #include "test_data_table.h"
 #include "core/startup_state.h"

@@ -17,7 +17,7 @@
 // NPAR ...) use ApplyOwnDialogOptions with the dialog's instance name.
 // Option sets live in a registry keyed by instance name from their creation
 // to the end of the handler.
-#include "notebook/option_set.h"
+#include "analysis/option_set.h"
 
 #include <QString>
 #include <QStringList>

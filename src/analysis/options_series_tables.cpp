@@ -1,10 +1,10 @@
 // Option dialogs of reliability, sensitivity (ROC), single-case designs and
 // time series.
-#include "notebook/options_series.h"
+#include "analysis/options_series.h"
 
 #include "core/shared_flags.h"
-#include "notebook/option_set.h"
-#include "notebook/option_table.h"
+#include "analysis/option_set.h"
+#include "analysis/option_table.h"
 #include "math/math_library.h"
 
 #include <cmath>

@@ -17,7 +17,7 @@
 // Radio buttons keep their state one by one; checking one unchecks the
 // other buttons of its group (the name part before "_", without case).
 // After a script a group may have no checked button.
-#include "notebook/option_table.h"
+#include "analysis/option_table.h"
 
 #include <QHash>
 #include <QString>

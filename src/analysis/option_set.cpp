@@ -1,4 +1,4 @@
-#include "notebook/option_set.h"
+#include "analysis/option_set.h"
 
 #include "core/form_settings.h"
 #include "core/interaction.h"
@@ -7,7 +7,7 @@
 #include "core/startup_state.h"
 #include "core/text_format.h"
 #include "notebook/choose_xy.h"
-#include "notebook/chooser_model.h"
+#include "analysis/chooser_model.h"
 
 #include <stdexcept>
 

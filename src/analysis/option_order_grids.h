@@ -3,7 +3,7 @@
 // chosen X variables into a model (types and entry order), kept in the
 // option set's grid "OrderGrid" and handed to the engines through the
 // module-level state below.
-#include "notebook/option_table.h"
+#include "analysis/option_table.h"
 
 #include <QChar>
 #include <QString>
