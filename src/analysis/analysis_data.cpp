@@ -5,7 +5,7 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "core/text_format.h"
-#include "app/value_label_text.h"
+#include "data/value_label_text.h"
 #include "data/data_set.h"
 #include "data/restructure.h"
 #include "analysis/chooser_model.h"

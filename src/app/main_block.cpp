@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/custom_message_dlg.h"
-#include "app/dm.h"
+#include "data/dm.h"
 #include "app/edit_desc_dlg.h"
 #include "app/flash_dlg.h"
 #include "app/font_color_dlg.h"

@@ -1,7 +1,7 @@
 #include "data/data_form.h"
 
 #include "app/busy_cursor.h"
-#include "app/dm.h"
+#include "data/dm.h"
 #include "core/message_boxes.h"
 #include "core/preference_values.h"
 #include "core/project_state.h"

@@ -1,7 +1,7 @@
 #include "data/data_set.h"
 
 #include "app/busy_cursor.h"
-#include "app/dm.h"
+#include "data/dm.h"
 #include "core/file_helpers.h"
 #include "core/file_history.h"
 #include "core/message_boxes.h"

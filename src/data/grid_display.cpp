@@ -1,7 +1,7 @@
 #include "data/grid_display.h"
 
 #include "core/text_format.h"
-#include "app/value_label_text.h"
+#include "data/value_label_text.h"
 #include "data/restructure.h"
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"

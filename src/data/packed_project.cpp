@@ -1,6 +1,6 @@
 #include "data/packed_project.h"
 
-#include "app/dm.h"
+#include "data/dm.h"
 #include "core/external_programs.h"
 #include "core/file_helpers.h"
 #include "core/message_boxes.h"

@@ -1,6 +1,6 @@
 // Opening, reopening and closing data files through the program's data set,
 // and the recovery of a project an earlier run left unsaved.
-#include "app/dm.h"
+#include "data/dm.h"
 #include "core/project_state.h"
 #include "data/project_archive.h"
 #include "data/value_labels_file.h"

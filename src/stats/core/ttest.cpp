@@ -4,7 +4,7 @@
 #include "analysis/case_matrix.h"
 #include "core/message_table.h"
 #include "core/text_format.h"
-#include "app/value_label_text.h"
+#include "data/value_label_text.h"
 #include "charts/chart_book.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"

@@ -1,4 +1,4 @@
-#include "app/value_label_text.h"
+#include "data/value_label_text.h"
 
 #include "core/text_format.h"
 #include "data/variable_info.h"

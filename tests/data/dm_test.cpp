@@ -1,4 +1,4 @@
-#include "app/dm.h"
+#include "data/dm.h"
 
 #include "app/edit_desc_dlg.h"
 #include "app/flash_dlg.h"
