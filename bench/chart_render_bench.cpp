@@ -5,7 +5,7 @@
 // copied into the image.
 #include "charts/chart_renderer.h"
 #include "charts/chart_view.h"
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 
 #include <QApplication>
 

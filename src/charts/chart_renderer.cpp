@@ -3,7 +3,7 @@
 #include "core/message_table.h"
 #include "charts/chart_plottables.h"
 #include "charts/chart_view.h"
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 #include "charts/histogram.h"
 #include "charts/overlays.h"
 

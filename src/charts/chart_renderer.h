@@ -11,7 +11,7 @@
 // Bad pages never stop the drawing: missing labels read "", loops are kept
 // inside the matrices, what a missing statistic would give is left out,
 // ranges and steps that cannot be used leave the axis as it was.
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 #include "charts/chart_report.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "charts/chart_plottables.h"
 #include "charts/chart_renderer.h"
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 #include "core/report_columns.h"
 
 #include <QMouseEvent>

@@ -3,9 +3,9 @@
 // chart page at a time (charts/chart_renderer.h), reports what it drew, gives
 // back what it shows for storing into the page, zooms with the mouse and
 // reads data coordinates out under the mouse.
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 #include "charts/chart_report.h"
-#include "charts/chart_view_state.h"
+#include "chartbook/chart_view_state.h"
 
 #include <qcustomplot.h>
 

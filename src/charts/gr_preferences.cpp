@@ -1,6 +1,6 @@
 #include "charts/gr_preferences.h"
 
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 #include "charts/test_gr.h"
 
 TGrPreferences *GrPreferences = nullptr;

@@ -2,7 +2,7 @@
 
 #include "analysis/case_matrix.h"
 #include "core/text_format.h"
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 #include "math/math_library.h"
 #include "core/shared_state.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/text_format.h"
 #include "charts/chart_view.h"
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // names of histograms. Each goes into the view's overlay layer, so it follows
 // every redraw, image and print, and into the report.
 #include "charts/chart_plottables.h"
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 #include "charts/chart_report.h"
 #include "charts/histogram.h"
 

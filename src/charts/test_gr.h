@@ -7,8 +7,8 @@
 // shows it and forwards the user's commands to it. Engines fill TempGPage
 // and call AddGpage(), here or on the book.
 #include "app/mdi_child.h"
-#include "charts/chart_book.h"
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_book.h"
+#include "chartbook/chart_preferences.h"
 
 class ChartView;
 class QComboBox;

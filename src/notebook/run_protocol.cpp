@@ -5,7 +5,7 @@
 #include "core/project_state.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 #include "analysis/chooser_model.h"
 #include "notebook/edit_form.h"
 #include "notebook/notebook_model.h"

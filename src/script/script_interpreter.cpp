@@ -7,7 +7,7 @@
 #include "core/startup_state.h"
 #include "core/text_format.h"
 #include "core/window_services.h"
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 #include "analysis/chooser_model.h"
 #include "notebook/command_table.h"
 #include "core/notebook_services.h"

@@ -2,7 +2,7 @@
 
 #include "analysis/case_matrix.h"
 #include "core/message_table.h"
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 #include "notebook/analysis_loops.h"
 #include "notebook/command_table.h"
 #include "notebook/notebook_model.h"

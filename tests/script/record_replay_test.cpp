@@ -6,7 +6,7 @@
 
 #include "core/option_extraction.h"
 #include "core/script_options.h"
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 #include "notebook/analysis_handlers.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"

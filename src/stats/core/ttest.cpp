@@ -5,7 +5,7 @@
 #include "core/message_table.h"
 #include "core/text_format.h"
 #include "data/value_label_text.h"
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "notebook/run_protocol.h"

@@ -4,8 +4,8 @@
 #include "core/interaction.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "charts/chart_book.h"
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_book.h"
+#include "chartbook/chart_preferences.h"
 #include "platform/ini_file.h"
 
 #include <QTemporaryDir>

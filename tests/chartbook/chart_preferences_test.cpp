@@ -1,6 +1,6 @@
 #include "chart_test_support.h"
 
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 
 TEST(ChartPreferences, DefaultsWithoutSettings)
 {

@@ -1,4 +1,4 @@
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 
 #include "core/message_table.h"
 #include "core/text_format.h"

@@ -1,11 +1,11 @@
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 #include "platform/ini_file.h"
 
 #include <algorithm>

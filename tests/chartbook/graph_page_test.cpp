@@ -1,4 +1,4 @@
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "charts/chart_preferences.h"
+#include "chartbook/chart_preferences.h"
 
 #include "core/form_settings.h"
 #include "core/settings_text.h"
 #include "core/startup_state.h"
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 #include "platform/ini_file.h"
 
 namespace {

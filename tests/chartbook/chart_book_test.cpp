@@ -1,7 +1,7 @@
 #include "chart_test_support.h"
 #include "page_builders.h"
 
-#include "charts/chart_book.h"
+#include "chartbook/chart_book.h"
 
 #include <QSignalSpy>
 

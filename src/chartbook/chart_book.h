@@ -11,8 +11,8 @@
 // Pages are numbered from 1; CurrentGpage() is 0 when the book is empty.
 // No widgets here: the chart window (TTestGr) shows this model and forwards
 // the user's commands to it.
-#include "charts/chart_view_state.h"
-#include "charts/graph_page.h"
+#include "chartbook/chart_view_state.h"
+#include "chartbook/graph_page.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // Small chart pages for the tests, filled as an engine would fill them.
-#include "charts/graph_page.h"
+#include "chartbook/graph_page.h"
 
 #include <QImage>
 #include <QString>
