@@ -8,7 +8,7 @@
 //
 // A command whose handler belongs to a feature not built yet has no handler
 // and stays disabled.
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // commands they run.
 #include "app/main_window.h"
 
-#include "app/editor_style.h"
+#include "widgets/editor_style.h"
 #include "core/file_helpers.h"
 #include "core/file_history.h"
 #include "core/interaction.h"

@@ -6,7 +6,7 @@
 // The book itself is the GUI-free ChartBook (TheChartBook()); this window
 // shows it and forwards the user's commands to it. Engines fill TempGPage
 // and call AddGpage(), here or on the book.
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 #include "chartbook/chart_book.h"
 #include "chartbook/chart_preferences.h"
 

@@ -1,6 +1,6 @@
 #include "data/data_form.h"
 
-#include "app/busy_cursor.h"
+#include "widgets/busy_cursor.h"
 #include "data/dm.h"
 #include "core/message_boxes.h"
 #include "core/preference_values.h"

@@ -9,7 +9,7 @@
 //
 // The window shows the model and forwards the user's actions to it; it
 // cannot be closed, only emptied (File > Close).
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "data/data_set.h"
 
-#include "app/busy_cursor.h"
+#include "widgets/busy_cursor.h"
 #include "data/dm.h"
 #include "core/file_helpers.h"
 #include "core/file_history.h"

@@ -1,7 +1,7 @@
 #include "data/dm.h"
 
-#include "app/edit_desc_dlg.h"
-#include "app/flash_dlg.h"
+#include "widgets/edit_desc_dlg.h"
+#include "widgets/flash_dlg.h"
 #include "core/message_boxes.h"
 #include "core/project_state.h"
 #include "core/random_generator.h"

@@ -1,6 +1,6 @@
 #include "data/restructure.h"
 
-#include "app/busy_cursor.h"
+#include "widgets/busy_cursor.h"
 #include "core/file_helpers.h"
 #include "core/message_boxes.h"
 #include "core/project_state.h"

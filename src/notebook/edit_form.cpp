@@ -1,6 +1,6 @@
 #include "notebook/edit_form.h"
 
-#include "app/editor_style.h"
+#include "widgets/editor_style.h"
 #include "core/file_history.h"
 #include "app/main_window.h"
 #include "core/message_boxes.h"

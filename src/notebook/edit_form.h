@@ -3,7 +3,7 @@
 // (Outline1), the shown page in an editor on the right (Memo1). It shows
 // the program's notebook (TheNotebook()) and forwards the user's commands to
 // it; the notebook file and its exports are notebook/notebook_file.h.
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 
 #include <QString>
 

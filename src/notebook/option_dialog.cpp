@@ -1,7 +1,7 @@
 #include "notebook/option_dialog.h"
 
 #include "core/interaction.h"
-#include "app/radio_group.h"
+#include "widgets/radio_group.h"
 #include "notebook/num_edit.h"
 #include "analysis/option_set.h"
 

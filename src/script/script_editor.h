@@ -13,7 +13,7 @@
 // exit code 0 when no error box was shown during the run, 1 when one was
 // (or a termination signal stopped it), and 2 when the script is missing
 // or unreadable.
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 #include "script/script_interpreter.h"
 
 #include <QString>

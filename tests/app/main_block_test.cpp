@@ -1,7 +1,7 @@
 #include "app/intro.h"
 #include "app/main_block.h"
 #include "app/main_window.h"
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 #include "core/startup_state.h"
 #include "data/data_form.h"
 #include "notebook/edit_form.h"

@@ -4,7 +4,7 @@
 #include "core/file_helpers.h"
 #include "app/main_block.h"
 #include "app/main_window.h"
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 #include "core/message_table.h"
 #include "core/project_state.h"
 #include "core/window_services.h"

@@ -1,4 +1,4 @@
-#include "app/editor_style.h"
+#include "widgets/editor_style.h"
 #include "core/random_generator.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"

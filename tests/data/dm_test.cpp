@@ -1,7 +1,7 @@
 #include "data/dm.h"
 
-#include "app/edit_desc_dlg.h"
-#include "app/flash_dlg.h"
+#include "widgets/edit_desc_dlg.h"
+#include "widgets/flash_dlg.h"
 #include "core/interaction.h"
 #include "core/project_state.h"
 #include "core/startup_state.h"

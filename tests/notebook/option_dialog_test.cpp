@@ -2,7 +2,7 @@
 // option set.
 #include "option_test_support.h"
 
-#include "app/radio_group.h"
+#include "widgets/radio_group.h"
 #include "core/settings_text.h"
 #include "notebook/num_edit.h"
 #include "notebook/option_dialog.h"

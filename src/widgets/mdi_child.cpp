@@ -1,4 +1,4 @@
-#include "app/mdi_child.h"
+#include "widgets/mdi_child.h"
 
 #include "app/main_window.h"
 

@@ -1,4 +1,4 @@
-#include "app/dialog_helpers.h"
+#include "widgets/dialog_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The interactive side of InteractionService: the program's Qt dialogs.
-#include "app/confirme_dlg.h"
-#include "app/custom_message_dlg.h"
+#include "widgets/confirme_dlg.h"
+#include "widgets/custom_message_dlg.h"
 #include "core/interaction.h"
-#include "app/progress_dlg.h"
+#include "widgets/progress_dlg.h"
 
 #include <QApplication>
 #include <QInputDialog>

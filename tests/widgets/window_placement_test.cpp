@@ -1,5 +1,5 @@
 #include "core/startup_state.h"
-#include "app/window_placement.h"
+#include "widgets/window_placement.h"
 #include "platform/ini_file.h"
 #include "temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "app/progress_dlg.h"
+#include "widgets/progress_dlg.h"
 
 #include "core/message_boxes.h"
 #include "core/shared_flags.h"

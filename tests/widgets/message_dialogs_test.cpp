@@ -1,6 +1,6 @@
-#include "app/confirme_dlg.h"
-#include "app/custom_message_dlg.h"
-#include "app/progress_dlg.h"
+#include "widgets/confirme_dlg.h"
+#include "widgets/custom_message_dlg.h"
+#include "widgets/progress_dlg.h"
 #include "core/shared_flags.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/custom_message_dlg.h"
+#include "widgets/custom_message_dlg.h"
 
 #include "core/interaction.h"
 

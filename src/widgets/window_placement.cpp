@@ -1,4 +1,4 @@
-#include "app/window_placement.h"
+#include "widgets/window_placement.h"
 
 #include "core/startup_state.h"
 #include "platform/ini_file.h"

@@ -1,4 +1,4 @@
-#include "app/wait_dlg.h"
+#include "widgets/wait_dlg.h"
 
 #include <QApplication>
 #include <QFrame>

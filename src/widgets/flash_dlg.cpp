@@ -1,4 +1,4 @@
-#include "app/flash_dlg.h"
+#include "widgets/flash_dlg.h"
 
 #include "core/interaction.h"
 

@@ -1,7 +1,7 @@
-#include "app/widget_entries.h"
+#include "widgets/widget_entries.h"
 
-#include "app/radio_group.h"
-#include "app/shape_widget.h"
+#include "widgets/radio_group.h"
+#include "widgets/shape_widget.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

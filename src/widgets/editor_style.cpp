@@ -1,4 +1,4 @@
-#include "app/editor_style.h"
+#include "widgets/editor_style.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>

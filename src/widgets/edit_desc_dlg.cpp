@@ -1,4 +1,4 @@
-#include "app/edit_desc_dlg.h"
+#include "widgets/edit_desc_dlg.h"
 
 #include "core/interaction.h"
 #include "app/main_window.h"

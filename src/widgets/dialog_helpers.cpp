@@ -1,4 +1,4 @@
-#include "app/dialog_helpers.h"
+#include "widgets/dialog_helpers.h"
 
 #include "core/form_settings.h"
 #include "app/main_window.h"

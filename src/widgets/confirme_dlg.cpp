@@ -1,4 +1,4 @@
-#include "app/confirme_dlg.h"
+#include "widgets/confirme_dlg.h"
 
 #include "core/interaction.h"
 
