@@ -17,7 +17,7 @@
 #include "core/project_state.h"
 #include "core/startup_state.h"
 #include "core/window_services.h"
-#include "data/data_form.h"
+#include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"

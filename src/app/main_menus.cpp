@@ -15,7 +15,7 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "charts/test_gr.h"
-#include "data/data_form.h"
+#include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "data/grid_display.h"
 #include "data/side_file_text.h"

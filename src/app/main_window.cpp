@@ -14,7 +14,7 @@
 #include "core/startup_state.h"
 #include "widgets/window_placement.h"
 #include "charts/test_gr.h"
-#include "data/data_form.h"
+#include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "data/project_archive.h"
 #include "data/structure_file.h"

@@ -6,7 +6,7 @@
 #include "core/script_options.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "data/data_form.h"
+#include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "notebook/command_table.h"
 #include "notebook/edit_form.h"

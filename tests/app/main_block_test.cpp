@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "widgets/mdi_child.h"
 #include "core/startup_state.h"
-#include "data/data_form.h"
+#include "ui/data/data_form.h"
 #include "notebook/edit_form.h"
 #include "platform/ini_file.h"
 #include "temp_home.h"

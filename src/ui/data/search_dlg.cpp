@@ -1,4 +1,4 @@
-#include "data/search_dlg.h"
+#include "ui/data/search_dlg.h"
 
 TSearchDlg *SearchDlg = nullptr;
 

@@ -1,4 +1,4 @@
-#include "app/new_dlg.h"
+#include "ui/data/new_dlg.h"
 
 TNewDlg *NewDlg = nullptr;
 

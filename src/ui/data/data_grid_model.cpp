@@ -1,4 +1,4 @@
-#include "data/data_grid_model.h"
+#include "ui/data/data_grid_model.h"
 
 #include "core/message_boxes.h"
 #include "core/project_state.h"

@@ -1,4 +1,4 @@
-#include "data/case_desc_form.h"
+#include "ui/data/case_desc_form.h"
 
 TCaseDescForm *CaseDescForm = nullptr;
 

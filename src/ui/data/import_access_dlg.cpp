@@ -1,4 +1,4 @@
-#include "io/import_access_dlg.h"
+#include "ui/data/import_access_dlg.h"
 
 TImportAccessDlg *ImportAccessDlg = nullptr;
 

@@ -1,4 +1,4 @@
-#include "data/security_dlg.h"
+#include "ui/data/security_dlg.h"
 
 TSecurityDlg *SecurityDlg = nullptr;
 

@@ -1,8 +1,8 @@
 // The data grid: texts of cells, deleted records learned while idle, column
 // widths, set tabs, the case panel and the memo pane.
 #include "core/project_state.h"
-#include "data/data_form.h"
-#include "data/data_grid_model.h"
+#include "ui/data/data_form.h"
+#include "ui/data/data_grid_model.h"
 #include "data/grid_display.h"
 #include "platform/ini_file.h"
 

@@ -1,4 +1,4 @@
-#include "io/grid_io.h"
+#include "ui/data/grid_io.h"
 
 TGridIO *GridIO = nullptr;
 

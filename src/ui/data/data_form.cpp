@@ -1,4 +1,4 @@
-#include "data/data_form.h"
+#include "ui/data/data_form.h"
 
 #include "widgets/busy_cursor.h"
 #include "data/dm.h"
@@ -7,7 +7,7 @@
 #include "core/project_state.h"
 #include "core/startup_state.h"
 #include "core/window_services.h"
-#include "data/data_grid_model.h"
+#include "ui/data/data_grid_model.h"
 #include "data/data_set.h"
 #include "data/grid_display.h"
 #include "data/restructure.h"
