@@ -3,8 +3,8 @@
 // gaps), a kind-2 histogram of 1,000,000 values (classified at the draw) and
 // a kind-18 line of 1,000,000 points. Each is built from its page, drawn and
 // copied into the image.
-#include "charts/chart_renderer.h"
-#include "charts/chart_view.h"
+#include "ui/charts/chart_renderer.h"
+#include "ui/charts/chart_view.h"
 #include "chartbook/graph_page.h"
 
 #include <QApplication>

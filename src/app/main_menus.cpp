@@ -14,7 +14,7 @@
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "charts/test_gr.h"
+#include "ui/charts/test_gr.h"
 #include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "data/grid_display.h"

@@ -13,7 +13,7 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "widgets/window_placement.h"
-#include "charts/test_gr.h"
+#include "ui/charts/test_gr.h"
 #include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "data/project_archive.h"

@@ -9,7 +9,7 @@
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "charts/test_gr.h"
+#include "ui/charts/test_gr.h"
 #include "notebook/choose_xy.h"
 #include "notebook/notebook_dialogs.h"
 #include "notebook/notebook_file.h"

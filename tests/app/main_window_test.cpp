@@ -8,7 +8,7 @@
 #include "core/message_table.h"
 #include "core/project_state.h"
 #include "core/window_services.h"
-#include "charts/test_gr.h"
+#include "ui/charts/test_gr.h"
 #include "ui/data/data_form.h"
 #include "ui/data/data_grid_model.h"
 #include "data/data_set.h"

@@ -4,10 +4,10 @@
 // separators and trend lines, and the normal curves, boundary line and group
 // names of histograms. Each goes into the view's overlay layer, so it follows
 // every redraw, image and print, and into the report.
-#include "charts/chart_plottables.h"
+#include "ui/charts/chart_plottables.h"
 #include "chartbook/chart_preferences.h"
-#include "charts/chart_report.h"
-#include "charts/histogram.h"
+#include "ui/charts/chart_report.h"
+#include "ui/charts/histogram.h"
 
 struct GraphPage;
 class ChartView;

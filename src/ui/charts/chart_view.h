@@ -4,7 +4,7 @@
 // back what it shows for storing into the page, zooms with the mouse and
 // reads data coordinates out under the mouse.
 #include "chartbook/chart_preferences.h"
-#include "charts/chart_report.h"
+#include "ui/charts/chart_report.h"
 #include "chartbook/chart_view_state.h"
 
 #include <qcustomplot.h>

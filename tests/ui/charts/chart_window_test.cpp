@@ -2,8 +2,8 @@
 #include "sample_pages.h"
 
 #include "app/main_window.h"
-#include "charts/chart_view.h"
-#include "charts/test_gr.h"
+#include "ui/charts/chart_view.h"
+#include "ui/charts/test_gr.h"
 
 #include <QComboBox>
 #include <QLabel>

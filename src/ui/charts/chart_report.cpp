@@ -1,4 +1,4 @@
-#include "charts/chart_report.h"
+#include "ui/charts/chart_report.h"
 
 const AxisReport *ChartReport::axis(const QString &name, int rect) const
 {

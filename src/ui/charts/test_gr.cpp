@@ -1,8 +1,8 @@
-#include "charts/test_gr.h"
+#include "ui/charts/test_gr.h"
 
 #include "core/interaction.h"
 #include "core/message_table.h"
-#include "charts/chart_view.h"
+#include "ui/charts/chart_view.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

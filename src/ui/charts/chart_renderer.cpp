@@ -1,11 +1,11 @@
-#include "charts/chart_renderer.h"
+#include "ui/charts/chart_renderer.h"
 
 #include "core/message_table.h"
-#include "charts/chart_plottables.h"
-#include "charts/chart_view.h"
+#include "ui/charts/chart_plottables.h"
+#include "ui/charts/chart_view.h"
 #include "chartbook/graph_page.h"
-#include "charts/histogram.h"
-#include "charts/overlays.h"
+#include "ui/charts/histogram.h"
+#include "ui/charts/overlays.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "charts/chart_plottables.h"
+#include "ui/charts/chart_plottables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "sample_pages.h"
 
-#include "charts/chart_renderer.h"
+#include "ui/charts/chart_renderer.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/tt.h"
+#include "ui/charts/tt.h"
 
 TTT *TT = nullptr;
 

@@ -1,6 +1,6 @@
 #include "page_builders.h"
 
-#include "charts/histogram.h"
+#include "ui/charts/histogram.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "charts/gr_preferences.h"
+#include "ui/charts/gr_preferences.h"
 
 #include "chartbook/chart_preferences.h"
-#include "charts/test_gr.h"
+#include "ui/charts/test_gr.h"
 
 TGrPreferences *GrPreferences = nullptr;
 

@@ -1,4 +1,4 @@
-#include "charts/histogram.h"
+#include "ui/charts/histogram.h"
 
 #include "analysis/case_matrix.h"
 #include "core/text_format.h"

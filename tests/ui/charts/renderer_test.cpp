@@ -1,7 +1,7 @@
 #include "sample_pages.h"
 
-#include "charts/chart_renderer.h"
-#include "charts/chart_view.h"
+#include "ui/charts/chart_renderer.h"
+#include "ui/charts/chart_view.h"
 
 #include <gtest/gtest.h>
 

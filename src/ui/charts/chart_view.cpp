@@ -1,7 +1,7 @@
-#include "charts/chart_view.h"
+#include "ui/charts/chart_view.h"
 
-#include "charts/chart_plottables.h"
-#include "charts/chart_renderer.h"
+#include "ui/charts/chart_plottables.h"
+#include "ui/charts/chart_renderer.h"
 #include "chartbook/graph_page.h"
 #include "core/report_columns.h"
 

@@ -12,7 +12,7 @@
 // inside the matrices, what a missing statistic would give is left out,
 // ranges and steps that cannot be used leave the axis as it was.
 #include "chartbook/chart_preferences.h"
-#include "charts/chart_report.h"
+#include "ui/charts/chart_report.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,7 +1,7 @@
-#include "charts/overlays.h"
+#include "ui/charts/overlays.h"
 
 #include "core/text_format.h"
-#include "charts/chart_view.h"
+#include "ui/charts/chart_view.h"
 #include "chartbook/graph_page.h"
 
 #include <algorithm>
