@@ -32,7 +32,7 @@
 #include "notebook/edit_form.h"
 #include "notebook/progress2.h"
 #include "notebook/search_t_dlg.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include <QApplication>
 #include <QFont>

@@ -24,7 +24,7 @@
 #include "notebook/choose_xy.h"
 #include "notebook/edit_form.h"
 #include "notebook/notebook_model.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -25,7 +25,7 @@
 #include "platform/folders.h"
 #include "platform/guard.h"
 #include "platform/ini_file.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "notebook/choose_xy.h"
 #include "analysis/chooser_model.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include <QComboBox>
 #include <QProgressBar>

@@ -19,7 +19,7 @@
 #include "notebook/run_protocol.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_writer.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,7 +8,7 @@
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
 #include "analysis/option_set.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 QStringList RecordedOptions;
 

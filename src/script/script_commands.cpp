@@ -12,7 +12,7 @@
 #include "notebook/edit_form.h"
 #include "notebook/notebook_file.h"
 #include "notebook/run_protocol.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 #include "script/script_interpreter.h"
 #include "script/script_readers.h"
 

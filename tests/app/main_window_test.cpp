@@ -21,7 +21,7 @@
 #include "notebook/notebook_model.h"
 #include "notebook/run_protocol.h"
 #include "platform/ini_file.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include "file_utils.h"
 #include "started_state_fixture.h"

@@ -10,7 +10,7 @@
 #include "notebook/progress2.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 #include "analysis/data_readers.h"
 
 #include "option_test_support.h"

@@ -10,7 +10,7 @@
 #include "notebook/run_protocol.h"
 #include "core/shared_state.h"
 #include "platform/rtf/rtf_reader.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include "qstring_print.h"
 

@@ -18,7 +18,7 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "script/script_commands.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 #include "script/script_interpreter.h"
 #include "test_data_table.h"
 

@@ -1,4 +1,4 @@
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 
 #include "core/file_helpers.h"
 #include "core/file_history.h"

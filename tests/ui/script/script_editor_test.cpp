@@ -6,7 +6,7 @@
 #include "core/message_boxes.h"
 #include "core/settings_text.h"
 #include "qstring_print.h"
-#include "script/script_editor.h"
+#include "ui/script/script_editor.h"
 #include "script/script_file.h"
 
 #include <Qsci/qsciscintilla.h>
