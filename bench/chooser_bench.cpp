@@ -4,7 +4,7 @@
 // 1 when it is above 3.
 #include "bench_timing.h"
 #include "data/variable_info.h"
-#include "notebook/choose_xy.h"
+#include "ui/notebook/choose_xy.h"
 #include "analysis/chooser_model.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "core/startup_state.h"
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
-#include "notebook/option_dialog.h"
+#include "ui/notebook/option_dialog.h"
 #include "analysis/option_order_grids.h"
 
 #include <QApplication>

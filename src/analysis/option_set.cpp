@@ -6,7 +6,7 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "core/text_format.h"
-#include "notebook/choose_xy.h"
+#include "ui/notebook/choose_xy.h"
 #include "analysis/chooser_model.h"
 
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "data/dm.h"
 #include "widgets/edit_desc_dlg.h"
 #include "widgets/flash_dlg.h"
-#include "app/font_color_dlg.h"
+#include "ui/notebook/font_color_dlg.h"
 #include "app/intro.h"
 #include "app/main_window.h"
 #include "core/message_boxes.h"
@@ -28,10 +28,10 @@
 #include "ui/data/security_dlg.h"
 #include "ui/data/grid_io.h"
 #include "ui/data/import_access_dlg.h"
-#include "notebook/choose_xy.h"
-#include "notebook/edit_form.h"
-#include "notebook/progress2.h"
-#include "notebook/search_t_dlg.h"
+#include "ui/notebook/choose_xy.h"
+#include "ui/notebook/edit_form.h"
+#include "ui/notebook/progress2.h"
+#include "ui/notebook/search_t_dlg.h"
 #include "ui/script/script_editor.h"
 
 #include <QApplication>

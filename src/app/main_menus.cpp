@@ -21,8 +21,8 @@
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
 #include "notebook/analysis_handlers.h"
-#include "notebook/choose_xy.h"
-#include "notebook/edit_form.h"
+#include "ui/notebook/choose_xy.h"
+#include "ui/notebook/edit_form.h"
 #include "notebook/notebook_model.h"
 #include "ui/script/script_editor.h"
 

@@ -20,7 +20,7 @@
 #include "data/structure_file.h"
 #include "data/variable_sets.h"
 #include "analysis/chooser_model.h"
-#include "notebook/edit_form.h"
+#include "ui/notebook/edit_form.h"
 #include "core/notebook_services.h"
 #include "platform/folders.h"
 #include "platform/guard.h"

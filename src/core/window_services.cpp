@@ -1,7 +1,7 @@
 #include "core/window_services.h"
 
 #include "app/main_window.h"
-#include "notebook/choose_xy.h"
+#include "ui/notebook/choose_xy.h"
 #include "analysis/chooser_model.h"
 #include "ui/script/script_editor.h"
 

@@ -9,7 +9,7 @@
 #include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "notebook/command_table.h"
-#include "notebook/edit_form.h"
+#include "ui/notebook/edit_form.h"
 #include "notebook/notebook_file.h"
 #include "notebook/run_protocol.h"
 #include "ui/script/script_editor.h"

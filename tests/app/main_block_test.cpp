@@ -4,7 +4,7 @@
 #include "widgets/mdi_child.h"
 #include "core/startup_state.h"
 #include "ui/data/data_form.h"
-#include "notebook/edit_form.h"
+#include "ui/notebook/edit_form.h"
 #include "platform/ini_file.h"
 #include "temp_home.h"
 

@@ -17,7 +17,7 @@
 #include "data/structure_file.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
-#include "notebook/edit_form.h"
+#include "ui/notebook/edit_form.h"
 #include "notebook/notebook_model.h"
 #include "notebook/run_protocol.h"
 #include "platform/ini_file.h"

@@ -7,7 +7,7 @@
 #include "notebook/command_table.h"
 #include "notebook/notebook_model.h"
 #include "core/notebook_services.h"
-#include "notebook/progress2.h"
+#include "ui/notebook/progress2.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "ui/script/script_editor.h"

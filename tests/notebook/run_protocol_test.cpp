@@ -9,7 +9,7 @@
 #include "analysis/chooser_model.h"
 #include "notebook/notebook_model.h"
 #include "core/notebook_services.h"
-#include "notebook/progress2.h"
+#include "ui/notebook/progress2.h"
 #include "core/shared_state.h"
 
 #include "qstring_print.h"

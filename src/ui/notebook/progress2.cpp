@@ -1,4 +1,4 @@
-#include "notebook/progress2.h"
+#include "ui/notebook/progress2.h"
 
 #include "app/main_window.h"
 #include "core/shared_flags.h"

@@ -1,8 +1,8 @@
-#include "notebook/option_dialog.h"
+#include "ui/notebook/option_dialog.h"
 
 #include "core/interaction.h"
 #include "widgets/radio_group.h"
-#include "notebook/num_edit.h"
+#include "ui/notebook/num_edit.h"
 #include "analysis/option_set.h"
 
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "notebook/num_edit.h"
+#include "ui/notebook/num_edit.h"
 
 #include "core/text_format.h"
 #include "analysis/option_set.h"

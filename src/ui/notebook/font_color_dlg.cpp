@@ -1,4 +1,4 @@
-#include "app/font_color_dlg.h"
+#include "ui/notebook/font_color_dlg.h"
 
 TFontColorDlg *FontColorDlg = nullptr;
 

@@ -1,4 +1,4 @@
-#include "notebook/notebook_dialogs.h"
+#include "ui/notebook/notebook_dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -4,8 +4,8 @@
 
 #include "widgets/radio_group.h"
 #include "core/settings_text.h"
-#include "notebook/num_edit.h"
-#include "notebook/option_dialog.h"
+#include "ui/notebook/num_edit.h"
+#include "ui/notebook/option_dialog.h"
 #include "platform/ini_file.h"
 
 #include <QApplication>

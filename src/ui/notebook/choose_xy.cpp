@@ -1,4 +1,4 @@
-#include "notebook/choose_xy.h"
+#include "ui/notebook/choose_xy.h"
 
 #include "data/variable_info.h"
 #include "analysis/chooser_model.h"

@@ -1,4 +1,4 @@
-#include "notebook/edit_form.h"
+#include "ui/notebook/edit_form.h"
 
 #include "started_state_fixture.h"
 #include "core/project_state.h"
@@ -6,7 +6,7 @@
 #include "notebook/notebook_file.h"
 #include "notebook/notebook_model.h"
 #include "core/notebook_services.h"
-#include "notebook/notebook_tree.h"
+#include "ui/notebook/notebook_tree.h"
 #include "notebook/run_protocol.h"
 #include "core/shared_state.h"
 #include "platform/rtf/rtf_reader.h"

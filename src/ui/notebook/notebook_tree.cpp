@@ -1,4 +1,4 @@
-#include "notebook/notebook_tree.h"
+#include "ui/notebook/notebook_tree.h"
 
 #include "notebook/notebook_model.h"
 

@@ -1,4 +1,4 @@
-#include "notebook/search_t_dlg.h"
+#include "ui/notebook/search_t_dlg.h"
 
 TSearchTDlg *SearchTDlg = nullptr;
 
