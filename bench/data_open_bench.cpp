@@ -16,7 +16,7 @@
 #include "core/interaction.h"
 #include "core/project_state.h"
 #include "core/startup_state.h"
-#include "core/window_services.h"
+#include "core/shell_services.h"
 #include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "data/variable_info.h"
@@ -115,9 +115,9 @@ int main(int argc, char **argv)
         qputenv(name, home.path().toUtf8());
     InitialiseStartupState(home.path() + "/program", home.path() + "/etc");
     InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-    WindowHooks.recordLine = [](const QString &) {};
-    WindowHooks.updateMenus = [] {};
-    WindowHooks.showDataWindow = [] {};
+    ShellHooks.recordLine = [](const QString &) {};
+    ShellHooks.updateMenus = [] {};
+    ShellHooks.showDataWindow = [] {};
 
     std::printf("making tables of %u and %u records x 20 doubles...\n", small, big);
     const std::string smallPath = makeTable(home.path() + "/small/", small);

@@ -6,7 +6,7 @@
 #include "analysis/case_matrix.h"
 #include "data/variable_info.h"
 #include "analysis/chooser_model.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "platform/xbase/table.h"
 #include "stats/core/descriptives.h"
 

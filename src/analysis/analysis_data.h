@@ -201,7 +201,7 @@ double StrToValue(const QString &text);
 
 // The label of x for variable `index`: for a text variable with
 // StringsAsCategories the category's text, otherwise GetValueLabel(Index,
-// Value) of app/value_label_text.h (which also gives FormatValueOrLabel).
+// Value) of data/value_label_text.h (which also gives FormatValueOrLabel).
 void GetValueLabel(int index, QString &text, double x);
 // What the case description form shows for a cell: for small integer,
 // integer and float fields the value's label or the value with the

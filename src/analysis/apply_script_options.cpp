@@ -11,10 +11,8 @@
 #include "core/startup_state.h"
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
-#include "ui/notebook/option_dialog.h"
 #include "analysis/option_order_grids.h"
 
-#include <QApplication>
 
 #include <array>
 #include <cstdio>
@@ -214,23 +212,21 @@ bool ShowOptionDialog(OptionSet &set)
 {
     set.modalResult = mrNone;
     set.activate();
-    bool ok = false;
-    if (OptionApplication.showDialog) {
-        ok = OptionApplication.showDialog(set);
-    } else if (qobject_cast<QApplication *>(QCoreApplication::instance())
-               && InteractionService::instance().isInteractive()) {
-        TOptionDialog dialog(set, QApplication::activeWindow());
-        ok = dialog.exec() == QDialog::Accepted;
-    } else if (ScriptRunning && set.requirementMet(nullptr)) {
-        // A script's PANEL with nobody to answer: the script's settings stand.
-        std::fprintf(stderr, "[dialog] %s -> OK\n", qPrintable(set.caption()));
-        ok = true;
-    } else {
-        // Nobody can answer: the dialog counts as cancelled.
-        std::fprintf(stderr, "[dialog] %s -> Cancel\n", qPrintable(set.caption()));
-    }
+    const bool ok = OptionApplication.showDialog ? OptionApplication.showDialog(set) : AnswerDialogWithoutScreen(set);
     set.modalResult = ok ? mrOk : mrCancel;
     return ok;
+}
+
+bool AnswerDialogWithoutScreen(const OptionSet &set)
+{
+    if (ScriptRunning && set.requirementMet(nullptr)) {
+        // A script's PANEL with nobody to answer: the script's settings stand.
+        std::fprintf(stderr, "[dialog] %s -> OK\n", qPrintable(set.caption()));
+        return true;
+    }
+    // Nobody can answer: the dialog counts as cancelled.
+    std::fprintf(stderr, "[dialog] %s -> Cancel\n", qPrintable(set.caption()));
+    return false;
 }
 
 // The model clauses: the hook when a test installs one, else the readers.

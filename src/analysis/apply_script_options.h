@@ -81,6 +81,10 @@ void ApplyFrequencyTableKeywords(OptionSet &set);
 // nobody to answer it counts as cancelled, except that a script's PANEL
 // counts as OK when the chosen variables meet the dialog's requirement.
 bool ShowOptionDialog(OptionSet &set);
+// The answer of a dialog nobody can see: OK for a script's PANEL whose
+// chosen variables meet the dialog's requirement, else Cancel; logged on
+// standard error.
+bool AnswerDialogWithoutScreen(const OptionSet &set);
 
 // The options a recorded command carries for a code: the marker and table
 // words the recorder adds for the frequency and crosstab codes, then every
@@ -94,12 +98,13 @@ void ExtractAnalysisOptions(int analysisType, const OptionSet &set, QStringList 
 // member may stay unset.
 struct OptionApplicationHooks
 {
-    // Shows a dialog modally; unset: the Qt dialog on a screen, Cancel
-    // without one.
+    // Shows a dialog modally (the option dialog window fills it, and
+    // answers with AnswerDialogWithoutScreen when there is no screen);
+    // unset: AnswerDialogWithoutScreen.
     std::function<bool(OptionSet &)> showDialog;
     // The model clauses of the GLM (code 6) and multiple-regression (code
     // 9) commands, read into the dialog's grids in script runs; unset:
-    // ReadModelClauses (notebook/model_clauses.h).
+    // ReadModelClauses (analysis/model_clauses.h).
     std::function<void(int analysisType, OptionSet &)> readModelClauses;
     // Re-reads the MVSP program path (codes 26 to 30).
     std::function<void()> reloadMvspPath;

@@ -6,7 +6,7 @@
 #include "core/startup_state.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 
 #include <QHash>
 #include <QSet>
@@ -65,6 +65,23 @@ ChooserModel &TheChooser()
 {
     static ChooserModel chooser;
     return chooser;
+}
+
+void ClearChooserModel()
+{
+    ChooserModel &chooser = TheChooser();
+    chooser.VarList.clear();
+    chooser.IndepList.clear();
+    chooser.DepList.clear();
+    chooser.WeightVarName.clear();
+    UpdateSelectionCounts();
+}
+
+void ResetChooserModelSetFilter()
+{
+    ChooserModel &chooser = TheChooser();
+    if (chooser.ListTypeIndex > 4)
+        chooser.ListTypeIndex = 0;
 }
 
 int NbVarX()

@@ -102,6 +102,12 @@ private:
 // The one chooser of the program.
 ChooserModel &TheChooser();
 
+// The model half of the chooser requests of the shell services
+// (core/shell_services.h): the lists and the weight emptied; the type
+// filter taken off a variable set (entries above 4 are the sets).
+void ClearChooserModel();
+void ResetChooserModelSetFilter();
+
 // The counts, always those of the lists.
 int NbVarX();
 int NbVarY();

@@ -2,10 +2,11 @@
 
 #include "analysis/analysis_data.h"
 #include "analysis/case_matrix.h"
+#include "core/shell_services.h"
 #include "core/message_table.h"
 #include "core/shared_flags.h"
 #include "analysis/chooser_model.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "platform/xbase/table.h"
 #include "core/shared_state.h"
 

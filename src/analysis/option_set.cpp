@@ -6,7 +6,6 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "core/text_format.h"
-#include "ui/notebook/choose_xy.h"
 #include "analysis/chooser_model.h"
 
 #include <stdexcept>
@@ -55,8 +54,6 @@ void OpenChooserFromOptions()
 {
     if (OptionSetServices.openChooser)
         OptionSetServices.openChooser();
-    else if (ChooseXY && InteractionService::instance().isInteractive())
-        ChooseXY->exec();
 }
 
 // ---- OptionEntry -------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The state of one option dialog: its controls as entries of a settings
-// entry list (app/settings_entry.h), built from the dialog's table
-// (notebook/option_table.h). GUI-free: an analysis reads its options from
+// entry list (core/settings_entry.h), built from the dialog's table
+// (analysis/option_table.h). GUI-free: an analysis reads its options from
 // the set by control name whether the dialog was shown, set from a hidden
 // script command or filled by a test:
 //
@@ -9,7 +9,7 @@
 //     if (opt.item("Design") == 1) ... opt.text("Value1") ...
 //     opt.checked("DualHistogram"); opt.value("NbHisto");
 //
-// The dialog on screen (notebook/option_dialog.h) only mirrors the set.
+// The dialog on screen (ui/notebook/option_dialog.h) only mirrors the set.
 // The set runs the dialog's reactions itself: every change of a control
 // runs the table's `changed` and `update` reactions, so dependent controls
 // are shown, hidden, enabled or disabled in the set with or without a window.
@@ -164,8 +164,9 @@ private:
 double NumEditValue(const QString &text, double rangeMinimum);
 
 // The hooks through which a set reaches windows: the chooser shown from OK
-// and Choose (unset: the chooser dialog when one exists), and the
-// case-label selection of the Labels button.
+// and Choose (the main block fills it with the chooser window, shown only
+// on a screen; unset: nothing is shown), and the case-label selection of
+// the Labels button.
 struct OptionSetHooks
 {
     std::function<void()> openChooser;

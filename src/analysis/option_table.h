@@ -6,8 +6,8 @@
 // row per control in creation order (name, kind, caption and items, keyword
 // hint, design default, script default, range, parent group). From that
 // table come the option set that holds the controls' state
-// (notebook/option_set.h), the widgets of the dialog on screen
-// (notebook/option_dialog.h), the settings save and restore, the setting
+// (analysis/option_set.h), the widgets of the dialog on screen
+// (ui/notebook/option_dialog.h), the settings save and restore, the setting
 // from script options and the recorded options. Creation order decides the
 // order in which script options are consumed and options recorded.
 //
@@ -38,7 +38,7 @@ struct OptionRow
     ControlKind kind = ControlKind::Other;
     QString caption;      // the control's caption, or the label before it
     QStringList items;    // radio group, drop-down list, editable combo
-    QString hint;         // the script keyword (grammar in app/script_options.h)
+    QString hint;         // the script keyword (grammar in core/script_options.h)
     // Design default: "1"/"0" for boxes and buttons, the item index of a
     // list, the value of a spin edit, the text of an edit.
     QString def;

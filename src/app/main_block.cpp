@@ -1,5 +1,7 @@
 #include "app/main_block.h"
 
+#include "core/program_lifetime.h"
+
 #include "app/application.h"
 #include "widgets/custom_message_dlg.h"
 #include "data/dm.h"
@@ -8,7 +10,16 @@
 #include "ui/notebook/font_color_dlg.h"
 #include "app/intro.h"
 #include "app/main_window.h"
+#include "core/interaction.h"
 #include "core/message_boxes.h"
+#include "core/shell_services.h"
+#include "analysis/apply_script_options.h"
+#include "analysis/chooser_model.h"
+#include "analysis/option_set.h"
+#include "script/script_commands.h"
+#include "script/script_interpreter.h"
+#include "ui/notebook/option_dialog.h"
+#include "widgets/qt_interaction.h"
 #include "ui/data/new_dlg.h"
 #include "app/preferences.h"
 #include "widgets/progress_dlg.h"
@@ -35,6 +46,7 @@
 #include "ui/script/script_editor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -57,8 +69,6 @@ struct CreatedWindow
 
 std::vector<CreatedWindow> g_windows;
 QStringList g_creationLog;
-bool g_endRequested = false;
-int g_exitCode = 0;
 
 template <class W>
 W *create(W *&global)
@@ -117,6 +127,78 @@ void createLongLivedWindows()
     create(Progress2);
 }
 
+// The requests of the models that reach the windows; filled once every
+// window exists, emptied before the windows go.
+void connectShellServices()
+{
+    Main->connectServices();
+    ShellHooks.addScriptLine = [](const QString &line) {
+        if (ScriptEditor)
+            ScriptEditor->AddLine(line);
+    };
+    ShellHooks.recordingOn = [] { return ScriptEditor && ScriptEditor->RecordingOn; };
+    ShellHooks.clearChooser = [] { ClearChooserModel(); };
+    ShellHooks.refreshChooser = [] {
+        if (ChooseXY)
+            ChooseXY->RefreshChooserVarList();
+        else
+            TheChooser().RefreshChooserVarList();
+    };
+    ShellHooks.resetChooserSetFilter = [] {
+        ResetChooserModelSetFilter();
+        if (ChooseXY && ChooseXY->ListType && ChooseXY->ListType->currentIndex() > 4)
+            ChooseXY->ListType->setCurrentIndex(0);
+    };
+
+    OptionApplication.showDialog = [](OptionSet &set) {
+        if (!InteractionService::instance().isInteractive())
+            return AnswerDialogWithoutScreen(set);
+        TOptionDialog dialog(set, QApplication::activeWindow());
+        return dialog.exec() == QDialog::Accepted;
+    };
+    OptionSetServices.openChooser = [] {
+        if (ChooseXY && InteractionService::instance().isInteractive())
+            ChooseXY->exec();
+    };
+
+    ScriptRunHooks.showWindows = [] {
+        for (MdiChildForm *child : {static_cast<MdiChildForm *>(EditForm), static_cast<MdiChildForm *>(TestGr),
+                                    static_cast<MdiChildForm *>(ScriptEditor)}) {
+            if (!child)
+                continue;
+            if (QWidget *frame = child->parentWidget())
+                frame->show();
+            child->show();
+        }
+    };
+    ScriptRunHooks.openNotebook = [](const QString &file) {
+        if (EditForm && EditForm->ClearNoteBook() != mrCancel)
+            EditForm->OpenNotebook(file);
+    };
+    ScriptRunHooks.saveNotebook = [](const QString &file) {
+        if (!EditForm)
+            return;
+        if (!file.isEmpty())
+            EditForm->NoteBookFilename = file;
+        EditForm->Save1Click();
+    };
+    ScriptRunHooks.saveScript = [](const QString &file) {
+        if (!ScriptEditor)
+            return;
+        if (!file.isEmpty())
+            ScriptEditor->bindFileName(file);
+        ScriptEditor->Save1Click();
+    };
+}
+
+void disconnectShellServices()
+{
+    ShellHooks = ShellServices{};
+    OptionApplication = OptionApplicationHooks{};
+    OptionSetServices = OptionSetHooks{};
+    ScriptRunHooks = ScriptRunServices{};
+}
+
 } // namespace
 
 void ApplyDataGridFont()
@@ -138,8 +220,10 @@ void ApplyDataGridFont()
 void StartMainBlock()
 {
     g_creationLog.clear();
-    g_endRequested = false;
-    g_exitCode = 0;
+    ClearProgramEndRequest();
+    SetProgramExitCode(0);
+    InstallQtInteraction();
+    RegisterScriptCommands();
 
     // Errors that escape an event handler are shown like every other error.
     TolvaraApplication::setErrorReporter([](const QString &text) { ShowErrorMessage(text); });
@@ -152,6 +236,7 @@ void StartMainBlock()
     HelpFileName = QStringLiteral("TOLVARAW.CHM");
 
     createLongLivedWindows();
+    connectShellServices();
 
     Preferences->SetPreferences();
     GrPreferences->SetPreferences();
@@ -168,33 +253,18 @@ void StartMainBlock()
 
 int RunMessageLoop()
 {
-    if (g_endRequested) {
-        g_endRequested = false;
-        return g_exitCode;
+    if (ProgramEndRequested()) {
+        ClearProgramEndRequest();
+        return ProgramExitCode();
     }
     const int code = QApplication::exec();
-    g_endRequested = false;
-    return code != 0 ? code : g_exitCode;
-}
-
-void RequestProgramEnd()
-{
-    g_endRequested = true;
-    QCoreApplication::quit();
-}
-
-void SetProgramExitCode(int code)
-{
-    g_exitCode = code;
-}
-
-int ProgramExitCode()
-{
-    return g_exitCode;
+    ClearProgramEndRequest();
+    return code != 0 ? code : ProgramExitCode();
 }
 
 void FreeLongLivedWindows()
 {
+    disconnectShellServices();
     while (!g_windows.empty()) {
         g_windows.back().free();
         g_windows.pop_back();
@@ -216,6 +286,7 @@ const QStringList &StartupCreationLog()
 int RunTolvara(const QString &programFolder, const QString &windowsFolder)
 {
     InstallTerminationSignalHandlers();
+    InstallQtInteraction();
     InitialiseStartupState(programFolder, windowsFolder);
     StartMainBlock();
     const int code = RunMessageLoop();

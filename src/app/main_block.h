@@ -4,7 +4,7 @@
 //
 //   RunTolvara(programFolder, "/etc/")      what main() calls: everything below
 //     InstallTerminationSignalHandlers()
-//     InitialiseStartupState(...)           app/startup_state.h
+//     InitialiseStartupState(...)           core/startup_state.h
 //     StartMainBlock()                      translator, title, the long-lived
 //                                           windows, preferences, random seed,
 //                                           data-grid font, splash freed
@@ -13,6 +13,8 @@
 //     FinaliseStartupState()
 //
 // Tests call the steps one by one to look at the state in between.
+#include "core/program_lifetime.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,13 +30,6 @@ void StartMainBlock();
 // end of the program was already asked for during start-up.
 int RunMessageLoop();
 void FreeLongLivedWindows();
-
-// Ends the event loop, also when it has not started yet.
-void RequestProgramEnd();
-// The exit code the program ends with (0 unless set; the last setting
-// holds). A run of a script named on the command line sets it.
-void SetProgramExitCode(int code);
-int ProgramExitCode();
 
 // Class names of the long-lived windows in the order this start created them.
 const QStringList &StartupCreationLog();

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "widgets/editor_style.h"
+#include "core/shell_services.h"
 #include "core/file_helpers.h"
 #include "core/file_history.h"
 #include "core/interaction.h"

@@ -21,7 +21,7 @@
 #include "data/variable_sets.h"
 #include "analysis/chooser_model.h"
 #include "ui/notebook/edit_form.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 #include "platform/folders.h"
 #include "platform/guard.h"
 #include "platform/ini_file.h"
@@ -65,6 +65,7 @@ struct DesktopKey
 TMain::TMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("Main"));
+    SetMainFrame(this);
     setWindowTitle(kCaption);
     setCentralWidget(m_mdiArea);
     resize(1024, 720);
@@ -122,14 +123,28 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this
         if (MainIni && MainIni->readInteger(QStringLiteral("OPTIONS"), QStringLiteral("Language"), 9) < 0)
             MainIni->writeInteger(QStringLiteral("OPTIONS"), QStringLiteral("Language"), 9);
     });
-    connectServices();
 }
 
 TMain::~TMain()
 {
-    NotebookHooks = NotebookServices{};
+    ShellHooks = ShellServices{};
     if (Main == this)
         Main = nullptr;
+    if (TheMainFrame() == this)
+        SetMainFrame(nullptr);
+}
+
+void TMain::recordingStopped()
+{
+    if (!RecordScript)
+        return;
+    RecordScript->setChecked(false);
+    RefreshRecordButton();
+}
+
+void TMain::whenFirstActivationFinished(QObject *context, std::function<void()> slot)
+{
+    connect(this, &TMain::firstActivationFinished, context, std::move(slot), Qt::QueuedConnection);
 }
 
 bool TMain::isSecondInstance() const
@@ -335,27 +350,31 @@ void TMain::RecordScriptClick()
 
 void TMain::connectServices()
 {
-    NotebookHooks.setGauge = [this](int position) { Gauge1->setValue(qBound(0, position, 100)); };
-    NotebookHooks.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
-    NotebookHooks.suspendMainMenu = [this](bool suspend) { MainMenu1->setUpdatesEnabled(!suspend); };
-    NotebookHooks.isFilterActive = [] { return TheDataSet().IsFilterActive; };
-    NotebookHooks.filterStr = [] { return TheDataSet().FilterStr; };
-    NotebookHooks.rewindDataTable = [] {
+    ShellHooks.setGauge = [this](int position) { Gauge1->setValue(qBound(0, position, 100)); };
+    ShellHooks.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
+    ShellHooks.suspendMainMenu = [this](bool suspend) { MainMenu1->setUpdatesEnabled(!suspend); };
+    ShellHooks.isFilterActive = [] { return TheDataSet().IsFilterActive; };
+    ShellHooks.filterStr = [] { return TheDataSet().FilterStr; };
+    ShellHooks.rewindDataTable = [] {
         xbase::Table &t = TheDataSet().Table1;
         if (t.isOpen())
             t.first();
     };
-    NotebookHooks.viewedSetName = [] {
+    ShellHooks.viewedSetName = [] {
         const int tab = SetTabs.selected;
         return tab > 0 && tab - 1 < VarSetList.size() ? VarSetList[tab - 1].Name : QString();
     };
-    NotebookHooks.popUpGraph = [] { return PreferenceChecked(QStringLiteral("PopUpGraph")); };
-    NotebookHooks.popUpStat = [] { return PreferenceChecked(QStringLiteral("PopUpStat")); };
-    NotebookHooks.notebookFontSize = [] {
+    ShellHooks.popUpGraph = [] { return PreferenceChecked(QStringLiteral("PopUpGraph")); };
+    ShellHooks.popUpStat = [] { return PreferenceChecked(QStringLiteral("PopUpStat")); };
+    ShellHooks.notebookFontSize = [] {
         const int size = PreferenceNumber(QStringLiteral("NotebookFontSize"));
         return size > 0 ? size : 9;
     };
-    NotebookHooks.listingDirectory = [] { return PreferenceText(QStringLiteral("ListingDirectory")); };
+    ShellHooks.listingDirectory = [] { return PreferenceText(QStringLiteral("ListingDirectory")); };
+    ShellHooks.updateMenus = [this] { UpdateMenusButtons(); };
+    ShellHooks.showDataWindow = [this] { ShowDataWindowClick(); };
+    ShellHooks.showGraphWindow = [this] { ShowGraphWindowClick(); };
+    ShellHooks.showAnalysisWindow = [this] { ShowAnalysisWindowClick(); };
 }
 
 // ---- First activation -----------------------------------------------------------------------

@@ -14,6 +14,8 @@
 // children are laid out, recording starts when the preferences ask, an
 // unsaved project left by an earlier run is offered for recovery, and the
 // data file named as the first command-line argument is opened.
+#include "widgets/main_frame.h"
+
 #include "app/main_commands.h"
 
 #include <QMainWindow>
@@ -44,12 +46,21 @@ struct ChildLayout
     QRect notebook, data, script, chart;
 };
 
-class TMain : public QMainWindow
+class TMain : public QMainWindow, public MainFrame
 {
     Q_OBJECT
 public:
     explicit TMain(QWidget *parent = nullptr);
     ~TMain() override;
+
+    // MainFrame
+    QWidget *frameWindow() override { return this; }
+    QMdiArea *childArea() override { return m_mdiArea; }
+    void addChildWindow(MdiChildForm *child) override { addMdiChild(child); }
+    QStringList programArguments() const override { return commandLine(); }
+    void exitProgram() override { ExitProgramClick(); }
+    void recordingStopped() override;
+    void whenFirstActivationFinished(QObject *context, std::function<void()> slot) override;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Wraps a child window into a sub-window of the MDI area. Closing the
@@ -190,6 +201,11 @@ public:
     // This copy found another one running.
     bool isSecondInstance() const;
 
+    // Fills the shell services the main window answers (gauge, status bar,
+    // menus, window switches, the data editor's filter, preferences); the
+    // main block calls it once the windows exist.
+    void connectServices();
+
 signals:
     // The first-activation steps are done (a command-line script may run).
     void firstActivationFinished();
@@ -202,7 +218,7 @@ protected:
 private:
     void buildCommands();
     void buildStatusBar();
-    void connectServices();
+
     void applyRules(const MenuContext &context);
     void setItemVisible(const QString &name, bool visible);
     void childActivated(QMdiSubWindow *window);

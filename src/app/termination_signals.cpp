@@ -2,6 +2,7 @@
 
 #include "app/main_block.h"
 #include "app/main_window.h"
+#include "core/program_lifetime.h"
 #include "core/shared_flags.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
-bool g_received = false;
 
 void onSignal(int sig)
 {
@@ -30,7 +30,7 @@ void onPipeReadable()
     char buffer[64];
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
     }
-    g_received = true;
+    NoteTerminationSignal();
     // A running script stops after its current statement.
     if (ScriptRunning)
         StopRequested = true;
@@ -41,11 +41,6 @@ void onPipeReadable()
 }
 
 } // namespace
-
-bool TerminationSignalReceived()
-{
-    return g_received;
-}
 
 bool InstallTerminationSignalHandlers()
 {

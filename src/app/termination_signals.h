@@ -8,5 +8,4 @@
 // the application object. Returns false when the pipe cannot be made.
 bool InstallTerminationSignalHandlers();
 
-// A termination signal has asked the program to end.
-bool TerminationSignalReceived();
+// Whether a signal arrived: TerminationSignalReceived (core/program_lifetime.h).

@@ -1,8 +1,8 @@
 #pragma once
 // One chart page: the kind of chart, its axis and display settings, its texts
 // and the numbers it shows. Engines fill the chart book's staging page and
-// add it (charts/chart_book.h); the renderer draws a page
-// (charts/chart_renderer.h).
+// add it (chartbook/chart_book.h); the renderer draws a page
+// (ui/charts/chart_renderer.h).
 //
 // The scalar fields keep the widths the chart-book file stores them in
 // (Integer = int32, Word = uint16, SmallInt = int16, Byte = uint8,

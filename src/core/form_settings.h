@@ -2,7 +2,7 @@
 // Dialog settings: every control of a dialog is restored from, and saved to,
 // a section of the settings file named after the dialog's command
 // ("REGRESSION", "T-TEST", "PREFERENCES" ...). The controls are the entries
-// of an ordered list (app/settings_entry.h), walked in list order.
+// of an ordered list (core/settings_entry.h), walked in list order.
 //
 // Keys, under the control's name:
 //   check box          "1" / "0"

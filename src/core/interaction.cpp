@@ -1,6 +1,7 @@
 #include "core/interaction.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,15 +64,16 @@ void InteractionService::setMode(Mode mode)
 bool InteractionService::isInteractive() const
 {
     switch (m_mode) {
-    case Mode::Interactive: return true;
+    case Mode::Interactive: return m_adapter || m_screenAdapter;
     case Mode::NonInteractive: return false;
     case Mode::Automatic: break;
     }
     if (m_adapter)
         return true;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!m_screenAdapter || !app || !app->inherits("QApplication"))
         return false;
-    const QString platform = QGuiApplication::platformName();
+    const QString platform = app->property("platformName").toString();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
@@ -80,9 +82,14 @@ void InteractionService::setAdapter(InteractionAdapter *adapter)
     m_adapter = adapter;
 }
 
+void InteractionService::setScreenAdapter(InteractionAdapter *adapter)
+{
+    m_screenAdapter = adapter;
+}
+
 InteractionAdapter *InteractionService::adapter()
 {
-    return m_adapter ? m_adapter : qtInteractionAdapter();
+    return m_adapter ? m_adapter : m_screenAdapter;
 }
 
 int InteractionService::safeAnswer(const BoxRequest &request, std::optional<int> declared) const
@@ -152,11 +159,42 @@ void InteractionService::beep()
         adapter()->beep();
 }
 
+void InteractionService::sound()
+{
+    if (isInteractive())
+        adapter()->beep();
+}
+
 void InteractionService::setProgress(const ProgressState &state)
 {
     m_progress = state;
     if (isInteractive())
         adapter()->showProgress(state);
+}
+
+void InteractionService::setBusy(bool on)
+{
+    const bool was = m_busyDepth > 0;
+    m_busyDepth = std::max(0, m_busyDepth + (on ? 1 : -1));
+    const bool is = m_busyDepth > 0;
+    if (was != is && isInteractive())
+        adapter()->setBusy(is);
+}
+
+void InteractionService::showNotice(const QString &text, int milliseconds)
+{
+    if (isInteractive())
+        adapter()->showNotice(text, milliseconds);
+}
+
+bool InteractionService::editPageDescription(QString &title, QString &description)
+{
+    return isInteractive() && adapter()->editPageDescription(title, description);
+}
+
+bool InteractionService::shiftKeyDown()
+{
+    return isInteractive() && adapter()->shiftKeyDown();
 }
 
 void InteractionService::queueAnswer(int result)

@@ -12,9 +12,15 @@
 //   - the default text for an input box;
 //   unless the caller declared another safe answer for the box (an argument
 //   of the box function, or a ScopedSafeAnswer around the call).
-// The mode switches on by itself when there is no widget application or the
-// Qt platform is "offscreen" or "minimal", and can be forced either way. An
-// adapter installed with setAdapter() counts as a screen.
+// The mode switches on by itself when there is no widget application, the
+// Qt platform is "offscreen" or "minimal", or no screen adapter (the Qt
+// dialogs, installed by the widgets layer) is there; it can be forced
+// either way, but nothing is shown without an adapter. An adapter installed
+// with setAdapter() counts as a screen.
+//
+// Beside the boxes the service carries the busy indicator (the hourglass),
+// short notices that go away by themselves ("Saved!"), the editor of a
+// report page's title and description, and the state of the Shift key.
 //
 // Tests queue answers (used in either mode, before anything is shown) and
 // read the log of the boxes shown.
@@ -82,6 +88,15 @@ public:
     virtual void beep() = 0;
     // Shows, updates or hides the progress window.
     virtual void showProgress(const ProgressState &state) = 0;
+    // The hourglass on (true) or back off.
+    virtual void setBusy(bool) {}
+    // Shows a notice without blocking; it goes away after `milliseconds`.
+    virtual void showNotice(const QString &, int) {}
+    // Offers a page's title and description for editing; true (texts
+    // replaced) on OK.
+    virtual bool editPageDescription(QString &, QString &) { return false; }
+    // The Shift key is held at this moment.
+    virtual bool shiftKeyDown() { return false; }
 };
 
 class InteractionService
@@ -95,8 +110,12 @@ public:
     Mode mode() const { return m_mode; }
     bool isInteractive() const;
 
-    // nullptr gives back the Qt dialogs. The service does not own the adapter.
+    // An adapter that counts as a screen whatever the platform (a test's
+    // fake); nullptr gives back the screen adapter. The service does not
+    // own the adapter.
     void setAdapter(InteractionAdapter *adapter);
+    // The program's own dialogs, used when there is a screen.
+    void setScreenAdapter(InteractionAdapter *adapter);
 
     // Shows a box (or answers it without showing) and logs it. `declared` is
     // the caller's safe answer for a non-interactive run.
@@ -106,9 +125,21 @@ public:
     // The beep that announces the next box: it sounds on a screen only, and
     // the log records it in either mode.
     void beep();
+    // A beep that announces nothing (a script's BEEP); on a screen only.
+    void sound();
 
     const ProgressState &progress() const { return m_progress; }
     void setProgress(const ProgressState &state);
+
+    // The hourglass while work runs (nested calls count; see ScopedBusyIndicator).
+    void setBusy(bool on);
+    // A notice that goes away by itself; nothing without a screen.
+    void showNotice(const QString &text, int milliseconds);
+    // The title and description of a report page offered for editing;
+    // false (texts kept) when not accepted or without a screen.
+    bool editPageDescription(QString &title, QString &description);
+    // Whether Shift is held; false without a screen.
+    bool shiftKeyDown();
 
     // Test support.
     void queueAnswer(int result);
@@ -132,6 +163,8 @@ private:
 
     Mode m_mode = Mode::Automatic;
     InteractionAdapter *m_adapter = nullptr;
+    InteractionAdapter *m_screenAdapter = nullptr;
+    int m_busyDepth = 0;
     std::deque<int> m_answers;
     std::deque<QString> m_inputAnswers;
     std::vector<BoxRecord> m_log;
@@ -153,8 +186,25 @@ public:
     ScopedSafeAnswer &operator=(const ScopedSafeAnswer &) = delete;
 };
 
-// The Qt dialogs (defined with the dialogs).
-InteractionAdapter *qtInteractionAdapter();
+// The hourglass while it lives (also when an exception passes).
+class ScopedBusyIndicator
+{
+public:
+    ScopedBusyIndicator() { InteractionService::instance().setBusy(true); }
+    ~ScopedBusyIndicator() { restore(); }
+    ScopedBusyIndicator(const ScopedBusyIndicator &) = delete;
+    ScopedBusyIndicator &operator=(const ScopedBusyIndicator &) = delete;
+    // Takes the hourglass back before the end of the scope.
+    void restore()
+    {
+        if (m_on)
+            InteractionService::instance().setBusy(false);
+        m_on = false;
+    }
+
+private:
+    bool m_on = true;
+};
 
 // Text of a result for logs: "OK", "Cancel", "Yes", "No", "All".
 QString modalResultName(int result);

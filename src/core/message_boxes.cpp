@@ -1,5 +1,6 @@
 #include "core/message_boxes.h"
 
+#include "core/shell_services.h"
 #include "core/shared_flags.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // Recording: a dialog's controls turned back into the options of the script
 // command that repeats the run. GUI-free: it walks the dialog's entries
-// (app/settings_entry.h), so an option set without widgets records the same
+// (core/settings_entry.h), so an option set without widgets records the same
 // as a dialog on screen.
 //
 // The options of the command being recorded are a list of items, appended
@@ -9,7 +9,7 @@
 // beginning with "&" is a marker ("&CROSSTAB") that conditions other
 // controls and is never written into the command.
 //
-// The hint of a control is its keyword (grammar in app/script_options.h);
+// The hint of a control is its keyword (grammar in core/script_options.h);
 // a hint "@SUB,REST" counts only when SUB is already an item (for
 // "@(,REST": when the last item opened a list with "(" and did not close
 // it). "@NUL,..." never records. Numbers are written with "." whatever the

@@ -1,7 +1,7 @@
 #pragma once
 // State of the open project that the data editor, the side database, the
 // main window and the import and export paths share. DataFileName and
-// LegacyAnsiMode live with the start-up state (app/startup_state.h).
+// LegacyAnsiMode live with the start-up state (core/startup_state.h).
 #include <QString>
 
 // The file the user opened or saved: a packed project (".kprj", legacy

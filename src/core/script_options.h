@@ -32,7 +32,7 @@
 #include <QString>
 #include <cstdint>
 
-// ScriptOptions itself is part of the start-up state (app/startup_state.h).
+// ScriptOptions itself is part of the start-up state (core/startup_state.h).
 extern int FoundOptionItem;         // line of the last keyword found or removed
 extern int FoundOptionPos;          // its position in that line, from 1
 extern QString LastScriptKeyword;   // the last keyword removed

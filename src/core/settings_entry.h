@@ -11,9 +11,9 @@
 //
 // This layer knows no widgets. ModelEntry holds a control's state itself (the
 // option sets of the analyses use it, so an analysis runs without a window);
-// the Qt adapter in app/widget_entries.h reads and writes real widgets. Both
+// the Qt adapter in widgets/widget_entries.h reads and writes real widgets. Both
 // are SettingsEntry objects, so LoadFormSettings / SaveFormSettings
-// (app/form_settings.h), the script-option readers and the recorder work on
+// (core/form_settings.h), the script-option readers and the recorder work on
 // either. Subclasses may add what their users need (caption, default, range,
 // parent group) and still go into the same list.
 //

@@ -1,5 +1,6 @@
 #include "core/text_format.h"
 
+#include "core/shell_services.h"
 #include "core/file_helpers.h"
 #include "core/random_generator.h"
 #include "core/shared_flags.h"

@@ -1,5 +1,6 @@
 #include "core/vmatrix.h"
 
+#include "core/shell_services.h"
 #include "core/message_table.h"
 #include "core/shared_flags.h"
 

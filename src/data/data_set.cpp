@@ -1,6 +1,6 @@
 #include "data/data_set.h"
 
-#include "widgets/busy_cursor.h"
+#include "core/interaction.h"
 #include "data/dm.h"
 #include "core/file_helpers.h"
 #include "core/file_history.h"
@@ -11,7 +11,7 @@
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "core/window_services.h"
+#include "core/shell_services.h"
 #include "data/packed_project.h"
 #include "data/project_archive.h"
 #include "data/project_settings.h"
@@ -22,7 +22,6 @@
 #include "data/variable_sets.h"
 #include "platform/ini_file.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -268,7 +267,7 @@ bool DataSet::OpenDataFile(const QString &DbFileName)
         }
     }
 
-    BusyCursor busy;
+    ScopedBusyIndicator busy;
     if (!sibling) {
         ProjectWorkFolder = workFolder;
         // Extraction never overwrites: members of the previous project left

@@ -10,7 +10,7 @@
 //
 // The window fills the hooks; without them the model works alone (tests,
 // script runs). What the model asks of other windows (recorder, chooser,
-// menus) goes through app/window_services.h.
+// menus) goes through core/shell_services.h.
 #include "platform/guard.h"
 #include "platform/xbase/table.h"
 

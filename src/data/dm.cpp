@@ -1,7 +1,6 @@
 #include "data/dm.h"
 
-#include "widgets/edit_desc_dlg.h"
-#include "widgets/flash_dlg.h"
+#include "core/interaction.h"
 #include "core/message_boxes.h"
 #include "core/project_state.h"
 #include "core/random_generator.h"
@@ -10,15 +9,11 @@
 #include "data/side_file_text.h"
 #include "platform/rtf/rtf_bookmarks.h"
 
-#include <QAbstractItemModel>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QImage>
 #include <QSaveFile>
-#include <QTableView>
 
 TDM *DM = nullptr;
 
@@ -30,17 +25,6 @@ constexpr int kFlashMilliseconds = 500;
 QString projectBaseName()
 {
     return QFileInfo(ProjectFileName.isEmpty() ? DataFileName : ProjectFileName).completeBaseName();
-}
-
-QString cellText(const QAbstractItemModel *model, int row, int column, bool header)
-{
-    const QVariant v = header ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole)
-                              : model->data(model->index(row, column), Qt::DisplayRole);
-    QString text = v.toString();
-    for (QChar &ch : text)
-        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
-    return text;
 }
 
 void writeTreeFlag()
@@ -59,7 +43,7 @@ void writeTreeFlag()
 TDM::TDM(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
-    ShiftDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+    ShiftDown = [] { return InteractionService::instance().shiftKeyDown(); };
 }
 
 TDM::~TDM() = default;
@@ -118,8 +102,8 @@ bool TDM::appendPage(QString title, QString comment, QByteArray content, int typ
     sidedb::Page page;
     if (moment == DialogMoment::BeforeRow)
         page.date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (ShiftDown && ShiftDown() && EditDescDlg)
-        EditDescDlg->EditDescription(title, comment);
+    if (ShiftDown && ShiftDown())
+        InteractionService::instance().editPageDescription(title, comment);
     if (cleanTitle) {
         int words = 0;
         QString cleaned;
@@ -141,8 +125,7 @@ bool TDM::appendPage(QString title, QString comment, QByteArray content, int typ
     }
     writeTreeFlag();
     DataModified = true;
-    if (FlashDlg)
-        FlashDlg->Execute(QStringLiteral("Saved!"), kFlashMilliseconds);
+    InteractionService::instance().showNotice(QStringLiteral("Saved!"), kFlashMilliseconds);
     return true;
 }
 
@@ -162,11 +145,6 @@ bool TDM::AppendGrid(QString PageInfo, QString Comment, const QByteArray &tsv)
     return appendPage(PageInfo, Comment, tsv, sidedb::GridPage, true, DialogMoment::AfterRow);
 }
 
-bool TDM::AppendGrid(QString PageInfo, QString Comment, const QTableView *AGrid)
-{
-    return AppendGrid(PageInfo, Comment, GridToTsv(AGrid));
-}
-
 bool TDM::AppendBitmap(QString PageInfo, QString Comment, const QByteArray &bmp)
 {
     return appendPage(PageInfo, Comment, bmp, sidedb::BitmapPage, true, DialogMoment::BeforeRow);
@@ -179,28 +157,6 @@ bool TDM::AppendBitmap(QString PageInfo, QString Comment, const QImage &ABitmap)
     buffer.open(QIODevice::WriteOnly);
     ABitmap.save(&buffer, "BMP");
     return AppendBitmap(PageInfo, Comment, bytes);
-}
-
-QByteArray TDM::GridToTsv(const QTableView *grid)
-{
-    QByteArray out;
-    const QAbstractItemModel *model = grid ? grid->model() : nullptr;
-    if (!model)
-        return out;
-    QList<int> shown;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (!grid->isColumnHidden(c))
-            shown << c;
-    auto row = [&](int r, bool header) {
-        QStringList cells;
-        for (int c : shown)
-            cells << cellText(model, r, c, header);
-        out += cells.join(QLatin1Char('\t')).toUtf8() + "\r\n";
-    };
-    row(-1, true);
-    for (int r = 0; r < model->rowCount(); ++r)
-        row(r, false);
-    return out;
 }
 
 std::int64_t TDM::StorePicture(const sidedb::Picture &picture)

@@ -21,7 +21,6 @@
 #include <optional>
 
 class QImage;
-class QTableView;
 
 class TDM : public QObject
 {
@@ -54,10 +53,9 @@ public:
     // False (after showing the error) when nothing was stored.
     bool AppendChart(QString PageInfo, QString Comment, const QByteArray &AChart);
     bool AppendRTF(QString PageInfo, QString Comment, const QByteArray &ARichText, int DataType);
+    // A grid as its window gives it (widgets/grid_tsv.h): the shown
+    // columns, a header row first, as UTF-8 TSV.
     bool AppendGrid(QString PageInfo, QString Comment, const QByteArray &tsv);
-    // The grid's shown columns (hidden ones stay hidden and are left out),
-    // a header row first, as UTF-8 TSV.
-    bool AppendGrid(QString PageInfo, QString Comment, const QTableView *AGrid);
     bool AppendBitmap(QString PageInfo, QString Comment, const QByteArray &bmp);
     bool AppendBitmap(QString PageInfo, QString Comment, const QImage &ABitmap);
 
@@ -69,10 +67,6 @@ public:
     // Whether the Shift key is held at the moment of an append (tests
     // replace it).
     std::function<bool()> ShiftDown;
-
-    // Grid content as appended: the shown columns, header row first, cells
-    // on one line each, rows ended by CR LF.
-    static QByteArray GridToTsv(const QTableView *grid);
 
 private:
     enum class DialogMoment { BeforeRow, AfterRow };

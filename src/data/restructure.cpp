@@ -1,12 +1,12 @@
 #include "data/restructure.h"
 
-#include "widgets/busy_cursor.h"
+#include "core/interaction.h"
 #include "core/file_helpers.h"
 #include "core/message_boxes.h"
 #include "core/project_state.h"
 #include "core/settings_text.h"
 #include "core/startup_state.h"
-#include "core/window_services.h"
+#include "core/shell_services.h"
 #include "data/data_set.h"
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    BusyCursor m_busy;
+    ScopedBusyIndicator m_busy;
 };
 
 bool isValidVariableName(const QString &name)
@@ -371,7 +371,7 @@ void DeleteVariableFields(const QString &FileName, const QStringList &Names)
         SaveValueLabels();
     if (setsChanged)
         SaveVariableSets();
-    SetGaugePosition(0);
+    SetMainGauge(0);
 }
 
 void RenameVariable(const QString &FileName, const QString &OldName, const QString &NewName)
@@ -430,7 +430,7 @@ void ApplyVariableOrder(const QStringList &order)
         for (int i = 0; i < t.fieldCount(); ++i)
             newOrder << QString::fromStdString(t.field(i).name);
     }
-    SetGaugePosition(0);
+    SetMainGauge(0);
 
     // The dictionary follows the fields, and the links their variables.
     if (VarInfoList.count() != newOrder.size())

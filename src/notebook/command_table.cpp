@@ -2,7 +2,6 @@
 
 #include "notebook/analysis_handlers.h"
 #include "analysis/apply_script_options.h"
-#include "script/script_commands.h"
 
 #include <algorithm>
 #include <iterator>
@@ -27,10 +26,11 @@ AnalysisCommand untyped(const char *word, int listForm, void (*handler)() = null
 }
 
 // A command of the script language that the interpreter carries out itself
-// (no analysis code, no recorded variables).
-AnalysisCommand language(const char *word, void (*handler)() = nullptr)
+// (no analysis code, no recorded variables); its handler is registered by
+// the script language.
+AnalysisCommand language(const char *word)
 {
-    return {QLatin1String(word), -1, 0, handler, 0, false, false, -1, 0};
+    return {QLatin1String(word), -1, 0, nullptr, 0, false, false, -1, 0};
 }
 
 // The lists the interpreter reads for a script command number.
@@ -54,11 +54,13 @@ int scriptListsOf(int number)
 
 } // namespace
 
-const std::vector<AnalysisCommand> &AnalysisCommands()
+namespace {
+
+std::vector<AnalysisCommand> &commandTable()
 {
-    static const std::vector<AnalysisCommand> commands = [] {
+    static std::vector<AnalysisCommand> commands = [] {
         std::vector<AnalysisCommand> c = {
-            language("OPEN", OpenCommand),
+            language("OPEN"),
             untyped("LIST", 1),
             untyped("DESC", 1, Descriptives2Click, 49, true, true),
             typed(0),
@@ -94,7 +96,7 @@ const std::vector<AnalysisCommand> &AnalysisCommands()
             untyped("BOOTSTRAP2", 2),
             untyped("RANDOM", 2),
             language("FULL"),
-            language("MRESPONSE", MultipleResponseCommand),
+            language("MRESPONSE"),
             language("BOX"),
             language("QBOX"),
             language("FILTER"),
@@ -102,12 +104,12 @@ const std::vector<AnalysisCommand> &AnalysisCommands()
             language("IF"),
             language("GOTO"),
             language("GOSUB"),
-            language("QUIT", QuitCommand),
-            language("STOP", StopCommand),
+            language("QUIT"),
+            language("STOP"),
             language("WINDOW"),
-            language("BEEP", BeepCommand),
+            language("BEEP"),
             language("SORT"),
-            language("PAUSE", NoActionCommand),
+            language("PAUSE"),
             language("DELAY"),
             language("RETURN"),
             language("INPUT"),
@@ -119,7 +121,7 @@ const std::vector<AnalysisCommand> &AnalysisCommands()
             language("PICTURE"),
             language("PLAY"),
             language("TITLE"),
-            language("GRAPH", NoActionCommand),
+            language("GRAPH"),
             language("NOTE"),
             language("RECORD"),
             language("CHART"),
@@ -136,7 +138,7 @@ const std::vector<AnalysisCommand> &AnalysisCommands()
             language("VARDEF"),
             language("VLABELS"),
             language("PRINT"),
-            language("SAVE", SaveCommand),
+            language("SAVE"),
             language("IMPORT"),
             language("APPENDFROM"),
             typed(29),
@@ -158,10 +160,9 @@ const std::vector<AnalysisCommand> &AnalysisCommands()
             language("XCOMPUTE"),
             language("EXPORT"),
             language("NEW"),
-            language("IFCOMPUTE", NoActionCommand),
-            // FORECAST and ACORR read their variable list and do nothing more.
-            language("FORECAST", NoActionCommand),
-            language("ACORR", NoActionCommand),
+            language("IFCOMPUTE"),
+            language("FORECAST"),
+            language("ACORR"),
             language("WEIGHT"),
             language("AGGREGATE"),
         };
@@ -179,6 +180,23 @@ const std::vector<AnalysisCommand> &AnalysisCommands()
         return c;
     }();
     return commands;
+}
+
+} // namespace
+
+const std::vector<AnalysisCommand> &AnalysisCommands()
+{
+    return commandTable();
+}
+
+bool SetCommandHandler(const QString &word, void (*handler)())
+{
+    for (AnalysisCommand &command : commandTable())
+        if (command.word == word) {
+            command.handler = handler;
+            return true;
+        }
+    return false;
 }
 
 const AnalysisCommand *ScriptCommandOfNumber(int number)

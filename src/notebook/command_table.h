@@ -9,9 +9,11 @@
 // analyses, partial correlation), without a script number.
 //
 // Commands with an analysis code (AnalysisType) take their word and list
-// form from the code's kind (notebook/apply_script_options.h), so each is
+// form from the code's kind (analysis/apply_script_options.h), so each is
 // declared once. A command without a handler is not built yet: its menu
 // item stays disabled and its statement stops a script with a message.
+// The analyses' handlers are in the table; the commands the interpreter
+// carries out itself get theirs when the script language registers them.
 #include <QString>
 
 #include <vector>
@@ -34,6 +36,10 @@ struct AnalysisCommand
 
 // Every command, in the order declared.
 const std::vector<AnalysisCommand> &AnalysisCommands();
+// Gives the command of a word (spelled as in the table) its handler; the
+// script language registers the commands it carries out itself this way
+// (script/script_commands.h). False when no command has the word.
+bool SetCommandHandler(const QString &word, void (*handler)());
 // The command of a word (compared without case) or of a code; null when
 // there is none.
 const AnalysisCommand *FindAnalysisCommand(const QString &word);

@@ -152,6 +152,7 @@ int NotebookModel::appendPage(const NotebookItem &page)
 
 int NotebookModel::addPage(const QString &title, const QString &dataFile, const QString &content, double time)
 {
+    emit pageAboutToBeAdded();
     ModifiedBN = true;
     int tab = -1;
     if (isPage(m_selected))

@@ -131,6 +131,9 @@ public:
     bool isUpdating() const { return m_updateDepth > 0; }
 
 signals:
+    // addPage is about to add a page (a view keeps its edits of the page it
+    // shows first).
+    void pageAboutToBeAdded();
     // Items were added, removed or moved: views rebuild.
     void structureChanged();
     // An item's title or content changed.

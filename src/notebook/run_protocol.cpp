@@ -1,35 +1,22 @@
 #include "notebook/run_protocol.h"
 
 #include "analysis/case_matrix.h"
+#include "core/interaction.h"
 #include "core/message_table.h"
 #include "core/project_state.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "chartbook/chart_book.h"
 #include "analysis/chooser_model.h"
-#include "ui/notebook/edit_form.h"
 #include "notebook/notebook_model.h"
-#include "core/notebook_services.h"
-#include "ui/notebook/progress2.h"
+#include "core/shell_services.h"
 #include "notebook/script_recorder.h"
 #include "core/report_columns.h"
 #include "core/shared_state.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QLabel>
 
 #include <cmath>
-
-QStringList PageLines;
-QString TempTitle;
-int AnalysisIndex = 0;
-int AnalysisTotal = 1;
-int GPagesAtStart = 0;
-double LastProgressTime = 0.0;
-int CurrentXIndex = 0;
-int CurrentYIndex = 0;
-int ResidualSaveCount = 0;
 
 namespace {
 
@@ -38,13 +25,10 @@ bool s_hourglass = false;
 
 void setHourglass(bool on)
 {
-    if (on == s_hourglass || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (on == s_hourglass)
         return;
     s_hourglass = on;
-    if (on)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
+    InteractionService::instance().setBusy(on);
 }
 
 QString itemOf(const QStringList &list, int oneBased)
@@ -72,9 +56,6 @@ void RestoreRunCursor()
 
 void StartAnalysis()
 {
-    // an edit of the shown page is kept before the run adds pages
-    if (EditForm)
-        EditForm->SavePage();
     AnalysisIndex = 0;
     ResidualSaveCount = 0;
     StopRequested = false;
@@ -91,10 +72,6 @@ void StartAnalysis()
 
 void Entete(const QString &S1, const QString &S2, int Vx, int Nx, int Vy, int Ny)
 {
-    if (Progress2) {
-        Progress2->ShowNbCases->setText(QStringLiteral("0"));
-        Progress2->ShowRun();
-    }
     setHourglass(true);
 
     PageLines.clear();
@@ -130,9 +107,7 @@ void Entete(const QString &S1, const QString &S2, int Vx, int Nx, int Vy, int Ny
     }
 
     ++AnalysisIndex;
-    if (Progress2)
-        Progress2->ShowNbAnal->setText(QString::number(AnalysisIndex) + GetIntlString(559)
-                                       + QString::number(AnalysisTotal));
+    RunPageStarted(AnalysisIndex, AnalysisTotal);
     // halves go to the even neighbour, like the gauge always did
     SetMainGauge(AnalysisTotal > 0 ? int(std::nearbyint(double(AnalysisIndex - 1) / AnalysisTotal * 100.0)) : 0);
     if (AnalysisIndex == AnalysisTotal)
@@ -151,8 +126,7 @@ void FinAnal()
     if (VarSummary)
         VarSummary->Fill(0.0);
     AddNewPage();
-    if (Progress2)
-        Progress2->HideRun();
+    RunPageEnded();
 }
 
 void AddNewPage()
@@ -179,10 +153,7 @@ void EndAnalysisRun()
             TheNotebook().endUpdate();
         }
         setHourglass(false);
-        if (Progress2) {
-            Progress2->HideRun();
-            Progress2->ShowNbAnal->setText(GetIntlString(535));
-        }
+        RunEnded();
         VarSummary.reset();
         SetMainGauge(0);
     } catch (...) {
@@ -195,8 +166,7 @@ void EndAnalysisRun()
             else if (PopUpStatChecked())
                 ShowAnalysisWindow();
         }
-        if (EditForm)
-            EditForm->ShowPage();
+        ShowSelectedNotebookPage();
     } catch (...) {
     }
     CaseCount = 0;

@@ -15,35 +15,17 @@
 // FinAnal turns them into a page of the notebook (AddNewPage). The progress
 // window "Execute" (TProgress2) shows the page and case counters while a
 // run lasts; its Cancel sets StopRequested. The notebook tree and the main
-// menu are not redrawn during a run. GUI-free: without the windows the
-// protocol still builds the pages.
+// menu are not redrawn during a run. The windows follow the run through the
+// shell services (core/shell_services.h); without them the protocol still
+// builds the pages.
+#include "analysis/page_buffer.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class NotebookModel;
-
-// The lines of the page being built.
-extern QStringList PageLines;
-// The title of the page being built; becomes the page's title.
-extern QString TempTitle;
-// The page just begun in the run (from 1); 0 after StartAnalysis and after
-// the run's last page.
-extern int AnalysisIndex;
-// The pages the run makes, set by every Entete.
-extern int AnalysisTotal;
-// The chart book's page count when the run started.
-extern int GPagesAtStart;
-// When the long readers last refreshed the progress window (a day number);
-// Entete sets a time long past so that the next refresh comes at once.
-extern double LastProgressTime;
-// 1-based positions, in the chooser's X and Y lists (or in
-// AnalysisVarNames), of the variables of the page being built.
-extern int CurrentXIndex;
-extern int CurrentYIndex;
-// Counter of the regression residual savers; 0 at the start of each run.
-extern int ResidualSaveCount;
 
 // The one notebook of the program (TEditForm shows it).
 NotebookModel &TheNotebook();

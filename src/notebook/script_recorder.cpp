@@ -8,7 +8,7 @@
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
 #include "analysis/option_set.h"
-#include "ui/script/script_editor.h"
+#include "core/shell_services.h"
 
 QStringList RecordedOptions;
 
@@ -35,8 +35,7 @@ public:
     void start(const QString &text) { m_line = text; }
     void flush()
     {
-        if (ScriptEditor)
-            ScriptEditor->AddLine(m_prefix + m_line);
+        AddScriptLine(m_prefix + m_line);
         m_line.clear();
     }
     QString &line() { return m_line; }
@@ -101,7 +100,7 @@ bool RecordingApplies(const OptionSet *form)
 {
     if (form && form->modalResult != mrOk)
         return false;
-    return ScriptEditor && ScriptEditor->RecordingOn && !ScriptRunning;
+    return RecordingIsOn() && !ScriptRunning;
 }
 
 void WriteRecordedCommand(const OptionSet *form, const QString &word, int listForm)

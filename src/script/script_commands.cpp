@@ -6,18 +6,17 @@
 #include "core/script_options.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
-#include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "notebook/command_table.h"
-#include "ui/notebook/edit_form.h"
 #include "notebook/notebook_file.h"
 #include "notebook/run_protocol.h"
-#include "ui/script/script_editor.h"
 #include "script/script_interpreter.h"
 #include "script/script_readers.h"
 
-#include <QApplication>
 #include <QFileInfo>
+
+#include <stdexcept>
+#include <string>
 
 QString CommandNotAvailableText(const QString &word)
 {
@@ -35,14 +34,10 @@ void OpenCommand()
     }
     const QString extension = QFileInfo(file).suffix().toUpper();
     if (extension == QLatin1String("DB") || extension == QLatin1String("DBF")) {
-        if (DataForm)
-            DataForm->OpenDataFile(file);
-        else
-            TheDataSet().OpenDataFile(file);
+        TheDataSet().OpenDataFile(file);
     } else if (extension == QLatin1String("QNB")) {
-        if (EditForm) {
-            if (EditForm->ClearNoteBook() != mrCancel)
-                EditForm->OpenNotebook(file);
+        if (ScriptRunHooks.openNotebook) {
+            ScriptRunHooks.openNotebook(file);
         } else {
             QString error;
             if (!ReadNotebookFile(file, TheNotebook(), &error))
@@ -66,22 +61,19 @@ void SaveCommand()
     if (!ScriptRunsWithoutDialog() || target == 0)
         return;
     if (target == 1) {
-        if (EditForm) {
-            if (!file.isEmpty())
-                EditForm->NoteBookFilename = ReplaceExtension(file, QStringLiteral(".QNB"));
-            EditForm->Save1Click();
+        const QString notebookFile = file.isEmpty() ? file : ReplaceExtension(file, QStringLiteral(".QNB"));
+        if (ScriptRunHooks.saveNotebook) {
+            ScriptRunHooks.saveNotebook(notebookFile);
         } else if (!file.isEmpty()) {
             QString error;
-            SaveNotebookFile(TheNotebook(), ReplaceExtension(file, QStringLiteral(".QNB")), &error);
+            SaveNotebookFile(TheNotebook(), notebookFile, &error);
             if (!error.isEmpty())
                 ShowErrorMessage(error);
         }
     } else if (target == 2) {
         ScriptError(CommandNotAvailableText(QStringLiteral("SAVE CHART")));
-    } else if (ScriptEditor) {
-        if (!file.isEmpty())
-            ScriptEditor->bindFileName(ReplaceExtension(file, QStringLiteral(".SCR")));
-        ScriptEditor->Save1Click();
+    } else if (ScriptRunHooks.saveScript) {
+        ScriptRunHooks.saveScript(file.isEmpty() ? file : ReplaceExtension(file, QStringLiteral(".SCR")));
     }
 }
 
@@ -103,8 +95,8 @@ void StopCommand()
 
 void BeepCommand()
 {
-    if (ScriptRunsWithoutDialog() && InteractionService::instance().isInteractive())
-        QApplication::beep();
+    if (ScriptRunsWithoutDialog())
+        InteractionService::instance().sound();
 }
 
 void NoActionCommand() {}
@@ -121,8 +113,38 @@ void MultipleResponseCommand()
         ScriptError(CommandNotAvailableText(QLatin1String(words[MultipleResponseKind - 1])));
 }
 
+void RegisterScriptCommands()
+{
+    static const bool registered = [] {
+        const struct
+        {
+            const char *word;
+            void (*handler)();
+        } rows[] = {
+            {"OPEN", OpenCommand},
+            {"MRESPONSE", MultipleResponseCommand},
+            {"QUIT", QuitCommand},
+            {"STOP", StopCommand},
+            {"BEEP", BeepCommand},
+            {"PAUSE", NoActionCommand},
+            {"GRAPH", NoActionCommand},
+            {"SAVE", SaveCommand},
+            {"IFCOMPUTE", NoActionCommand},
+            // FORECAST and ACORR read their variable list and do nothing more.
+            {"FORECAST", NoActionCommand},
+            {"ACORR", NoActionCommand},
+        };
+        for (const auto &row : rows)
+            if (!SetCommandHandler(QLatin1String(row.word), row.handler))
+                throw std::logic_error("no script command " + std::string(row.word));
+        return true;
+    }();
+    (void)registered;
+}
+
 void RunScriptCommand(ScriptRun &run)
 {
+    RegisterScriptCommands();
     const AnalysisCommand *command = ScriptCommandOfNumber(run.commandNumber());
     if (command && command->handler)
         command->handler();

@@ -12,6 +12,11 @@ class ScriptRun;
 // the run with a message naming it.
 void RunScriptCommand(ScriptRun &run);
 
+// Gives the command table the handlers of the commands below (done once;
+// later calls do nothing). The main block calls it at start-up and every
+// script run makes sure of it.
+void RegisterScriptCommands();
+
 // The message of a command this version cannot carry out.
 QString CommandNotAvailableText(const QString &word);
 

@@ -137,11 +137,22 @@ struct ScriptRunResult
 // active: one run at a time.
 ScriptRunResult RunScriptSource(ScriptSource &source, int mode, const QString &fileName);
 
-// Where a run reaches the windows; every member may stay unset.
+// Where a run reaches the windows; the main block fills them, and every
+// member may stay unset.
 struct ScriptRunServices
 {
     // The end of a run that chose variables shows the notebook, chart and
     // script windows.
     std::function<void()> showWindows;
+    // OPEN of a notebook: the notebook window asks to save the one it
+    // shows, then reads the file and shows it. Unset: the file is read
+    // into the notebook.
+    std::function<void(const QString &file)> openNotebook;
+    // SAVE NOTEBOOK [FILE=]: the notebook window saves under `file` (empty:
+    // its own name). Unset: saved when a file is named.
+    std::function<void(const QString &file)> saveNotebook;
+    // SAVE SCRIPT [FILE=]: the script window saves under `file` (empty:
+    // its own name). Unset: nothing is saved.
+    std::function<void(const QString &file)> saveScript;
 };
 extern ScriptRunServices ScriptRunHooks;

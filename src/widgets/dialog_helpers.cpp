@@ -1,7 +1,7 @@
 #include "widgets/dialog_helpers.h"
 
 #include "core/form_settings.h"
-#include "app/main_window.h"
+#include "widgets/main_frame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,7 +26,7 @@ int captionWidth(const QString &caption)
     shown.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));
     shown.remove(QLatin1Char('&'));
     shown.replace(QChar(0xFFFF), QLatin1Char('&'));
-    const QFont font = Main ? Main->font() : QApplication::font();
+    const QFont font = TheMainFrame() ? TheMainFrame()->frameWindow()->font() : QApplication::font();
     return QFontMetrics(font).horizontalAdvance(shown);
 }
 

@@ -7,7 +7,7 @@ class QGroupBox;
 class QTableWidget;
 class QWidget;
 
-// A combo history on a Qt combo box (see AddToHistory in app/form_settings.h);
+// A combo history on a Qt combo box (see AddToHistory in core/form_settings.h);
 // the combo's text becomes text in every case.
 void AddToComboHistory(QComboBox *combo, const QString &text, int max);
 

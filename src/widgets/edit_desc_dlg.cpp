@@ -1,7 +1,7 @@
 #include "widgets/edit_desc_dlg.h"
 
 #include "core/interaction.h"
-#include "app/main_window.h"
+#include "widgets/main_frame.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -43,8 +43,8 @@ bool TEditDescDlg::EditDescription(QString &Title_, QString &Description_)
     if (!InteractionService::instance().isInteractive())
         return false;
     resize(size().expandedTo(minimumSize()));
-    if (Main) {
-        const QRect frame = Main->frameGeometry();
+    if (MainFrame *main = TheMainFrame()) {
+        const QRect frame = main->frameWindow()->frameGeometry();
         move(frame.center() - rect().center());
     }
     if (exec() != QDialog::Accepted)

@@ -1,10 +1,10 @@
 #include "widgets/mdi_child.h"
 
-#include "app/main_window.h"
+#include "widgets/main_frame.h"
 
 MdiChildForm::MdiChildForm(int tag, const QString &caption, QWidget *parent) : QWidget(parent), Tag(tag)
 {
     setWindowTitle(caption);
-    if (Main)
-        Main->addMdiChild(this);
+    if (MainFrame *frame = TheMainFrame())
+        frame->addChildWindow(this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shared progress window: a caption, a bar from 0 to 100 and an optional
 // Stop button. One instance, created at start-up and reached through
-// ProgressDlg; ShowProgress (app/message_boxes.h) drives it.
+// ProgressDlg; ShowProgress (core/message_boxes.h) drives it.
 #include "core/interaction.h"
 
 #include <QDialog>

@@ -1,7 +1,11 @@
 // The interactive side of InteractionService: the program's Qt dialogs.
+#include "widgets/qt_interaction.h"
+
+#include "core/interaction.h"
 #include "widgets/confirme_dlg.h"
 #include "widgets/custom_message_dlg.h"
-#include "core/interaction.h"
+#include "widgets/edit_desc_dlg.h"
+#include "widgets/flash_dlg.h"
 #include "widgets/progress_dlg.h"
 
 #include <QApplication>
@@ -76,6 +80,30 @@ public:
         m_progress->ShowState(state);
     }
 
+    void setBusy(bool on) override
+    {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+
+    void showNotice(const QString &text, int milliseconds) override
+    {
+        if (FlashDlg)
+            FlashDlg->Execute(text, milliseconds);
+    }
+
+    bool editPageDescription(QString &title, QString &description) override
+    {
+        return EditDescDlg && EditDescDlg->EditDescription(title, description);
+    }
+
+    bool shiftKeyDown() override
+    {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    }
+
 private:
     QPointer<TProgressDlg> m_progress;
 };
@@ -86,4 +114,9 @@ InteractionAdapter *qtInteractionAdapter()
 {
     static QtInteractionAdapter adapter;
     return &adapter;
+}
+
+void InstallQtInteraction()
+{
+    InteractionService::instance().setScreenAdapter(qtInteractionAdapter());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The Qt adapter of the settings entries (app/settings_entry.h): a
+// The Qt adapter of the settings entries (core/settings_entry.h): a
 // WidgetEntry reads and writes one widget, so a Qt form hands its controls,
 // in creation order, to LoadFormSettings / SaveFormSettings:
 //

@@ -2,7 +2,7 @@
 
 #include "test_data_table.h"
 #include "core/startup_state.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "platform/xbase/expression.h"
 
 #include <QLocale>

@@ -1,7 +1,8 @@
 #include "analysis/data_readers.h"
 
+#include "core/shell_services.h"
 #include "analysis/case_matrix.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "test_data_table.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
         CaseData.reset();
         CaseCount = 0;
         StopRequested = false;
-        SharedHooks.setProgressTask = nullptr;
+        ShellHooks.setProgressTask = nullptr;
     }
 
     static std::vector<double> column(int c)
@@ -56,7 +57,7 @@ TEST_F(ReaderTest, OneVariableWithWeights)
     TestDataTable::choose({"X"}, {}, "W");
 
     QStringList tasks;
-    SharedHooks.setProgressTask = [&](const QString &text) { tasks << text; };
+    ShellHooks.setProgressTask = [&](const QString &text) { tasks << text; };
     ReadVariableValues(t.field("X"));
     EXPECT_EQ(tasks, QStringList({"Reading data"}));
     EXPECT_EQ(CaseCount, 5);
@@ -130,7 +131,7 @@ TEST_F(ReaderTest, MultipleResponses)
 
     // Groups of X and Y: every valid pair, X outer.
     QStringList tasks;
-    SharedHooks.setProgressTask = [&](const QString &text) { tasks << text; };
+    ShellHooks.setProgressTask = [&](const QString &text) { tasks << text; };
     ReadMultipleResponsePairs(1, 1, true, true);
     EXPECT_EQ(column(1), std::vector<double>({1, 1, 3, 3, 5, 5, 1, 1, 3, 3, 5, 5}));
     EXPECT_EQ(column(2), std::vector<double>({7, 8, 7, 8, 7, 8, 7, 8, 7, 8, 7, 8}));
@@ -149,7 +150,7 @@ TEST_F(ReaderTest, ProgressIsThrottledAndAStopKeepsTheRowsRead)
     // One millisecond per record.
     DataAccessHooks.clockMs = [&] { return std::int64_t(t.table.recno()); };
     std::vector<std::int64_t> shown;
-    SharedHooks.showCaseCount = [&](std::int64_t n) { shown.push_back(n); };
+    ShellHooks.showCaseCount = [&](std::int64_t n) { shown.push_back(n); };
     ReadVariableValues(0);
     EXPECT_EQ(CaseCount, 10000);
     EXPECT_LE(shown.size(), 21u);
@@ -158,7 +159,7 @@ TEST_F(ReaderTest, ProgressIsThrottledAndAStopKeepsTheRowsRead)
 
     // Cancel seen at the first refresh: the pass ends at the next record.
     shown.clear();
-    SharedHooks.showCaseCount = [&](std::int64_t n) {
+    ShellHooks.showCaseCount = [&](std::int64_t n) {
         shown.push_back(n);
         StopRequested = true;
     };

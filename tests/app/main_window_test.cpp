@@ -7,7 +7,7 @@
 #include "widgets/mdi_child.h"
 #include "core/message_table.h"
 #include "core/project_state.h"
-#include "core/window_services.h"
+#include "core/shell_services.h"
 #include "ui/charts/test_gr.h"
 #include "ui/data/data_form.h"
 #include "ui/data/data_grid_model.h"
@@ -68,9 +68,10 @@ protected:
         QDir().mkpath(folder);
         survey = folder + "survey.kprj";
         QFile::copy(QStringLiteral(TOLVARA_FIXTURES) + "/data/opening/survey.kprj", survey);
-        WindowHooks = WindowServices{};
-        WindowHooks.recordLine = [this](const QString &line) { recorded << line; };
         StartMainBlock();
+        // the lines the data operations record
+        ShellHooks.recordingOn = [] { return true; };
+        ShellHooks.addScriptLine = [this](const QString &line) { recorded << line; };
         Main->setCommandLine({"tolvara"});
     }
     void TearDown() override
@@ -78,7 +79,7 @@ protected:
         DataModified = false;
         TheDataSet().CloseDataFile();
         FreeLongLivedWindows();
-        WindowHooks = WindowServices{};
+        ShellHooks = ShellServices{};
         ShowValueLabels = false;
         DataAccessRights = AccessRights{};
         ResetProjectState();
@@ -235,7 +236,7 @@ TEST_F(FrameTest, StatusBarPanelsAndRecordButton)
     EXPECT_EQ(Main->RecordButton->text(), " ");
 
     // The gauge of the other windows is this one.
-    SetGaugePosition(40);
+    SetMainGauge(40);
     EXPECT_EQ(Main->Gauge1->value(), 40);
 }
 

@@ -1,4 +1,5 @@
 #include "core/message_boxes.h"
+#include "core/shell_services.h"
 #include "core/shared_flags.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
         service.setAdapter(nullptr);
         service.setMode(InteractionService::Mode::Automatic);
         service.clearQueuedAnswers();
-        SharedHooks = {};
+        ShellHooks = {};
         ScriptRunning = false;
         StopRequested = false;
         ShowProgress("", false, 0);
@@ -61,10 +62,18 @@ protected:
 TEST_F(MessageBoxesTest, OffscreenRunsAreNonInteractive)
 {
     EXPECT_FALSE(service.isInteractive());
+    // Forced on, it still needs something that can show the boxes.
     service.setMode(InteractionService::Mode::Interactive);
+    EXPECT_FALSE(service.isInteractive());
+    FakeScreen screen;
+    service.setScreenAdapter(&screen);
     EXPECT_TRUE(service.isInteractive());
     service.setMode(InteractionService::Mode::NonInteractive);
     EXPECT_FALSE(service.isInteractive());
+    // Offscreen, the screen adapter alone does not make a screen.
+    service.setMode(InteractionService::Mode::Automatic);
+    EXPECT_FALSE(service.isInteractive());
+    service.setScreenAdapter(nullptr);
 }
 
 TEST_F(MessageBoxesTest, UnattendedAnswersChangeNothing)
@@ -152,7 +161,7 @@ TEST_F(MessageBoxesTest, ErrorBoxesBeepOnlyOutsideScriptsAndWhenWanted)
     EXPECT_FALSE(last().beeped);
     ScriptRunning = false;
 
-    SharedHooks.beepOnError = [] { return false; };
+    ShellHooks.beepOnError = [] { return false; };
     ShowErrorMessage("preference off");
     EXPECT_EQ(screen.beeps, 2);
     EXPECT_EQ(screen.boxes.size(), 4u);
@@ -162,7 +171,7 @@ TEST_F(MessageBoxesTest, ErrorBoxesBeepOnlyOutsideScriptsAndWhenWanted)
 TEST_F(MessageBoxesTest, ScriptErrorStopsTheScript)
 {
     int hidden = 0;
-    SharedHooks.hideScriptBackground = [&] { ++hidden; };
+    ShellHooks.hideScriptBackground = [&] { ++hidden; };
     ScriptRunning = true;
     ScriptError("Invalid switch");
     EXPECT_TRUE(StopRequested);

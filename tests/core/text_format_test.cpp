@@ -1,3 +1,4 @@
+#include "core/shell_services.h"
 #include "widgets/editor_style.h"
 #include "core/random_generator.h"
 #include "core/shared_flags.h"
@@ -59,9 +60,9 @@ TEST(TextFormat, TabFieldsAndFlags)
 TEST(TextFormat, RuleLineFollowsTheWidthPreference)
 {
     EXPECT_EQ(MakeRuleLine(), QString(90, QChar(0x2014)));
-    SharedHooks.outputLineWidth = [] { return 80; };
+    ShellHooks.outputLineWidth = [] { return 80; };
     EXPECT_EQ(MakeRuleLine(), QString(80, QChar(0x2014)));
-    SharedHooks = {};
+    ShellHooks = {};
 }
 
 TEST(TextFormat, HtmlEscape)

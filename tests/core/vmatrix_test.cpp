@@ -1,3 +1,4 @@
+#include "core/shell_services.h"
 #include "core/shared_flags.h"
 #include "core/vmatrix.h"
 
@@ -118,7 +119,7 @@ TEST(VMatrix, SortsAPartOfTheRowsDescending)
 TEST(VMatrix, TheSortMarkSkipsARepeatedSort)
 {
     int shown = 0;
-    SharedHooks.setProgressTask = [&](const QString &text) {
+    ShellHooks.setProgressTask = [&](const QString &text) {
         EXPECT_EQ(text, "sorting...");
         ++shown;
     };
@@ -141,7 +142,7 @@ TEST(VMatrix, TheSortMarkSkipsARepeatedSort)
     EXPECT_EQ(column(m, 1), std::vector<double>({0, 5, 9, 1}));
     EXPECT_EQ(shown, 3);
     ShowSortProgress = false;
-    SharedHooks = {};
+    ShellHooks = {};
 }
 
 TEST(VMatrix, SortColumnAndSortByFirstTwo)

@@ -1,26 +1,46 @@
 #include "data/dm.h"
 
-#include "widgets/edit_desc_dlg.h"
-#include "widgets/flash_dlg.h"
 #include "core/interaction.h"
 #include "core/project_state.h"
 #include "core/startup_state.h"
 #include "file_utils.h"
 #include "temp_home.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTest>
-#include <QTimer>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <memory>
 
 namespace {
+
+// A screen that notes the notices shown and answers the page description
+// editor with the texts it holds (or cancels it when it holds none).
+class NoticeScreen : public InteractionAdapter
+{
+public:
+    int showBox(const BoxRequest &) override { return mrOk; }
+    bool inputBox(const BoxRequest &, QString &) override { return false; }
+    void beep() override {}
+    void showProgress(const ProgressState &) override {}
+    void showNotice(const QString &text, int milliseconds) override
+    {
+        notices << QStringLiteral("%1/%2").arg(text).arg(milliseconds);
+    }
+    bool editPageDescription(QString &title, QString &description) override
+    {
+        ++editorShown;
+        if (editedTitle.isNull())
+            return false;
+        title = editedTitle;
+        description = editedDescription;
+        return true;
+    }
+
+    QStringList notices;
+    int editorShown = 0;
+    QString editedTitle, editedDescription;
+};
 
 class DataModuleTest : public ::testing::Test
 {
@@ -30,8 +50,7 @@ protected:
     QString windows = home.root() + "etc/";
     QString folder = home.root() + "data/";
     std::unique_ptr<TDM> dm;
-    std::unique_ptr<TFlashDlg> flash;
-    std::unique_ptr<TEditDescDlg> editDesc;
+    NoticeScreen screen;
 
     void SetUp() override
     {
@@ -46,16 +65,16 @@ protected:
         ProjectFileName = "/somewhere/Survey 2024.kprj";
         dm = std::make_unique<TDM>();
         dm->ShiftDown = [] { return false; };
-        flash = std::make_unique<TFlashDlg>();
-        editDesc = std::make_unique<TEditDescDlg>();
-        FlashDlg = flash.get();
-        EditDescDlg = editDesc.get();
+    }
+    void showScreen()
+    {
+        InteractionService::instance().setAdapter(&screen);
+        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
     }
     void TearDown() override
     {
         dm.reset();
-        FlashDlg = nullptr;
-        EditDescDlg = nullptr;
+        InteractionService::instance().setAdapter(nullptr);
         DataFileName.clear();
         ResetProjectState();
         FinaliseStartupState();
@@ -88,6 +107,7 @@ TEST_F(DataModuleTest, OpenCreatesTheSideDatabaseNamedAfterTheDataFile)
 TEST_F(DataModuleTest, AppendStoresCleanedTextsAndSignalsTheChange)
 {
     dm->OpenSupDB();
+    showScreen();
     const QByteArray rtf = "{\\rtf1 A{\\*\\bkmkstart one}B{\\*\\bkmkend one}C\\{x\\}}";
     ASSERT_TRUE(dm->AppendRTF("<LK>link</LK> First\x01line  ", "a <B>bold</B> word", rtf, 0));
     const auto all = pages();
@@ -102,12 +122,7 @@ TEST_F(DataModuleTest, AppendStoresCleanedTextsAndSignalsTheChange)
     EXPECT_LE(*p.randomKey, 2147483646);
     EXPECT_EQ(readFile(treeFlag()), "1");
     EXPECT_TRUE(DataModified);
-    EXPECT_TRUE(flash->isVisible());
-    EXPECT_EQ(flash->Panel1->text(), "Saved!");
-    EXPECT_EQ(flash->Timer1->interval(), 500);
-    QTest::qWait(700);
-    EXPECT_FALSE(flash->isVisible());
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(screen.notices, QStringList({"Saved!/500"}));
 }
 
 TEST_F(DataModuleTest, ChartTitlesAreStoredAsGivenAndEachKindHasItsType)
@@ -122,20 +137,13 @@ TEST_F(DataModuleTest, ChartTitlesAreStoredAsGivenAndEachKindHasItsType)
     EXPECT_TRUE(all[3].content.startsWith("BM"));
 }
 
-TEST_F(DataModuleTest, GridPagesLeaveOutHiddenColumnsWhichStayHidden)
+TEST_F(DataModuleTest, GridPagesAreStoredAsTheirWindowGivesThem)
 {
     dm->OpenSupDB();
-    QTableWidget grid(2, 3);
-    grid.setHorizontalHeaderLabels({"A", "B", "C"});
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 3; ++c)
-            grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("%1%2").arg(r).arg(c)));
-    grid.item(1, 2)->setText("x\ty");
-    grid.setColumnHidden(1, true);
-    ASSERT_TRUE(dm->AppendGrid("Grid", "", &grid));
-    EXPECT_EQ(pages()[2].content, "A\tC\r\n00\t02\r\n10\tx y\r\n");
+    ASSERT_TRUE(dm->AppendGrid("<LK>x</LK> Grid", "", QByteArray("A\tC\r\n00\t02\r\n")));
+    EXPECT_EQ(pages()[2].info, "S\tAdmin\tGrid");
+    EXPECT_EQ(pages()[2].content, "A\tC\r\n00\t02\r\n");
     EXPECT_EQ(pages()[2].type, sidedb::GridPage);
-    EXPECT_TRUE(grid.isColumnHidden(1));
 }
 
 TEST_F(DataModuleTest, AFailedAppendLeavesNoRowNoFlagAndNoChange)
@@ -146,11 +154,12 @@ TEST_F(DataModuleTest, AFailedAppendLeavesNoRowNoFlagAndNoChange)
     sqlite3_exec(raw, "CREATE TRIGGER refuse AFTER INSERT ON OUTPUT BEGIN SELECT RAISE(ABORT, 'refused'); END",
                  nullptr, nullptr, nullptr);
     sqlite3_close(raw);
+    showScreen();
     EXPECT_FALSE(dm->AppendChart("Chart", "", QByteArray("c")));
     EXPECT_EQ(pages().size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(treeFlag()));
     EXPECT_FALSE(DataModified);
-    EXPECT_FALSE(flash->isVisible());
+    EXPECT_TRUE(screen.notices.isEmpty());
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].text.contains("refused"));
 }
@@ -174,40 +183,28 @@ TEST_F(DataModuleTest, ShiftOffersTitleAndDescriptionForEditing)
 {
     dm->OpenSupDB();
     dm->ShiftDown = [] { return true; };
-    // Without a screen the dialog is not shown and the texts stay.
+    // Without a screen the editor is not shown and the texts stay.
     ASSERT_TRUE(dm->AppendRTF("Given", "given", "{\\rtf1}", 0));
     EXPECT_EQ(pages()[2].info, "S\tAdmin\tGiven");
 
-    InteractionService::instance().setMode(InteractionService::Mode::Interactive);
-    QTimer::singleShot(0, [this] {
-        editDesc->Title->setText("Edited");
-        editDesc->Description->setPlainText("new <B>text</B>");
-        editDesc->OkButton->click();
-    });
+    showScreen();
+    screen.editedTitle = "Edited";
+    screen.editedDescription = "new <B>text</B>";
     ASSERT_TRUE(dm->AppendRTF("Given", "given", "{\\rtf1}", 0));
     EXPECT_EQ(pages()[3].info, "S\tAdmin\tEdited");
     EXPECT_EQ(pages()[3].comment, "new text");
 
-    // Closing the window keeps the given texts.
-    QTimer::singleShot(0, [this] { editDesc->reject(); });
+    // A cancelled editor keeps the given texts.
+    screen.editedTitle = QString();
     ASSERT_TRUE(dm->AppendRTF("Kept", "kept", "{\\rtf1}", 0));
     EXPECT_EQ(pages()[4].info, "S\tAdmin\tKept");
     EXPECT_EQ(pages()[4].comment, "kept");
-}
+    EXPECT_EQ(screen.editorShown, 2);
 
-TEST_F(DataModuleTest, SmallWindowsHaveTheirLayout)
-{
-    EXPECT_EQ(editDesc->windowTitle(), " ");
-    EXPECT_EQ(editDesc->minimumSize(), QSize(400, 240));
-    EXPECT_EQ(editDesc->findChildren<QPushButton *>().size(), 1);
-    EXPECT_TRUE(editDesc->windowFlags().testFlag(Qt::Tool));
-    EXPECT_EQ(flash->size(), QSize(223, 41));
-    EXPECT_TRUE(flash->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(flash->Panel1->font().bold());
-    flash->Execute("Hi", 20);
-    EXPECT_TRUE(flash->isVisible());
-    QTest::qWait(200);
-    EXPECT_FALSE(flash->isVisible());
+    // Without Shift it is never offered.
+    dm->ShiftDown = [] { return false; };
+    ASSERT_TRUE(dm->AppendRTF("Plain", "", "{\\rtf1}", 0));
+    EXPECT_EQ(screen.editorShown, 2);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "core/project_state.h"
 #include "data/project_archive.h"
 #include "data/value_labels_file.h"
-#include "analysis/chooser_model.h"
 #include "platform/guard.h"
 #include "platform/ini_file.h"
 
@@ -33,9 +32,8 @@ TEST_F(OpenedDataTest, PackedProjectOpensWithItsListsCaptionRecordAndHistory)
     EXPECT_EQ(data.CaseDescTemplate, "Case #{CASENUM}");
     EXPECT_EQ(data.FieldListBox, QStringList({"R3C_N0", "AGE", "SEX", "INCOME", "NAME", "NOTE", "PIC", "DOC",
                                               "BIRTH", "GENDER2"}));
-    // The chooser offers every variable but the hidden key.
-    EXPECT_FALSE(TheChooser().VarList.contains("R3C_N0"));
-    EXPECT_TRUE(TheChooser().VarList.contains("AGE"));
+    // The chooser was asked to offer the new variables.
+    EXPECT_EQ(chooserRefreshes, 1);
 
     ASSERT_EQ(VarInfoList.count(), 10);
     EXPECT_EQ(VarInfoList.find("AGE")->Decimal, 1);

@@ -6,14 +6,14 @@
 #include "notebook/analysis_loops.h"
 #include "notebook/command_table.h"
 #include "notebook/notebook_model.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 #include "ui/notebook/progress2.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
-#include "ui/script/script_editor.h"
 #include "analysis/data_readers.h"
 
 #include "option_test_support.h"
+#include "recorded_lines.h"
 #include "test_data_table.h"
 
 #include <QLabel>
@@ -34,7 +34,7 @@ class AnalysisHandlerTest : public OptionTest
 {
 protected:
     std::unique_ptr<TestDataTable> data;
-    std::unique_ptr<TScriptEditor> recorder;
+    std::unique_ptr<RecordedLines> recorder;
 
     void SetUp() override
     {
@@ -51,13 +51,12 @@ protected:
         data->var("G").ValueLabel = QStringList({"2 = 'Treated'"});
         TheNotebook().reset();
         TheChartBook().DeleteAllCharts();
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
         RecordedOptions.clear();
         PageLines.clear();
     }
     void TearDown() override
     {
-        ScriptEditor = nullptr;
         Progress2 = nullptr;
         recorder.reset();
         data.reset();
@@ -68,9 +67,7 @@ protected:
 
     void startRecording()
     {
-        recorder = std::make_unique<TScriptEditor>();
-        ScriptEditor = recorder.get();
-        recorder->RecordingOn = true;
+        recorder = std::make_unique<RecordedLines>();
     }
 
     static void choose(const QStringList &x, const QStringList &y) { TestDataTable::choose(x, y, "W"); }

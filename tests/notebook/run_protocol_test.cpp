@@ -8,7 +8,7 @@
 #include "data/variable_info.h"
 #include "analysis/chooser_model.h"
 #include "notebook/notebook_model.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 #include "ui/notebook/progress2.h"
 #include "core/shared_state.h"
 
@@ -45,7 +45,7 @@ protected:
         DataFileName = ProjectFileName;
         TheChooser() = ChooserModel();
         AnalysisVarNames.clear();
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
         TheNotebook().reset();
         TheChartBook().DeleteAllCharts();
         StopRequested = false;
@@ -56,7 +56,7 @@ protected:
 
     void TearDown() override
     {
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
         VarInfoList.clear();
         ProjectFileName.clear();
         DataFileName.clear();
@@ -125,8 +125,8 @@ TEST_F(RunProtocolTest, HeadingsOfEveryKind)
             c.IndepList = {"AGE", "PRE", "VERYLONGNAME_X"};
             c.DepList = {"AGE", "POST", "VERYLONGNAME_Y"};
         }
-        NotebookHooks.isFilterActive = [&] { return k.filterOn; };
-        NotebookHooks.filterStr = [&] { return k.filter; };
+        ShellHooks.isFilterActive = [&] { return k.filterOn; };
+        ShellHooks.filterStr = [&] { return k.filter; };
         StartAnalysis();
         Entete(k.S1, k.S2, k.Vx, k.Nx, k.Vy, k.Ny);
         EXPECT_EQ(PageLines, k.lines) << k.name;
@@ -154,7 +154,7 @@ TEST_F(RunProtocolTest, PairRunMakesOnePagePerPairWithCountersAndNoValidCasesLin
     QStringList counters;
     QStringList engineCalls;
     QList<int> gauge;
-    NotebookHooks.setGauge = [&](int p) { gauge << p; };
+    ShellHooks.setGauge = [&](int p) { gauge << p; };
     QSignalSpy structure(&TheNotebook(), &NotebookModel::structureChanged);
     {
         ScopedAnalysisRun run;
@@ -247,7 +247,7 @@ TEST_F(RunProtocolTest, CancelStopsTheScriptAndTheRestOfTheRunHasNoValidCases)
 TEST_F(RunProtocolTest, GaugeRoundsHalvesToEven)
 {
     QList<int> gauge;
-    NotebookHooks.setGauge = [&](int p) { gauge << p; };
+    ShellHooks.setGauge = [&](int p) { gauge << p; };
     StartAnalysis();
     for (int page = 1; page <= 8; ++page) {
         Entete("X:", "", 0, 8, 0, 0);
@@ -276,10 +276,10 @@ TEST_F(RunProtocolTest, WhichWindowComesForwardAtTheEnd)
     };
     for (const Case &k : cases) {
         QString shown;
-        NotebookHooks.showGraphWindow = [&] { shown += "graph"; };
-        NotebookHooks.showAnalysisWindow = [&] { shown += "notebook"; };
-        NotebookHooks.popUpGraph = [&] { return k.popUpGraph; };
-        NotebookHooks.popUpStat = [&] { return k.popUpStat; };
+        ShellHooks.showGraphWindow = [&] { shown += "graph"; };
+        ShellHooks.showAnalysisWindow = [&] { shown += "notebook"; };
+        ShellHooks.popUpGraph = [&] { return k.popUpGraph; };
+        ShellHooks.popUpStat = [&] { return k.popUpStat; };
         ScriptRunning = k.script;
         {
             ScopedAnalysisRun run;

@@ -12,14 +12,14 @@
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
 #include "notebook/notebook_model.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 #include "analysis/option_order_grids.h"
 #include "analysis/option_set.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "script/script_commands.h"
-#include "ui/script/script_editor.h"
 #include "script/script_interpreter.h"
+#include "recorded_lines.h"
 #include "test_data_table.h"
 
 #include <map>
@@ -65,12 +65,10 @@ protected:
             data->table.post();
         }
         DataFileName = QString::fromStdString(data->table.path());
-        editor = std::make_unique<TScriptEditor>();
-        ScriptEditor = editor.get();
-        editor->RecordingOn = true;
         TheNotebook().reset();
         TheChartBook().DeleteAllCharts();
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
+        editor = std::make_unique<RecordedLines>();
         OptionApplication = OptionApplicationHooks();
         RecordedOptions.clear();
         ScriptOptions.clear();
@@ -78,7 +76,6 @@ protected:
     void TearDown() override
     {
         OptionApplication = OptionApplicationHooks();
-        ScriptEditor = nullptr;
         editor.reset();
         TheNotebook().reset();
         TheChartBook().DeleteAllCharts();
@@ -137,7 +134,7 @@ protected:
     }
 
     std::unique_ptr<TestDataTable> data;
-    std::unique_ptr<TScriptEditor> editor;
+    std::unique_ptr<RecordedLines> editor;
     Values dialogValues;
 };
 
@@ -474,7 +471,7 @@ TEST_F(RecordReplayTest, CancelledDialogsAndScriptRunsRecordNothing)
     TestDataTable::choose({"G"}, {"SCORE"});
     OptionApplication.showDialog = [](OptionSet &) { return false; };
     Ttest1Click();
-    EXPECT_FALSE(editor->hasText());
+    EXPECT_TRUE(editor->Lines().isEmpty());
     EXPECT_TRUE(RecordedOptions.isEmpty());
     // an order grid cell that is no number cannot make the recording fail
     OptionApplication.showDialog = [](OptionSet &s) {

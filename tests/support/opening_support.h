@@ -2,7 +2,7 @@
 // Set-up of the tests that open data files through the program's data set:
 // the opening fixtures copied into the test's folder, stand-ins for the
 // recorder and the menus, and the data set closed again afterwards.
-#include "core/window_services.h"
+#include "core/shell_services.h"
 #include "data/data_set.h"
 #include "data_test_support.h"
 #include "platform/ini_file.h"
@@ -35,6 +35,7 @@ class OpenedDataTest : public DataModelTest
 protected:
     QStringList recorded;
     int menuUpdates = 0;
+    int chooserRefreshes = 0;
     QString survey;  // the copy of opening/survey.kprj
 
     void SetUp() override
@@ -42,11 +43,13 @@ protected:
         DataModelTest::SetUp();
         copyTree(QStringLiteral(TOLVARA_FIXTURES) + "/data/opening/", folder);
         survey = folder + "survey.kprj";
-        WindowHooks = WindowServices{};
-        WindowHooks.recordLine = [this](const QString &line) { recorded << line; };
-        WindowHooks.updateMenus = [this] { ++menuUpdates; };
-        WindowHooks.showDataWindow = [] {};
-        WindowHooks.setGauge = [](int) {};
+        ShellHooks = ShellServices{};
+        ShellHooks.recordingOn = [] { return true; };
+        ShellHooks.addScriptLine = [this](const QString &line) { recorded << line; };
+        ShellHooks.updateMenus = [this] { ++menuUpdates; };
+        ShellHooks.refreshChooser = [this] { ++chooserRefreshes; };
+        ShellHooks.showDataWindow = [] {};
+        ShellHooks.setGauge = [](int) {};
     }
 
     void TearDown() override
@@ -57,7 +60,7 @@ protected:
         data.hooks = DataSet::Hooks{};
         data.Caption = QStringLiteral("Data - NONE");
         SiblingProjectOpen = false;
-        WindowHooks = WindowServices{};
+        ShellHooks = ShellServices{};
         DataModelTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 // dictionary built from them (decimals from the definitions), the table
 // registered as the one analyses read, the chooser emptied, and the boxes
 // answered without a screen. Everything is put back afterwards.
+#include "core/shell_services.h"
 #include "analysis/analysis_data.h"
 #include "core/interaction.h"
 #include "core/shared_flags.h"
@@ -109,7 +110,7 @@ private:
         StopRequested = false;
         CaseCount = 0;
         DataAccessHooks = DataAccessServices();
-        SharedHooks.showCaseCount = nullptr;
+        ShellHooks.showCaseCount = nullptr;
     }
     QTemporaryDir m_dir;
 };

@@ -8,7 +8,7 @@
 #include "chartbook/chart_book.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "analysis/data_readers.h"
 #include "stats/core/descriptives.h"
 #include "math/math_library.h"

@@ -9,7 +9,7 @@
 // add the mean and error-bar chart and the dual histogram to the chart
 // book. The caller has written the page heading and closes the page.
 //
-// VarSummary rows after TTestStatistic (columns as in app/case_matrix.h,
+// VarSummary rows after TTestStatistic (columns as in analysis/case_matrix.h,
 // column 4 turned into the variance):
 //   row 1  paired: the differences X - Y; independent: every case of both groups
 //   row 2  paired: X;                     independent: the first group

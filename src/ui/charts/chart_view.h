@@ -1,6 +1,6 @@
 #pragma once
 // The chart component of the chart window: a QCustomPlot that draws one
-// chart page at a time (charts/chart_renderer.h), reports what it drew, gives
+// chart page at a time (ui/charts/chart_renderer.h), reports what it drew, gives
 // back what it shows for storing into the page, zooms with the mouse and
 // reads data coordinates out under the mouse.
 #include "chartbook/chart_preferences.h"

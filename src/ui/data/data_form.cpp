@@ -1,12 +1,12 @@
 #include "ui/data/data_form.h"
 
-#include "widgets/busy_cursor.h"
+#include "core/interaction.h"
 #include "data/dm.h"
 #include "core/message_boxes.h"
 #include "core/preference_values.h"
 #include "core/project_state.h"
 #include "core/startup_state.h"
-#include "core/window_services.h"
+#include "core/shell_services.h"
 #include "ui/data/data_grid_model.h"
 #include "data/data_set.h"
 #include "data/grid_display.h"
@@ -311,7 +311,7 @@ void TDataForm::ApplyVariableDisplay(int Index)
 
 void TDataForm::ResetGridDisplay()
 {
-    BusyCursor busy;
+    ScopedBusyIndicator busy;
     QHeaderView *header = DataGrid->horizontalHeader();
     DataGrid->setUpdatesEnabled(false);
     header->setUpdatesEnabled(false);
@@ -319,7 +319,7 @@ void TDataForm::ResetGridDisplay()
     for (int i = 0; i < count; ++i) {
         ApplyVariableDisplay(i);
         if (i % 10 == 0)
-            SetGaugePosition(static_cast<int>(std::lround(100.0 * i / count)));
+            SetMainGauge(static_cast<int>(std::lround(100.0 * i / count)));
     }
     // Columns the dictionary does not describe still get a width.
     for (int i = count; i < m_model->columnCount(); ++i)
@@ -329,7 +329,7 @@ void TDataForm::ResetGridDisplay()
         DataGrid2->horizontalHeader()->resizeSection(static_cast<int>(c), columnWidthFor(columns[c]));
     header->setUpdatesEnabled(true);
     DataGrid->setUpdatesEnabled(true);
-    SetGaugePosition(0);
+    SetMainGauge(0);
     m_model->refreshTexts();
 }
 

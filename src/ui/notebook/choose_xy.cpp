@@ -2,7 +2,7 @@
 
 #include "data/variable_info.h"
 #include "analysis/chooser_model.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

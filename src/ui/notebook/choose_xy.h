@@ -2,7 +2,7 @@
 // The variable chooser shared by all analyses ("Choices Dialog"): the
 // variables still to choose on the left, the X (independent) and Y
 // (dependent) lists and the weight variable on the right. It shows the
-// GUI-free chooser state (TheChooser(), notebook/chooser_model.h) and
+// GUI-free chooser state (TheChooser(), analysis/chooser_model.h) and
 // forwards every move to it. Shown modally; Cancel keeps the moves made.
 // One instance, created at start-up and reached through ChooseXY.
 #include <QDialog>

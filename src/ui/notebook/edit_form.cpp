@@ -2,7 +2,7 @@
 
 #include "widgets/editor_style.h"
 #include "core/file_history.h"
-#include "app/main_window.h"
+#include "widgets/main_frame.h"
 #include "core/message_boxes.h"
 #include "core/message_table.h"
 #include "core/project_state.h"
@@ -14,7 +14,7 @@
 #include "ui/notebook/notebook_dialogs.h"
 #include "notebook/notebook_file.h"
 #include "notebook/notebook_model.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 #include "ui/notebook/notebook_tree.h"
 #include "notebook/run_protocol.h"
 #include "platform/rtf/rtf_reader.h"
@@ -193,6 +193,9 @@ TEditForm::TEditForm(QWidget *parent)
         refreshCounter();
     });
     connect(&notebook, &NotebookModel::selectionChanged, this, [this] { syncTreeSelection(); });
+    // An edit of the shown page is kept before an analysis adds pages.
+    connect(&notebook, &NotebookModel::pageAboutToBeAdded, this, &TEditForm::SavePage);
+    ShellHooks.showSelectedPage = [this] { ShowPage(); };
     connect(Outline1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_syncing && current.isValid())
@@ -213,8 +216,8 @@ TEditForm::TEditForm(QWidget *parent)
     askNewPage = askNewPageDialog;
     askSaveFile = askSaveFileDialog;
 
-    if (Main) {
-        connect(Main->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+    if (MainFrame *frame = TheMainFrame()) {
+        connect(frame->childArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
             const bool mine = window && window->widget() == this;
             if (mine && !m_active)
                 FormActivate();
@@ -229,7 +232,10 @@ TEditForm::TEditForm(QWidget *parent)
     refreshCounter();
 }
 
-TEditForm::~TEditForm() = default;
+TEditForm::~TEditForm()
+{
+    ShellHooks.showSelectedPage = nullptr;
+}
 
 NotebookModel &TEditForm::Notebook() const
 {
@@ -359,7 +365,7 @@ void TEditForm::UpdateMenus()
 
 void TEditForm::CheckEditButtons()
 {
-    if (!m_active && Main)
+    if (!m_active && TheMainFrame())
         return;
     const NotebookModel &notebook = Notebook();
     const bool selection = Memo1->textCursor().hasSelection();
@@ -453,8 +459,7 @@ bool TEditForm::OpenNotebook(const QString &fileName)
     notebook.CurrentPageNo = last;
     ShowAnalysisWindow();
     ShowPage();
-    if (ScriptEditor)
-        ScriptEditor->RecordLine(QStringLiteral("OPEN \"%1\";").arg(fileName));
+    RecordLine(QStringLiteral("OPEN \"%1\";").arg(fileName));
     addToHistory(fileName);
     Memo1->moveCursor(QTextCursor::Start);
     return true;

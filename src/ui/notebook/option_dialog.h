@@ -1,6 +1,6 @@
 #pragma once
 // The option dialog on screen: widgets generated from the dialog's table,
-// mirroring an option set (notebook/option_set.h). Every user action goes
+// mirroring an option set (analysis/option_set.h). Every user action goes
 // to the set; every change of the set (its reactions included) is shown.
 // Pages become tabs, groups group boxes, radio groups RadioGroup, numeric
 // edits TNumEdit. OK closes only when the set accepts it (variable

@@ -1,6 +1,8 @@
 #include "ui/notebook/progress2.h"
 
-#include "app/main_window.h"
+#include "core/message_table.h"
+#include "core/shell_services.h"
+#include "widgets/main_frame.h"
 #include "core/shared_flags.h"
 #include "notebook/run_protocol.h"
 
@@ -44,18 +46,31 @@ TProgress2::TProgress2(QWidget *parent)
     layout->addLayout(buttons);
     connect(BitBtn2, &QPushButton::clicked, this, &TProgress2::BitBtn2Click);
 
-    SharedHooks.setProgressTask = [this](const QString &text) { SetTask(text); };
-    SharedHooks.showCaseCount = [this](std::int64_t count) {
+    ShellHooks.setProgressTask = [this](const QString &text) { SetTask(text); };
+    ShellHooks.showCaseCount = [this](std::int64_t count) {
         ShowNbCases->setText(QString::number(count));
         ShowNbCases->repaint();
         QCoreApplication::processEvents();
+    };
+    ShellHooks.runPageStarted = [this](int index, int total) {
+        ShowNbCases->setText(QStringLiteral("0"));
+        ShowRun();
+        ShowNbAnal->setText(QString::number(index) + GetIntlString(559) + QString::number(total));
+    };
+    ShellHooks.runPageEnded = [this] { HideRun(); };
+    ShellHooks.runEnded = [this] {
+        HideRun();
+        ShowNbAnal->setText(GetIntlString(535));
     };
 }
 
 TProgress2::~TProgress2()
 {
-    SharedHooks.setProgressTask = nullptr;
-    SharedHooks.showCaseCount = nullptr;
+    ShellHooks.setProgressTask = nullptr;
+    ShellHooks.showCaseCount = nullptr;
+    ShellHooks.runPageStarted = nullptr;
+    ShellHooks.runPageEnded = nullptr;
+    ShellHooks.runEnded = nullptr;
 }
 
 void TProgress2::ShowRun()
@@ -93,15 +108,15 @@ void TProgress2::SetTask(const QString &text)
 void TProgress2::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (Main)
-        Main->setEnabled(false);
+    if (MainFrame *frame = TheMainFrame())
+        frame->frameWindow()->setEnabled(false);
 }
 
 void TProgress2::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    if (Main)
-        Main->setEnabled(true);
+    if (MainFrame *frame = TheMainFrame())
+        frame->frameWindow()->setEnabled(true);
 }
 
 void TProgress2::reject()

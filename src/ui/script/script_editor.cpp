@@ -3,14 +3,13 @@
 #include "core/file_helpers.h"
 #include "core/file_history.h"
 #include "core/interaction.h"
-#include "app/main_block.h"
-#include "app/main_window.h"
+#include "widgets/main_frame.h"
 #include "core/message_boxes.h"
 #include "core/message_table.h"
 #include "core/preference_values.h"
 #include "core/shared_flags.h"
-#include "app/termination_signals.h"
-#include "core/window_services.h"
+#include "core/program_lifetime.h"
+#include "core/shell_services.h"
 #include "data/data_set.h"
 #include "script/script_file.h"
 
@@ -290,9 +289,8 @@ TScriptEditor::TScriptEditor(QWidget *parent)
 
     // The script named on the command line runs once the main window has
     // finished its first activation (recovery offer and data file first).
-    if (Main)
-        connect(Main, &TMain::firstActivationFinished, this, &TScriptEditor::startCommandLineScript,
-                Qt::QueuedConnection);
+    if (MainFrame *frame = TheMainFrame())
+        frame->whenFirstActivationFinished(this, [this] { startCommandLineScript(); });
 }
 
 TScriptEditor::~TScriptEditor() = default;
@@ -544,10 +542,8 @@ void TScriptEditor::HideScript(bool HideEditor)
         placeMemoLabel();
     }
     RecordingOn = false;
-    if (Main && Main->RecordScript) {
-        Main->RecordScript->setChecked(false);
-        Main->RefreshRecordButton();
-    }
+    if (MainFrame *frame = TheMainFrame())
+        frame->recordingStopped();
 }
 
 void TScriptEditor::placeMemoLabel()
@@ -885,14 +881,14 @@ bool TScriptEditor::RunScript(int WhatType)
     const QString file = m_fileName.compare(GetIntlString(639), Qt::CaseInsensitive) == 0 ? QString() : m_fileName;
     UpdateMainMenus();
     const ScriptRunResult result = RunScriptSource(*m_source, WhatType, file);
-    if (result.quit && Main)
-        Main->ExitProgramClick();
+    if (result.quit && TheMainFrame())
+        TheMainFrame()->exitProgram();
     return result.started;
 }
 
 void TScriptEditor::startCommandLineScript()
 {
-    const QStringList arguments = Main ? Main->commandLine() : QCoreApplication::arguments();
+    const QStringList arguments = TheMainFrame() ? TheMainFrame()->programArguments() : QCoreApplication::arguments();
     const QString argument = arguments.value(1);
     if (argument.isEmpty())
         return;
@@ -922,11 +918,11 @@ void TScriptEditor::startCommandLineScript()
         // not save are dropped (the unattended answer), and no work copy is
         // left for the next start to offer as a recovery.
         TheDataSet().CloseDataFile();
-        if (Main)
-            Main->ExitProgramClick();
+        if (TheMainFrame())
+            TheMainFrame()->exitProgram();
         else
             RequestProgramEnd();
-    } else if (result.quit && Main) {
-        Main->ExitProgramClick();
+    } else if (result.quit && TheMainFrame()) {
+        TheMainFrame()->exitProgram();
     }
 }

@@ -1,7 +1,8 @@
 #include "stats/core/descriptives.h"
 
+#include "core/shell_services.h"
 #include "analysis/case_matrix.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "analysis/data_readers.h"
 #include "test_data_table.h"
 
@@ -34,7 +35,7 @@ protected:
         VarSummary.reset();
         CaseCount = 0;
         XDecimals = 2;
-        SharedHooks.outputLineWidth = nullptr;
+        ShellHooks.outputLineWidth = nullptr;
     }
 
     // Column 1 of a new case matrix.
@@ -201,7 +202,7 @@ TEST_F(DescriptivesTest, TheDescriptivesTable)
 
     // A line longer than the output width is cut to it.
     PageLines.clear();
-    SharedHooks.outputLineWidth = [] { return 40; };
+    ShellHooks.outputLineWidth = [] { return 40; };
     TestDataTable::choose({"AGE"});
     RunDescriptives();
     EXPECT_EQ(PageLines[1], "AGE             30.00      10.00     20.");

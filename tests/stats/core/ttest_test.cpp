@@ -8,7 +8,7 @@
 #include "ui/charts/chart_renderer.h"
 #include "ui/charts/chart_report.h"
 #include "analysis/apply_script_options.h"
-#include "notebook/run_protocol.h"
+#include "analysis/page_buffer.h"
 #include "analysis/data_readers.h"
 #include "test_data_table.h"
 

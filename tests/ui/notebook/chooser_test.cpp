@@ -6,7 +6,7 @@
 #include "core/startup_state.h"
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 
 #include "qstring_print.h"
 
@@ -42,7 +42,7 @@ protected:
         add("WEIGHT", ftSmallint);
         c = ChooserModel();
         DataFileName = QStringLiteral("/data/trial.DBF");
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
         MainStatusPanels = {};
         WeightVarIndex = -1;
     }

@@ -5,12 +5,12 @@
 #include "core/settings_text.h"
 #include "notebook/notebook_file.h"
 #include "notebook/notebook_model.h"
-#include "core/notebook_services.h"
+#include "core/shell_services.h"
 #include "ui/notebook/notebook_tree.h"
 #include "notebook/run_protocol.h"
 #include "core/shared_state.h"
 #include "platform/rtf/rtf_reader.h"
-#include "ui/script/script_editor.h"
+#include "recorded_lines.h"
 
 #include "qstring_print.h"
 
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         StartedStateTest::SetUp();
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
         TheNotebook().reset();
         ProjectFileName = QStringLiteral("/data/trial.DBF");
         form = std::make_unique<TEditForm>();
@@ -51,7 +51,7 @@ protected:
         EditForm = nullptr;
         form.reset();
         ProjectFileName.clear();
-        NotebookHooks = NotebookServices();
+        ShellHooks = ShellServices();
         StartedStateTest::TearDown();
     }
 
@@ -250,7 +250,7 @@ TEST_F(EditFormTest, SaveAsSavesOrExports)
         filter = 2;
         return true;
     };
-    NotebookHooks.listingDirectory = [] { return QStringLiteral("/listings"); };
+    ShellHooks.listingDirectory = [] { return QStringLiteral("/listings"); };
     EXPECT_FALSE(form->Saveas1Click());
     EXPECT_EQ(askedFolder, "/listings");
     EXPECT_TRUE(QFile::exists(base + ".TXT"));
@@ -280,9 +280,7 @@ TEST_F(EditFormTest, SaveAsSavesOrExports)
 
 TEST_F(EditFormTest, OpeningANotebookFile)
 {
-    TScriptEditor script;
-    ScriptEditor = &script;
-    script.RecordingOn = true;
+    RecordedLines script;
     const QString file = QStringLiteral(TOLVARA_FIXTURES "/notebook/two_tabs_loose_page_escapes.QNB");
     ASSERT_TRUE(form->OpenNotebook(file));
     EXPECT_EQ(notebook().count(), 6);
@@ -299,7 +297,6 @@ TEST_F(EditFormTest, OpeningANotebookFile)
     form->OpenNotebook(file);
     EXPECT_EQ(script.Lines().size(), 1);
     ScriptRunning = false;
-    ScriptEditor = nullptr;
 
     // a missing file: the error names it, the notebook stays
     EXPECT_FALSE(form->OpenNotebook(dir.filePath("missing.QNB")));

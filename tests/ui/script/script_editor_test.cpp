@@ -2,6 +2,7 @@
 // a line, searching, and running its text.
 #include "started_state_fixture.h"
 
+#include "core/shell_services.h"
 #include "core/file_history.h"
 #include "core/message_boxes.h"
 #include "core/settings_text.h"
