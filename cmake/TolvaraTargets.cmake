@@ -1,10 +1,58 @@
-# Each source folder is one static library whose sources are the .cpp/.h files
-# of that folder (new files are picked up at the next build). A folder with no
-# sources yet is an interface target, so that the others can link it already.
+# Each source folder is one static library. Its sources are listed by a
+# glob that CMake re-checks at every build (CONFIGURE_DEPENDS), so a file
+# added by a pull joins its library, and AUTOMOC sees its Q_OBJECT headers,
+# without configuring again by hand. A folder with no sources yet is an
+# interface target, so that the others can link it already.
+#
+# The libraries a folder links and the Qt modules it may use come from its
+# row of cmake/layers.txt, the same table the layer check reads: a library
+# that calls a folder it may not include fails to link.
 set(TOLVARA_SRC_ROOT ${CMAKE_SOURCE_DIR}/src)
+set(TOLVARA_LAYERS_FILE ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TOLVARA_LAYERS_FILE})
 
+# Reads the row of `folder`: its library, Qt modules and allowed folders.
+function(tolvara_layer_row folder out_library out_qt out_allowed)
+  file(STRINGS ${TOLVARA_LAYERS_FILE} _rows REGEX "^[^#].*\\|")
+  foreach(_row IN LISTS _rows)
+    string(REPLACE "|" ";" _cells "${_row}")
+    list(GET _cells 0 _folder)
+    string(STRIP "${_folder}" _folder)
+    if(_folder STREQUAL folder)
+      list(GET _cells 1 _library)
+      list(GET _cells 2 _qt)
+      list(GET _cells 3 _allowed)
+      foreach(_v _library _qt _allowed)
+        string(STRIP "${${_v}}" ${_v})
+        string(REGEX REPLACE "[ \t]+" ";" ${_v} "${${_v}}")
+      endforeach()
+      set(${out_library} "${_library}" PARENT_SCOPE)
+      set(${out_qt} "${_qt}" PARENT_SCOPE)
+      set(${out_allowed} "${_allowed}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "src/${folder} has no row in cmake/layers.txt")
+endfunction()
+
+# tolvara_library(<target> [DEPS <outside libraries>...]): the library of
+# the calling folder of src/.
 function(tolvara_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH _folder ${TOLVARA_SRC_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  tolvara_layer_row("${_folder}" _library _qt _allowed)
+  if(NOT _library STREQUAL target)
+    message(FATAL_ERROR "src/${_folder}: cmake/layers.txt names its library ${_library}, not ${target}")
+  endif()
+  set(_links ${ARG_DEPS})
+  foreach(_f IN LISTS _allowed)
+    tolvara_layer_row("${_f}" _lib _unused_qt _unused_allowed)
+    list(APPEND _links ${_lib})
+  endforeach()
+  foreach(_m IN LISTS _qt)
+    list(APPEND _links Qt6::${_m})
+  endforeach()
+
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -17,23 +65,28 @@ function(tolvara_library target)
   if(_has_code)
     add_library(${target} STATIC ${_src})
     target_include_directories(${target} PUBLIC ${TOLVARA_SRC_ROOT})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${_links})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
-    set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${TOLVARA_SRC_ROOT})
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ${_links})
   endif()
 endfunction()
 
-# One GoogleTest binary per library: every .cpp of the calling tests/ folder.
-# Qt-free libraries may pass NO_QT and get GoogleTest's own main().
+# One GoogleTest binary per library: every .cpp of the calling tests/
+# folder, linked to the library it tests (which brings what that library
+# links, nothing above it). APP chooses the Qt application the test main
+# builds: Core, Gui (the default) or Widgets. Qt-free libraries may pass
+# NO_QT and get GoogleTest's own main().
 function(tolvara_test target)
-  cmake_parse_arguments(ARG "NO_QT" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT" "APP" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     return()
+  endif()
+  if(NOT ARG_NO_QT)
+    list(APPEND _src ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
   endif()
   add_executable(${target} ${_src})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -43,7 +96,14 @@ function(tolvara_test target)
   if(ARG_NO_QT)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   else()
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} tolvara_test_support)
+    if(NOT ARG_APP)
+      set(ARG_APP Gui)
+    endif()
+    if(NOT ARG_APP MATCHES "^(Core|Gui|Widgets)$")
+      message(FATAL_ERROR "${target}: APP must be Core, Gui or Widgets")
+    endif()
+    target_compile_definitions(${target} PRIVATE TOLVARA_TEST_APP_${ARG_APP})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} tolvara_test_support Qt6::${ARG_APP} Qt6::Test)
   endif()
   gtest_discover_tests(${target}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C"

@@ -370,14 +370,15 @@ void WriteCaseValue(int index, double value)
 
 // ---- Weights --------------------------------------------------------------------------
 
-PassWeight::PassWeight()
+PassWeight::PassWeight() : PassWeight(WeightVarIndex, TheChooser().WeightVarName) {}
+
+PassWeight::PassWeight(int field, const QString &name)
 {
     // a weight variable deleted since it was chosen must not leave the cases unweighted
-    const QString &name = TheChooser().WeightVarName;
-    if (WeightVarIndex < 0 && !name.isEmpty() && FieldIndexOf(name) < 0)
+    if (field < 0 && !name.isEmpty() && FieldIndexOf(name) < 0)
         throw AnalysisError(notFoundText(name));
-    if (WeightVarIndex >= 0) {
-        m_variable = PreparePassVariable(WeightVarIndex, false);
+    if (field >= 0) {
+        m_variable = PreparePassVariable(field, false);
         m_weighted = true;
     }
 }
@@ -747,7 +748,11 @@ bool CheckGroupStatistic(double value)
 
 void AddCaseCountLine(std::int64_t validCount)
 {
-    PageLines << QString();
-    PageLines << GetIntlString(812) + QString::number(validCount) + GetIntlString(813)
-                     + QString::number(MissingCaseCount);
+    AddCaseCountLine(PageLines, validCount, MissingCaseCount);
+}
+
+void AddCaseCountLine(QStringList &lines, std::int64_t validCount, std::int64_t missingCount)
+{
+    lines << QString();
+    lines << GetIntlString(812) + QString::number(validCount) + GetIntlString(813) + QString::number(missingCount);
 }

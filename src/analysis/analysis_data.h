@@ -217,6 +217,8 @@ bool CheckComputable(double value);
 bool CheckGroupStatistic(double value);
 // An empty line, then "VALID CASES: n     MISSING CASES: m".
 void AddCaseCountLine(std::int64_t validCount);
+// The same line appended to `lines`, with the missing count given.
+void AddCaseCountLine(QStringList &lines, std::int64_t validCount, std::int64_t missingCount);
 
 // ---- For the long passes of the readers and engines -------------------------------------
 
@@ -289,7 +291,11 @@ void CountMissing(MissingKind kind, std::int64_t weight);
 class PassWeight
 {
 public:
+    // The chooser's weight variable.
     PassWeight();
+    // The weight variable of `field` (-1: none); a `name` without a field
+    // is a weight variable the table no longer has, an error.
+    PassWeight(int field, const QString &name);
     int read(const xbase::Table &table) const;
     bool weighted() const { return m_weighted; }
 

@@ -27,6 +27,54 @@
 // One analysis code: the command word it records, the form of its variable
 // lists (1 one list, 2 Y list "by" X list, 0 none) and its dialog's instance
 // (empty: no dialog here). The form of code 7 is 1 for a square matrix.
+// The analysis codes (AnalysisType) by name.
+enum class AnalysisType : int {
+    Frequency = 0,
+    Crosstab = 1,
+    Interraters = 2,
+    Breakdown = 3,
+    TTest = 4,
+    Oneway = 5,
+    GlmAnova = 6,
+    Correlation = 7,
+    Regression = 8,
+    MultipleRegression = 9,
+    Reliability = 10,
+    Sensitivity = 11,
+    Binomial = 12,
+    ChiSquare = 13,
+    Runs = 14,
+    McNemar = 15,
+    MannWhitney = 16,
+    Wilcoxon = 17,
+    Sign = 18,
+    KolmogorovSmirnov1 = 19,
+    KolmogorovSmirnov2 = 20,
+    Median = 21,
+    Moses = 22,
+    KruskalWallis = 23,
+    Logistic = 24,
+    Factor = 25,
+    Pca = 26,
+    Pco = 27,
+    CorrespondenceAnalysis = 28,
+    Cluster = 29,
+    Diversity = 30,
+    MultipleResponseFrequency = 45,
+    MultipleResponseCrosstab = 46,
+    MultipleResponseInterraters = 47,
+    ItemAnalysis = 48,
+    Banner = 49,
+    Extraction = 50,
+    Roverozo = 55,
+};
+
+// The code of a type, as the functions below take it.
+constexpr int CodeOf(AnalysisType type)
+{
+    return static_cast<int>(type);
+}
+
 struct AnalysisKind
 {
     int code;

@@ -36,25 +36,31 @@ vmatrix &summary()
     return *VarSummary;
 }
 
-// Copies every cell of the last case into row i and drops the last case.
-void replaceByLastCase(vmatrix &m, std::int64_t i)
+// Copies every cell of the last of `count` rows into row i and drops it.
+void replaceByLastRow(vmatrix &m, std::int64_t i, std::int64_t &count)
 {
     for (int c = 1; c <= m.Cols(); ++c)
-        m.SetValue(i, c, m.GetValue(CaseCount, c));
-    --CaseCount;
+        m.SetValue(i, c, m.GetValue(count, c));
+    --count;
+}
+
+template <class Remove>
+std::int64_t removeRows(vmatrix &m, std::int64_t count, const Remove &remove)
+{
+    std::int64_t i = 1;
+    while (i <= count) {
+        if (remove(m.GetValue(i, 1)))
+            replaceByLastRow(m, i, count);
+        else
+            ++i;
+    }
+    return count;
 }
 
 template <class Remove>
 void removeCases(const Remove &remove)
 {
-    vmatrix &m = cases();
-    std::int64_t i = 1;
-    while (i <= CaseCount) {
-        if (remove(m.GetValue(i, 1)))
-            replaceByLastCase(m, i);
-        else
-            ++i;
-    }
+    CaseCount = removeRows(cases(), CaseCount, remove);
 }
 
 double medianOf(std::vector<double> values)
@@ -224,7 +230,12 @@ void DropCasesOutsideRange(double low, double high)
 
 void KeepTwoGroupCases(double a, double b)
 {
-    removeCases([&](double v) { return v != a && v != b; });
+    CaseCount = KeepTwoGroupRows(cases(), CaseCount, a, b);
+}
+
+std::int64_t KeepTwoGroupRows(vmatrix &rows, std::int64_t count, double a, double b)
+{
+    return removeRows(rows, count, [&](double v) { return v != a && v != b; });
 }
 
 void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alpha)

@@ -115,6 +115,8 @@ double MedianOfCases(int c);
 void DropCasesOutsideRange(double low, double high);
 // Removes the cases whose group code is neither a nor b.
 void KeepTwoGroupCases(double a, double b);
+// The same on rows 1..count of any matrix; gives the rows left.
+std::int64_t KeepTwoGroupRows(vmatrix &rows, std::int64_t count, double a, double b);
 // Copies column c into c + 1 for rows first..last and smooths that copy
 // exponentially with weight alpha, starting from the first observation.
 void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alpha);

@@ -1,6 +1,9 @@
 #include "notebook/analysis_handlers.h"
 
 #include "analysis/analysis_data.h"
+#include "analysis/case_matrix.h"
+#include "analysis/data_readers.h"
+#include "chartbook/chart_book.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "notebook/analysis_loops.h"
@@ -50,7 +53,57 @@ const AnalysisCommand &commandOfWord(const char *word)
     return *FindAnalysisCommand(QLatin1String(word));
 }
 
-constexpr int kTtestType = 4;
+constexpr int kTtestType = CodeOf(AnalysisType::TTest);
+
+// The engine of a t-test page: the inputs from the page's pair and the
+// cases read, the result printed, its chart pages added to the book, and
+// the values later code reads written back.
+void tTestPage()
+{
+    const ChooserModel &chooser = TheChooser();
+    TTestInput input;
+    input.options = AnalysisOptions(kTtestType);
+    input.xName = chooser.IndepList.value(CurrentXIndex - 1);
+    input.yName = chooser.DepList.value(CurrentYIndex - 1);
+    if (CurrentXIndex >= 1 && CurrentXIndex <= chooser.PosListX.count())
+        input.xField = chooser.PosListX[CurrentXIndex];
+    input.cases = CaseData.get();
+    input.caseCount = CaseCount;
+    input.xDecimals = XDecimals;
+    input.yDecimals = YDecimals;
+    TTestResult result = RunTTest(input);
+
+    CaseCount = result.caseCount;
+    XDecimals = result.xDecimals;
+    YDecimals = result.yDecimals;
+    if (result.pooledT)
+        PooledT = *result.pooledT;
+    if (result.welchDf)
+        WelchDf = *result.welchDf;
+    PrintTTest(result, MissingCaseCount, PageLines);
+    ChartBook &book = TheChartBook();
+    for (GraphPage &page : result.charts) {
+        book.TempGPage = std::move(page);
+        book.AddGpage();
+    }
+}
+
+// The engine of the DESCRIPTIVES page: one pass over the chosen variables.
+void descriptivesPage()
+{
+    ChooserModel &chooser = TheChooser();
+    if (chooser.PosListXY.count() != NbVarXY())
+        ResolveChosenPositions();
+    DescriptivesInput input;
+    input.names = chooser.IndepList + chooser.DepList;
+    for (int k = 1; k <= int(input.names.size()); ++k)
+        input.fields.push_back(k <= chooser.PosListXY.count() ? chooser.PosListXY[k] : -1);
+    input.weightField = WeightVarIndex;
+    input.weightName = chooser.WeightVarName;
+    const DescriptivesResult result = RunDescriptives(input);
+    if (result.completed)
+        PrintDescriptives(result, PageLines);
+}
 
 } // namespace
 
@@ -81,7 +134,7 @@ void Ttest1Click()
         const ScopedAnalysisRun run;
         RemoveNonNumericChoices(command.checkX, command.checkY);
         const bool independent = options->item(QStringLiteral("Design")) == 1;
-        PairLoop(GetIntlString(independent ? command.titleText : 512), RunTTest);
+        PairLoop(GetIntlString(independent ? command.titleText : 512), tTestPage);
     });
 }
 
@@ -99,6 +152,6 @@ void Descriptives2Click()
         RemoveNonNumericChoices(command.checkX, command.checkY);
         // the recorded command names the variables that were analysed
         LoadChosenVariables();
-        SinglePage(GetIntlString(command.titleText), RunDescriptives, true);
+        SinglePage(GetIntlString(command.titleText), descriptivesPage, true);
     });
 }

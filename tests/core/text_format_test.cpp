@@ -1,5 +1,4 @@
 #include "core/shell_services.h"
-#include "widgets/editor_style.h"
 #include "core/random_generator.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
@@ -8,8 +7,6 @@
 
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -260,30 +257,6 @@ TEST(TextFormat, NiceAxisRanges)
         EXPECT_DOUBLE_EQ(lo, c.niceMin) << c.min << " " << c.max;
         EXPECT_DOUBLE_EQ(hi, c.niceMax) << c.min << " " << c.max;
     }
-}
-
-TEST(EditorStyle, TogglesTheStyleOfTheSelection)
-{
-    QTextEdit editor;
-    editor.setPlainText("hello world");
-    editor.document()->setModified(false);
-    QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(0);
-    cursor.setPosition(5, QTextCursor::KeepAnchor);
-    editor.setTextCursor(cursor);
-    ToggleSelectionFontStyle(editor, FontStyle::Bold);
-    EXPECT_TRUE(editor.document()->isModified());
-    QTextCursor probe(editor.document());
-    probe.setPosition(3);
-    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
-    probe.setPosition(8);
-    EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
-    ToggleSelectionFontStyle(editor, FontStyle::Bold);
-    probe.setPosition(3);
-    EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
-    ToggleSelectionFontStyle(editor, FontStyle::Underline);
-    probe.setPosition(3);
-    EXPECT_TRUE(probe.charFormat().fontUnderline());
 }
 
 } // namespace

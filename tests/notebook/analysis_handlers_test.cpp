@@ -7,16 +7,15 @@
 #include "notebook/command_table.h"
 #include "notebook/notebook_model.h"
 #include "core/shell_services.h"
-#include "ui/notebook/progress2.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "analysis/data_readers.h"
 
 #include "option_test_support.h"
 #include "recorded_lines.h"
+#include "run_window_probe.h"
 #include "test_data_table.h"
 
-#include <QLabel>
 
 #include <memory>
 #include <stdexcept>
@@ -57,7 +56,6 @@ protected:
     }
     void TearDown() override
     {
-        Progress2 = nullptr;
         recorder.reset();
         data.reset();
         TheNotebook().reset();
@@ -386,30 +384,29 @@ TEST_F(AnalysisHandlerTest, NonNumericChoices)
 
 TEST_F(AnalysisHandlerTest, PairLoopOrderProgressAndCancel)
 {
-    TProgress2 progress;
-    Progress2 = &progress;
+    RunWindowProbe progress;
     choose({"G", "PRE", "W"}, {"SCORE", "PRE"});
     QStringList visits, counters;
     {
         const ScopedAnalysisRun run;
         PairLoop("TEST:", [&] {
             visits << QStringLiteral("%1-%2").arg(CurrentXIndex).arg(CurrentYIndex);
-            counters << progress.ShowNbAnal->text();
+            counters << progress.pages.value(progress.pages.size() - 1);
             if (visits.size() == 2) {
                 ScriptRunning = true;
-                progress.BitBtn2Click();  // Cancel after the second page
+                RunWindowProbe::cancel();  // Cancel after the second page
             }
         });
     }
     EXPECT_EQ(visits, QStringList({"1-1", "1-2"}));
-    EXPECT_EQ(counters, QStringList({"1 of 6", "2 of 6"}));
+    EXPECT_EQ(counters, QStringList({"1/6", "2/6"}));
     EXPECT_FALSE(ScriptRunning);  // the script stops too
     EXPECT_EQ(pageTitles(), QStringList({"TEST: SCORE by  G", "TEST: PRE by  G", "TEST: SCORE by  PRE",
                                          "TEST: PRE by  PRE", "TEST: SCORE by  W", "TEST: PRE by  W"}));
     const QStringList pages = pageContents();
     for (int i = 2; i < 6; ++i)
         EXPECT_TRUE(pages.at(i).endsWith("*** NO VALID CASES ***\r\n")) << i;
-    EXPECT_EQ(progress.ShowNbAnal->text(), "1 of 1");
+    EXPECT_EQ(progress.runsEnded, 1);
 }
 
 TEST_F(AnalysisHandlerTest, AnEngineErrorClosesPageAndRunAndIsShownOnce)

@@ -9,12 +9,11 @@
 #include "analysis/chooser_model.h"
 #include "notebook/notebook_model.h"
 #include "core/shell_services.h"
-#include "ui/notebook/progress2.h"
 #include "core/shared_state.h"
 
 #include "qstring_print.h"
+#include "run_window_probe.h"
 
-#include <QLabel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -146,8 +145,7 @@ TEST_F(RunProtocolTest, HeadingsOfEveryKind)
 
 TEST_F(RunProtocolTest, PairRunMakesOnePagePerPairWithCountersAndNoValidCasesLine)
 {
-    TProgress2 progress;
-    Progress2 = &progress;
+    RunWindowProbe progress;
     ChooserModel &c = TheChooser();
     c.IndepList = {"X1", "X2", "X3"};
     c.DepList = {"Y1", "Y2"};
@@ -166,27 +164,22 @@ TEST_F(RunProtocolTest, PairRunMakesOnePagePerPairWithCountersAndNoValidCasesLin
                 CurrentXIndex = x;
                 CurrentYIndex = y;
                 Entete("T-TEST:", "by ", x, c.PosListX[x], y, c.PosListY[y]);
-                counters << progress.ShowNbAnal->text();
-                EXPECT_TRUE(progress.isVisible());
+                EXPECT_TRUE(progress.shown);
                 RunAnalysisPage(
                     [&] { CaseCount = (x == 2 && y == 2) ? 0 : 5; },
                     [&] {
                         engineCalls << QStringLiteral("%1-%2").arg(x).arg(y);
                         PageLines << QStringLiteral("result %1 %2").arg(x).arg(y);
                     });
-                EXPECT_FALSE(progress.isVisible());
+                EXPECT_FALSE(progress.shown);
             }
         EXPECT_EQ(AnalysisIndex, 0);  // back to 0 after the last page
         EXPECT_EQ(structure.count(), 0);  // the tree waits for the end of the run
     }
     EXPECT_EQ(structure.count(), 1);
 
-    SetProgressTask("Reading data");
-    EXPECT_EQ(progress.TaskName->text(), "Reading data...");
-
-    EXPECT_EQ(counters, QStringList({"1 of 6", "2 of 6", "3 of 6", "4 of 6", "5 of 6", "6 of 6"}));
-    EXPECT_EQ(progress.ShowNbAnal->text(), "1 of 1");
-    Progress2 = nullptr;
+    EXPECT_EQ(progress.pages, QStringList({"1/6", "2/6", "3/6", "4/6", "5/6", "6/6"}));
+    EXPECT_EQ(progress.runsEnded, 1);
     EXPECT_EQ(engineCalls, QStringList({"1-1", "1-2", "2-1", "3-1", "3-2"}));  // not for the empty pair
     // Round((i - 1) / 6 * 100): 0, 16.7, 33.3, 50, 66.7, 83.3; 0 at the end.
     EXPECT_EQ(gauge, QList<int>({0, 17, 33, 50, 67, 83, 0}));
@@ -212,8 +205,7 @@ TEST_F(RunProtocolTest, PairRunMakesOnePagePerPairWithCountersAndNoValidCasesLin
 
 TEST_F(RunProtocolTest, CancelStopsTheScriptAndTheRestOfTheRunHasNoValidCases)
 {
-    TProgress2 progress;
-    Progress2 = &progress;
+    RunWindowProbe progress;
     ScriptRunning = true;
     int engineCalls = 0;
     {
@@ -228,15 +220,14 @@ TEST_F(RunProtocolTest, CancelStopsTheScriptAndTheRestOfTheRunHasNoValidCases)
                 [&] {
                     ++engineCalls;
                     if (page == 2)
-                        progress.BitBtn2Click();
+                        RunWindowProbe::cancel();
                 });
         }
     }
-    Progress2 = nullptr;
     EXPECT_EQ(engineCalls, 2);
     EXPECT_TRUE(StopRequested);
     EXPECT_FALSE(ScriptRunning);
-    EXPECT_FALSE(progress.isVisible());
+    EXPECT_FALSE(progress.shown);
     const NotebookModel &m = TheNotebook();
     ASSERT_EQ(m.count(), 5);
     EXPECT_FALSE(m.item(2).content.contains("NO VALID CASES"));

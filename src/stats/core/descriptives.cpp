@@ -392,43 +392,50 @@ void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col)
         PageLines << QStringLiteral("\r\n") + GetIntlString(1030);
 }
 
-QString FormatSummaryRow(int Row, int Decimals)
+namespace {
+
+QString summaryColumns(vmatrix &s, int row, int decimals)
 {
-    vmatrix &s = summaryRows(Row);
-    const double n = s.GetValue(Row, colN);
+    const double n = s.GetValue(row, colN);
     if (n <= 0)
         return GetIntlString(23);
-    DeviationsToVariance(s, Row);
-    return fnc(11, Decimals, s.GetValue(Row, colMean)) + fnc(11, Decimals, std::sqrt(s.GetValue(Row, colDeviations)))
-           + fnc(10, Decimals, s.GetValue(Row, colMin)) + fnc(10, Decimals, s.GetValue(Row, colMax))
-           + fnc(12, Decimals, s.GetValue(Row, colSum)) + fnc(7, 0, n);
+    DeviationsToVariance(s, row);
+    return fnc(11, decimals, s.GetValue(row, colMean)) + fnc(11, decimals, std::sqrt(s.GetValue(row, colDeviations)))
+           + fnc(10, decimals, s.GetValue(row, colMin)) + fnc(10, decimals, s.GetValue(row, colMax))
+           + fnc(12, decimals, s.GetValue(row, colSum)) + fnc(7, 0, n);
 }
 
-void RunDescriptives()
+} // namespace
+
+QString FormatSummaryRow(int Row, int Decimals)
 {
-    ChooserModel &chooser = TheChooser();
-    if (chooser.PosListXY.count() != NbVarXY())
-        ResolveChosenPositions();
-    const QStringList names = chooser.IndepList + chooser.DepList;
-    const int count = int(names.size());
-    NewMatrix(VarSummary, count, kSummaryColumns, 0.0);
+    return summaryColumns(summaryRows(Row), Row, Decimals);
+}
+
+DescriptivesResult RunDescriptives(const DescriptivesInput &input)
+{
+    const int count = int(input.names.size());
+    DescriptivesResult result;
+    result.rows.resize(std::size_t(count));
+    for (int k = 0; k < count; ++k)
+        result.rows[std::size_t(k)].name = input.names.at(k);
 
     // The numeric variables, resolved once, the doubles first (rows[i] is
-    // the summary row of variables[i]); the others print as text.
+    // the result row of variables[i]); the others print as text.
     std::vector<PassVariable> variables;
     std::vector<int> rows;
-    std::vector<int> fields(std::size_t(std::max(count, 0)), -1);
-
     const bool ok = RunGuardedPass([&] {
         DataPassProgress progress;
         std::vector<PassVariable> others;
         std::vector<int> otherRows;
-        for (int k = 1; k <= count; ++k) {
-            const int field = chooser.PosListXY[k];
+        for (int k = 0; k < count; ++k) {
+            const int field = k < int(input.fields.size()) ? input.fields[std::size_t(k)] : -1;
             if (field < 0)
-                throw AnalysisError(GetIntlString(744) + QStringLiteral(": ") + names.at(k - 1));
-            fields[std::size_t(k - 1)] = field;
-            if (IsNumericVar(field)) {
+                throw AnalysisError(GetIntlString(744) + QStringLiteral(": ") + input.names.at(k));
+            DescriptivesRow &row = result.rows[std::size_t(k)];
+            row.field = field;
+            row.numeric = IsNumericVar(field);
+            if (row.numeric) {
                 PassVariable v = PreparePassVariable(field);
                 (v.type == ftFloat ? variables : others).push_back(v);
                 (v.type == ftFloat ? rows : otherRows).push_back(k);
@@ -438,28 +445,37 @@ void RunDescriptives()
         variables.insert(variables.end(), others.begin(), others.end());
         rows.insert(rows.end(), otherRows.begin(), otherRows.end());
         DescriptivesLanes lanes(variables, direct);
-        const PassWeight weight;
+        const PassWeight weight(input.weightField, input.weightName);
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
         const std::int64_t records = weight.weighted() ? descriptivesPass<true>(table, weight, lanes, progress)
                                                        : descriptivesPass<false>(table, weight, lanes, progress);
         progress.finish(records);
         for (std::size_t i = 0; i < lanes.size(); ++i)
-            lanes.result(i).store(*VarSummary, rows[i]);
+            result.rows[std::size_t(rows[i])].stats = lanes.result(i);
     });
-    if (!ok || StopRequested)
-        return;
+    result.completed = ok && !StopRequested;
+    return result;
+}
 
+void PrintDescriptives(const DescriptivesResult &result, QStringList &lines)
+{
     const int width = OutputLineWidth();
-    PageLines << GetIntlString(51);
-    for (int k = 1; k <= count; ++k) {
-        const int field = fields[std::size_t(k - 1)];
-        QString line = PadLeftJustify(names.at(k - 1), 10);
-        line += IsNumericVar(field) ? FormatSummaryRow(k, 2) : GetIntlString(52);
-        line += IndentedVarDescription(2, field);
+    lines << GetIntlString(51);
+    vmatrix summary(1, kSummaryColumns);
+    for (const DescriptivesRow &row : result.rows) {
+        QString line = PadLeftJustify(row.name, 10);
+        if (row.numeric) {
+            summary.Fill(0.0);
+            row.stats.store(summary, 1);
+            line += summaryColumns(summary, 1, 2);
+        } else {
+            line += GetIntlString(52);
+        }
+        line += IndentedVarDescription(2, row.field);
         if (line.size() > width)
             line.truncate(width);
-        PageLines << line;
+        lines << line;
     }
 }
 
@@ -500,11 +516,10 @@ void PrintPercentiles(int Parts)
         PageLines << line;
 }
 
-double RunningPairCorrelation()
+PairCorrelation ComputePairCorrelation(const vmatrix &m, std::int64_t count)
 {
-    const vmatrix &m = caseMatrix();
     double mx = 0, my = 0, sxx = 0, syy = 0, sxy = 0;
-    for (std::int64_t i = 1; i <= CaseCount; ++i) {
+    for (std::int64_t i = 1; i <= count; ++i) {
         double x = 0, y = 0;
         m.GetPair(i, x, y);
         const double k = double(i - 1);
@@ -518,15 +533,31 @@ double RunningPairCorrelation()
         syy += k * dy * dy / di;
         sxy += k * dx * dy / di;
     }
-    PairMeanX = mx;
-    PairMeanY = my;
-    PairSxx = sxx;
-    PairSyy = syy;
-    PairSxy = sxy;
+    PairCorrelation c;
+    c.meanX = mx;
+    c.meanY = my;
+    c.sxx = sxx;
+    c.syy = syy;
+    c.sxy = sxy;
     if (!(sxx > 0 && syy > 0))
+        return c;
+    c.slope = sxy / sxx;
+    c.intercept = my - c.slope * mx;
+    c.r = sxy / (std::sqrt(sxx) * std::sqrt(syy));
+    return c;
+}
+
+double RunningPairCorrelation()
+{
+    const PairCorrelation c = ComputePairCorrelation(caseMatrix(), CaseCount);
+    PairMeanX = c.meanX;
+    PairMeanY = c.meanY;
+    PairSxx = c.sxx;
+    PairSyy = c.syy;
+    PairSxy = c.sxy;
+    if (c.r == SystemMissingValue)
         return SystemMissingValue;
-    const double b = sxy / sxx;
-    ResultValues[0] = b;
-    Intercept = my - b * mx;
-    return sxy / (std::sqrt(sxx) * std::sqrt(syy));
+    ResultValues[0] = c.slope;
+    Intercept = c.intercept;
+    return c.r;
 }

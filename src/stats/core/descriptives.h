@@ -8,9 +8,15 @@
 // need order sort that range in place. VarSummary row 1 receives the
 // statistics of a range (columns: 1 n, 3 mean, 4 sum of squared deviations
 // or the variance, 5 sum, 6 sum of squares, 7 minimum, 8 maximum).
+#include "analysis/case_matrix.h"
+#include "core/shared_state.h"
+#include "core/vmatrix.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 // Results of ComputeShapeStatistics.
 extern double SampleSkewness;
@@ -48,13 +54,48 @@ void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col);
 // row's column 4 into the variance, so a row is formatted once.
 QString FormatSummaryRow(int Row, int Decimals);
 // The DESCRIPTIVES analysis: one weighted pass over the chosen variables
-// (X then Y), then the table with one line per variable.
-void RunDescriptives();
+// of the analysis table, then the table with one line per variable.
+struct DescriptivesInput
+{
+    QStringList names;          // the chosen variables, X then Y
+    std::vector<int> fields;    // their field indexes; -1 for a name the table lacks
+    int weightField = -1;       // the weight variable's field, -1 for none
+    QString weightName;         // its name: a name without a field stops the pass
+};
+struct DescriptivesRow
+{
+    QString name;
+    int field = -1;
+    bool numeric = false;       // false: printed as text
+    RunningStats stats;         // the weighted values that were not missing
+};
+struct DescriptivesResult
+{
+    // False when the pass stopped (an error was shown or Cancel pressed):
+    // partial sums are no result, and nothing is printed.
+    bool completed = false;
+    std::vector<DescriptivesRow> rows;
+};
+DescriptivesResult RunDescriptives(const DescriptivesInput &input);
+// The table: a heading, then one line per variable (mean, standard
+// deviation, minimum, maximum, sum and n with 2 decimals, the description),
+// cut at the output line width.
+void PrintDescriptives(const DescriptivesResult &result, QStringList &lines);
 // The Parts - 1 cut points dividing column 1 of CaseData rows 1..CaseCount
 // (sorted ascending by the caller) into Parts equal shares, three a line,
 // interpolated at (CaseCount + 1) p; "." where the position leaves the data.
 void PrintPercentiles(int Parts);
-// Pearson's r of columns 1 and 2 over rows 1..CaseCount, by a running
-// update; leaves the slope of y on x in ResultValues[0] and the intercept
-// in Intercept. SystemMissingValue when a column is constant.
+// Pearson's r of columns 1 and 2 of rows 1..count, by a running update,
+// with the means, sums of squared deviations and cross products, and the
+// line of y on x. r is SystemMissingValue (and the line 0) when a column
+// is constant.
+struct PairCorrelation
+{
+    double r = SystemMissingValue;
+    double meanX = 0, meanY = 0, sxx = 0, syy = 0, sxy = 0;
+    double slope = 0, intercept = 0;
+};
+PairCorrelation ComputePairCorrelation(const vmatrix &m, std::int64_t count);
+// The same over CaseData rows 1..CaseCount; leaves the Pair* values, the
+// slope of y on x in ResultValues[0] and the intercept in Intercept.
 double RunningPairCorrelation();

@@ -2,18 +2,14 @@
 
 #include "analysis/analysis_data.h"
 #include "analysis/case_matrix.h"
+#include "analysis/option_set.h"
 #include "core/message_table.h"
-#include "core/text_format.h"
-#include "data/value_label_text.h"
-#include "chartbook/chart_book.h"
-#include "analysis/apply_script_options.h"
-#include "analysis/chooser_model.h"
-#include "analysis/page_buffer.h"
-#include "analysis/data_readers.h"
-#include "stats/core/descriptives.h"
-#include "math/math_library.h"
 #include "core/report_columns.h"
 #include "core/shared_state.h"
+#include "core/text_format.h"
+#include "data/value_label_text.h"
+#include "math/math_library.h"
+#include "stats/core/descriptives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +19,6 @@ double PooledT = 0.0;
 double WelchDf = 0.0;
 
 namespace {
-
-constexpr int kTtestType = 4;
-
-double summary(int row, int col)
-{
-    return VarSummary->GetValue(row, col);
-}
 
 bool isMissing(double x)
 {
@@ -62,25 +51,6 @@ double effectR(double t, double df)
     return signedLike(std::sqrt(t * t / (t * t + df)), t < 0);
 }
 
-// The X and Y variable of the page: names from the chooser's lists, field
-// indexes from its position lists (-1 when not chosen).
-struct PagePair
-{
-    QString xName, yName;
-    int xIndex = -1;
-};
-
-PagePair currentPair()
-{
-    const ChooserModel &c = TheChooser();
-    PagePair p;
-    p.xName = c.IndepList.value(CurrentXIndex - 1);
-    p.yName = c.DepList.value(CurrentYIndex - 1);
-    if (CurrentXIndex >= 1 && CurrentXIndex <= c.PosListX.count())
-        p.xIndex = c.PosListX[CurrentXIndex];
-    return p;
-}
-
 double groupValue(const QString &text)
 {
     double value = 0;
@@ -89,46 +59,109 @@ double groupValue(const QString &text)
     return value;
 }
 
-// n, mean, standard deviation and standard error of VarSummary row k + 1.
-QString GroupStatsColumns(int k, int decimals)
-{
-    const int row = k + 1;
-    const double n = summary(row, colN);
-    if (!(n > 0))
-        return {};
-    const double sd = std::sqrt(summary(row, colVariance));
-    return FormatNumberColumn(7, 0, n) + FormatNumberColumn(13, decimals, summary(row, colMean))
-           + FormatNumberColumn(11, decimals, sd) + FormatNumberColumn(10, decimals, sd / std::sqrt(n));
-}
+// ---- Printing -------------------------------------------------------------------------
 
-void PrintEffectSizes(const QString &prefix, double r, double lower, double upper)
+class TTestPrinter
 {
-    const QString to = GetIntlString(210);
-    PageLines << prefix + QStringLiteral("     r =") + FormatNumberColumn(7, 4, r) + QStringLiteral("         [")
+public:
+    TTestPrinter(const TTestResult &result, QStringList &lines) : r(result), lines(lines) {}
+
+    double summary(int row, int col) const { return r.summary.GetValue(row, col); }
+
+    // n, mean, standard deviation and standard error of summary row k + 1.
+    QString groupStatsColumns(int k, int decimals) const
+    {
+        const int row = k + 1;
+        const double n = summary(row, colN);
+        if (!(n > 0))
+            return {};
+        const double sd = std::sqrt(summary(row, colVariance));
+        return FormatNumberColumn(7, 0, n) + FormatNumberColumn(13, decimals, summary(row, colMean))
+               + FormatNumberColumn(11, decimals, sd) + FormatNumberColumn(10, decimals, sd / std::sqrt(n));
+    }
+
+    void effectSizes(const QString &prefix, double r, double lower, double upper)
+    {
+        const QString to = GetIntlString(210);
+        lines << prefix + QStringLiteral("     r =") + FormatNumberColumn(7, 4, r) + QStringLiteral("         [")
                      + FormatNumberColumn(7, 4, lower) + to + FormatNumberColumn(7, 4, upper) + u']';
-    if (std::fabs(r) < 1)
-        PageLines << QString(prefix.size() + 5, u' ') + QStringLiteral("d =") + FormatNumberColumn(7, 4, cohenD(r))
+        if (std::fabs(r) < 1)
+            lines << QString(prefix.size() + 5, u' ') + QStringLiteral("d =") + FormatNumberColumn(7, 4, cohenD(r))
                          + QStringLiteral("         [") + FormatNumberColumn(7, 4, cohenD(lower)) + to
                          + FormatNumberColumn(7, 4, cohenD(upper)) + u']';
-}
+    }
 
-void effectSizeLines(const QString &prefix, double r, double level)
-{
-    double lower = SystemMissingValue, upper = SystemMissingValue;
-    CorrelationConfInterval(CaseCount, level, r, lower, upper);
-    PrintEffectSizes(prefix, r, lower, upper);
-}
+    void effectSizeLines(const QString &prefix, double rValue)
+    {
+        double lower = SystemMissingValue, upper = SystemMissingValue;
+        CorrelationConfInterval(r.caseCount, r.level, rValue, lower, upper);
+        effectSizes(prefix, rValue, lower, upper);
+    }
 
-struct Groups
-{
-    bool independent = false;
-    double first = 0, second = 0;
-    QString firstLabel, secondLabel;  // bar and series titles
+    void independent()
+    {
+        lines << GetIntlString(438) << GetIntlString(439);
+        for (int k = 1; k <= 2; ++k) {
+            const double value = k == 1 ? r.firstGroup : r.secondGroup;
+            lines << PadLeftJustify(u' ' + r.xName + QStringLiteral(" = ") + FormatValueOrLabel(r.xField, value), 24)
+                         + groupStatsColumns(k, r.yDecimals);
+        }
+        const double n1 = summary(2, colN), n2 = summary(3, colN);
+        lines << GetIntlString(440)
+                     + FormatNumberColumn(11, r.yDecimals, summary(2, colMean) - summary(3, colMean)).trimmed();
+        lines << GetIntlString(442) + FormatNumberColumn(8, 3, r.leveneF).trimmed() + QStringLiteral("   P = ")
+                     + FormatNumberColumn(8, 3, r.leveneP).trimmed();
+        lines << GetIntlString(443);
+        lines << GetIntlString(444) + GetIntlString(r.tails == 1 ? 963 : 964);
+        const double pooledT = *r.pooledT;
+        const double welchDf = *r.welchDf;
+        const double pooledDf = n1 + n2 - 2;
+        lines << GetIntlString(446) + FormatNumberColumn(10, 2, pooledT) + FormatNumberColumn(9, 0, pooledDf)
+                     + FormatNumberColumn(13, 3, tailed(r.tails, StudentTProb(pooledT, pooledDf)));
+        const double welchT = signedLike(r.t, pooledT < 0);
+        lines << GetIntlString(447) + FormatNumberColumn(10, 2, welchT) + FormatNumberColumn(12, 2, welchDf)
+                     + FormatNumberColumn(10, 3, tailed(r.tails, StudentTProb(welchT, welchDf)));
+        lines << GetIntlString(448);
+        lines << GetIntlString(449) + GetIntlString(450) + FormatNumberColumn(3, 1, r.level) + GetIntlString(209);
+        effectSizeLines(GetIntlString(453), effectR(pooledT, pooledDf));
+        lines << QString();
+        effectSizeLines(GetIntlString(447), effectR(welchT, welchDf));
+    }
+
+    void paired()
+    {
+        lines << GetIntlString(454) << GetIntlString(455);
+        lines << QString(6, u' ') + PadLeftJustify(r.xName, 11) + groupStatsColumns(1, r.xDecimals);
+        lines << QString(6, u' ') + PadLeftJustify(r.yName, 11) + groupStatsColumns(2, r.yDecimals);
+        lines << QStringLiteral("\r\n");
+        lines << GetIntlString(r.tails == 1 ? 965 : 966) << GetIntlString(r.tails == 1 ? 967 : 968)
+              << GetIntlString(461);
+        const std::int64_t n = r.caseCount;
+        const double sd = std::sqrt(summary(1, colVariance));
+        lines << FormatNumberColumn(10, 4, summary(1, colMean)) + FormatNumberColumn(10, 4, sd)
+                     + FormatNumberColumn(10, 4, sd / std::sqrt(double(n))) + QStringLiteral("   |")
+                     + FormatNumberColumn(6, 3, r.correlation)
+                     + FormatNumberColumn(8, 3, tailed(r.tails, CorrelationProb(n, r.correlation)))
+                     + QStringLiteral(" |") + FormatNumberColumn(8, 2, r.t) + IntToStrWidth(n - 1, 8)
+                     + FormatNumberColumn(10, 3, tailed(r.tails, StudentTProb(r.t, double(n - 1))));
+        lines << GetIntlString(448);
+        lines << GetIntlString(451) + GetIntlString(452) + FormatNumberColumn(3, 1, r.level) + GetIntlString(209);
+        // t is already negative when the mean of Y exceeds the mean of X
+        effectSizeLines(QString(7, u' '), effectR(r.t, double(n - 1)));
+    }
+
+private:
+    const TTestResult &r;
+    QStringList &lines;
 };
 
-void AddErrorBarPage(bool withBarChart, const OptionSet &opt, const PagePair &pair, const Groups &groups)
+// ---- Chart pages --------------------------------------------------------------------------
+
+GraphPage errorBarPage(const OptionSet &opt, const TTestResult &r)
 {
-    GraphPage &page = TheChartBook().TempGPage;
+    GraphPage page;
+    const auto summary = [&r](int row, int col) { return r.summary.GetValue(row, col); };
+    const bool withBarChart = opt.checked(QStringLiteral("BarChart"));
     const bool linked = opt.checked(QStringLiteral("LinkBars"));
     const int errorKind = opt.item(QStringLiteral("BarchartType"));
     const double level = opt.value(QStringLiteral("ConfidenceWidth"));
@@ -154,12 +187,12 @@ void AddErrorBarPage(bool withBarChart, const OptionSet &opt, const PagePair &pa
 
     QString title;
     switch (errorKind) {
-    case 1: title = GetIntlString(775) + pair.yName; break;
-    case 2: title = GetIntlString(776) + pair.yName; break;
-    case 3: title = GetIntlString(777) + QString::number(level) + GetIntlString(778) + pair.yName; break;
-    default: title = GetIntlString(420) + pair.yName; break;
+    case 1: title = GetIntlString(775) + r.yName; break;
+    case 2: title = GetIntlString(776) + r.yName; break;
+    case 3: title = GetIntlString(777) + QString::number(level) + GetIntlString(778) + r.yName; break;
+    default: title = GetIntlString(420) + r.yName; break;
     }
-    page.GLabels = {QString(), QString(), title, pair.xName, groups.firstLabel, groups.secondLabel};
+    page.GLabels = {QString(), QString(), title, r.xName, r.firstLabel, r.secondLabel};
 
     for (int k = 1; k <= 2; ++k) {
         const double m = summary(k + 1, colMean);
@@ -183,12 +216,14 @@ void AddErrorBarPage(bool withBarChart, const OptionSet &opt, const PagePair &pa
     page.GYmin = axisMin;
     page.GYmax = axisMax;
     page.GYgap = AxisGap(axisMin, axisMax);
-    TheChartBook().AddGpage();
+    return page;
 }
 
-void AddDualHistogramPage(const OptionSet &opt, const PagePair &pair, const Groups &groups)
+GraphPage dualHistogramPage(const OptionSet &opt, const TTestResult &r, const vmatrix &cases)
 {
-    GraphPage &page = TheChartBook().TempGPage;
+    GraphPage page;
+    const auto summary = [&r](int row, int col) { return r.summary.GetValue(row, col); };
+    const std::int64_t count = r.caseCount;
     const int bars = int(opt.value(QStringLiteral("NbHisto")));
     page.GType = 2;
     page.GNbX = 1;
@@ -216,102 +251,45 @@ void AddDualHistogramPage(const OptionSet &opt, const PagePair &pair, const Grou
     }
 
     page.DataNbX = 1;
-    const vmatrix &cases = *CaseData;
-    if (groups.independent) {
+    if (r.independent) {
         page.Option3 = 1;
-        page.DataNbY = std::int32_t(CaseCount);
-        NewMatrix(page.Gdata, CaseCount, 1, 0.0);
+        page.DataNbY = std::int32_t(count);
+        NewMatrix(page.Gdata, count, 1, 0.0);
         std::int64_t row = 0;
-        for (const double group : {groups.first, groups.second})
-            for (std::int64_t i = 1; i <= CaseCount; ++i)
+        for (const double group : {r.firstGroup, r.secondGroup})
+            for (std::int64_t i = 1; i <= count; ++i)
                 if (cases.GetValue(i, 1) == group)
                     page.Gdata->SetValue(++row, 1, cases.GetValue(i, 2));
-        page.GLabels = {GetIntlString(147), pair.xName,
-                        GetIntlString(782) + pair.yName + GetIntlString(783) + pair.xName, QString(),
-                        groups.firstLabel, groups.secondLabel};
+        page.GLabels = {GetIntlString(147), r.xName, GetIntlString(782) + r.yName + GetIntlString(783) + r.xName,
+                        QString(), r.firstLabel, r.secondLabel};
     } else {
         page.Option3 = 0;
-        page.DataNbY = std::int32_t(2 * CaseCount);
-        NewMatrix(page.Gdata, 2 * CaseCount, 1, 0.0);
-        for (std::int64_t i = 1; i <= CaseCount; ++i) {
+        page.DataNbY = std::int32_t(2 * count);
+        NewMatrix(page.Gdata, 2 * count, 1, 0.0);
+        for (std::int64_t i = 1; i <= count; ++i) {
             page.Gdata->SetValue(i, 1, cases.GetValue(i, 2));
-            page.Gdata->SetValue(CaseCount + i, 1, cases.GetValue(i, 1));
+            page.Gdata->SetValue(count + i, 1, cases.GetValue(i, 1));
         }
-        page.GLabels = {GetIntlString(147), QString(),
-                        GetIntlString(782) + pair.xName + GetIntlString(784) + pair.yName, QString(), pair.yName,
-                        pair.xName};
+        page.GLabels = {GetIntlString(147), QString(), GetIntlString(782) + r.xName + GetIntlString(784) + r.yName,
+                        QString(), r.yName, r.xName};
     }
-    TheChartBook().AddGpage();
-}
-
-void independentReport(int tails, double level, double t, const PagePair &pair, const Groups &groups)
-{
-    PageLines << GetIntlString(438) << GetIntlString(439);
-    for (int k = 1; k <= 2; ++k) {
-        const double value = k == 1 ? groups.first : groups.second;
-        PageLines << PadLeftJustify(u' ' + pair.xName + QStringLiteral(" = ") + FormatValueOrLabel(pair.xIndex, value),
-                                    24)
-                         + GroupStatsColumns(k, YDecimals);
-    }
-    const double n1 = summary(2, colN), n2 = summary(3, colN);
-    PageLines << GetIntlString(440)
-                     + FormatNumberColumn(11, YDecimals, summary(2, colMean) - summary(3, colMean)).trimmed();
-    const double f = LeveneF(groups.first, groups.second);
-    const double fProb = isMissing(f) ? SystemMissingValue : FProb(f, 1, n1 + n2 - 2);
-    PageLines << GetIntlString(442) + FormatNumberColumn(8, 3, f).trimmed() + QStringLiteral("   P = ")
-                     + FormatNumberColumn(8, 3, fProb).trimmed();
-    PageLines << GetIntlString(443);
-    PageLines << GetIntlString(444) + GetIntlString(tails == 1 ? 963 : 964);
-    const double pooledDf = n1 + n2 - 2;
-    PageLines << GetIntlString(446) + FormatNumberColumn(10, 2, PooledT) + FormatNumberColumn(9, 0, pooledDf)
-                     + FormatNumberColumn(13, 3, tailed(tails, StudentTProb(PooledT, pooledDf)));
-    const double welchT = signedLike(t, PooledT < 0);
-    PageLines << GetIntlString(447) + FormatNumberColumn(10, 2, welchT) + FormatNumberColumn(12, 2, WelchDf)
-                     + FormatNumberColumn(10, 3, tailed(tails, StudentTProb(welchT, WelchDf)));
-    PageLines << GetIntlString(448);
-    PageLines << GetIntlString(449) + GetIntlString(450) + FormatNumberColumn(3, 1, level) + GetIntlString(209);
-    effectSizeLines(GetIntlString(453), effectR(PooledT, pooledDf), level);
-    PageLines << QString();
-    effectSizeLines(GetIntlString(447), effectR(welchT, WelchDf), level);
-}
-
-void pairedReport(int tails, double level, double t, const PagePair &pair)
-{
-    PageLines << GetIntlString(454) << GetIntlString(455);
-    const double r = RunningPairCorrelation();
-    const std::uint8_t decimals = std::min(XDecimals, YDecimals);
-    XDecimals = YDecimals = decimals;
-    PageLines << QString(6, u' ') + PadLeftJustify(pair.xName, 11) + GroupStatsColumns(1, XDecimals);
-    PageLines << QString(6, u' ') + PadLeftJustify(pair.yName, 11) + GroupStatsColumns(2, YDecimals);
-    PageLines << QStringLiteral("\r\n");
-    PageLines << GetIntlString(tails == 1 ? 965 : 966) << GetIntlString(tails == 1 ? 967 : 968) << GetIntlString(461);
-    const std::int64_t n = CaseCount;
-    const double sd = std::sqrt(summary(1, colVariance));
-    PageLines << FormatNumberColumn(10, 4, summary(1, colMean)) + FormatNumberColumn(10, 4, sd)
-                     + FormatNumberColumn(10, 4, sd / std::sqrt(double(n))) + QStringLiteral("   |")
-                     + FormatNumberColumn(6, 3, r) + FormatNumberColumn(8, 3, tailed(tails, CorrelationProb(n, r)))
-                     + QStringLiteral(" |") + FormatNumberColumn(8, 2, t) + IntToStrWidth(n - 1, 8)
-                     + FormatNumberColumn(10, 3, tailed(tails, StudentTProb(t, double(n - 1))));
-    PageLines << GetIntlString(448);
-    PageLines << GetIntlString(451) + GetIntlString(452) + FormatNumberColumn(3, 1, level) + GetIntlString(209);
-    // t is already negative when the mean of Y exceeds the mean of X
-    effectSizeLines(QString(7, u' '), effectR(t, double(n - 1)), level);
+    return page;
 }
 
 } // namespace
 
-double TTestStatistic(std::uint8_t mode, double firstGroup, double secondGroup)
+TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, std::uint8_t mode,
+                                      double firstGroup, double secondGroup)
 {
-    if (!VarSummary || VarSummary->RowCount() < 3 || VarSummary->Cols() < kSummaryColumns)
-        NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
-    VarSummary->Fill(0.0);
+    TTestStatistics result;
+    result.summary.Init(3, kSummaryColumns);
+    vmatrix &summary = result.summary;
     const bool independent = mode == 1;
     RunningStats rows[3];
-    if (CaseData) {
-        const vmatrix &cases = *CaseData;
-        for (std::int64_t i = 1; i <= CaseCount; ++i) {
-            const double x = cases.GetValue(i, 1);
-            const double y = cases.GetValue(i, 2);
+    if (cases) {
+        for (std::int64_t i = 1; i <= count; ++i) {
+            const double x = cases->GetValue(i, 1);
+            const double y = cases->GetValue(i, 2);
             if (independent) {
                 if (x == firstGroup) {
                     rows[0].add(y);
@@ -328,29 +306,50 @@ double TTestStatistic(std::uint8_t mode, double firstGroup, double secondGroup)
         }
     }
     for (int k = 0; k < 3; ++k)
-        rows[k].store(*VarSummary, k + 1);
+        rows[k].store(summary, k + 1);
+    result.t = SystemMissingValue;
     if (rows[1].deviations * rows[2].deviations == 0)
-        return SystemMissingValue;
+        return result;
     for (int row = 1; row <= 3; ++row)
-        DeviationsToVariance(*VarSummary, row);
+        DeviationsToVariance(summary, row);
     if (independent) {
-        const double n1 = summary(2, colN), m1 = summary(2, colMean), v1 = summary(2, colVariance);
-        const double n2 = summary(3, colN), m2 = summary(3, colMean), v2 = summary(3, colVariance);
+        const double n1 = summary.GetValue(2, colN), m1 = summary.GetValue(2, colMean);
+        const double v1 = summary.GetValue(2, colVariance);
+        const double n2 = summary.GetValue(3, colN), m2 = summary.GetValue(3, colMean);
+        const double v2 = summary.GetValue(3, colVariance);
         const double e1 = v1 / n1, e2 = v2 / n2;
         const double pooled = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
-        PooledT = (m1 - m2) / std::sqrt(pooled / n1 + pooled / n2);
-        WelchDf = (e1 + e2) * (e1 + e2) / (e1 * e1 / (n1 - 1) + e2 * e2 / (n2 - 1));
-        return std::fabs(m1 - m2) / std::sqrt(e1 + e2);
+        result.pooledT = (m1 - m2) / std::sqrt(pooled / n1 + pooled / n2);
+        result.welchDf = (e1 + e2) * (e1 + e2) / (e1 * e1 / (n1 - 1) + e2 * e2 / (n2 - 1));
+        result.t = std::fabs(m1 - m2) / std::sqrt(e1 + e2);
+        return result;
     }
     // n times the differences' sum of squared deviations equals nQ - S^2
     // without the cancellation of the raw sums; it is exactly 0 when every
     // difference is the same.
-    const double n = double(CaseCount);
+    const double n = double(count);
     const double g = n * rows[0].deviations;
     if (g == 0)
-        return SystemMissingValue;
+        return result;
     const double t = std::fabs(rows[0].sum) / std::sqrt(std::fabs(g) / (n - 1));
-    return signedLike(t, summary(3, colMean) > summary(2, colMean));
+    result.t = signedLike(t, summary.GetValue(3, colMean) > summary.GetValue(2, colMean));
+    return result;
+}
+
+double TTestStatistic(std::uint8_t mode, double firstGroup, double secondGroup)
+{
+    TTestStatistics s = ComputeTTestStatistic(CaseData.get(), CaseCount, mode, firstGroup, secondGroup);
+    if (!VarSummary || VarSummary->RowCount() < 3 || VarSummary->Cols() < kSummaryColumns)
+        NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
+    VarSummary->Fill(0.0);
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= kSummaryColumns; ++col)
+            VarSummary->SetValue(row, col, s.summary.GetValue(row, col));
+    if (s.pooledT)
+        PooledT = *s.pooledT;
+    if (s.welchDf)
+        WelchDf = *s.welchDf;
+    return s.t;
 }
 
 double TTestStatistic(std::uint8_t mode, const QString &firstGroup, const QString &secondGroup)
@@ -359,14 +358,12 @@ double TTestStatistic(std::uint8_t mode, const QString &firstGroup, const QStrin
                           ParseNumberOrMissing(secondGroup.trimmed()));
 }
 
-double LeveneF(double firstGroup, double secondGroup)
+double ComputeLeveneF(const vmatrix &cases, std::int64_t count, const vmatrix &summary, double firstGroup,
+                      double secondGroup)
 {
-    if (!CaseData || !VarSummary)
-        return SystemMissingValue;
-    const double m1 = summary(2, colMean), m2 = summary(3, colMean);
+    const double m1 = summary.GetValue(2, colMean), m2 = summary.GetValue(3, colMean);
     RunningStats a1, a2;
-    const vmatrix &cases = *CaseData;
-    for (std::int64_t i = 1; i <= CaseCount; ++i) {
+    for (std::int64_t i = 1; i <= count; ++i) {
         const double x = cases.GetValue(i, 1);
         const double y = cases.GetValue(i, 2);
         if (x == firstGroup)
@@ -383,47 +380,78 @@ double LeveneF(double firstGroup, double secondGroup)
     return z * z;
 }
 
-void RunTTest()
+double LeveneF(double firstGroup, double secondGroup)
 {
-    const OptionSet *options = AnalysisOptions(kTtestType);
-    if (!options)
-        throw std::logic_error("RunTTest needs the t-test options");
-    const OptionSet &opt = *options;
-    const PagePair pair = currentPair();
-    Groups groups;
-    groups.independent = opt.item(QStringLiteral("Design")) == 1;
-    if (groups.independent) {
-        groups.first = groupValue(opt.text(QStringLiteral("Value1")));
-        groups.second = groupValue(opt.text(QStringLiteral("Value2")));
-        groups.firstLabel = FormatValueOrLabel(pair.xIndex, groups.first);
-        groups.secondLabel = FormatValueOrLabel(pair.xIndex, groups.second);
-        KeepTwoGroupCases(groups.first, groups.second);
-    } else {
-        groups.firstLabel = pair.xName;
-        groups.secondLabel = pair.yName;
-    }
-    const int tails = opt.checked(QStringLiteral("Test_OneTail")) ? 1 : 2;
-    XDecimals = std::max<std::uint8_t>(XDecimals, 3);
-    YDecimals = std::max<std::uint8_t>(YDecimals, 3);
+    if (!CaseData || !VarSummary)
+        return SystemMissingValue;
+    return ComputeLeveneF(*CaseData, CaseCount, *VarSummary, firstGroup, secondGroup);
+}
 
-    const double t = TTestStatistic(groups.independent ? 1 : 0, groups.first, groups.second);
-    if (isMissing(t)) {
-        int notice = 19;
-        if (groups.independent)
-            notice = summary(2, colN) == 0 || summary(3, colN) == 0 ? 437 : 441;
-        PageLines << GetIntlString(notice);
-        AddCaseCountLine(CaseCount);
-        return;
+TTestResult RunTTest(const TTestInput &input)
+{
+    if (!input.options)
+        throw std::logic_error("RunTTest needs the t-test options");
+    const OptionSet &opt = *input.options;
+    TTestResult r;
+    r.xName = input.xName;
+    r.yName = input.yName;
+    r.xField = input.xField;
+    r.caseCount = input.caseCount;
+    r.independent = opt.item(QStringLiteral("Design")) == 1;
+    if (r.independent) {
+        r.firstGroup = groupValue(opt.text(QStringLiteral("Value1")));
+        r.secondGroup = groupValue(opt.text(QStringLiteral("Value2")));
+        r.firstLabel = FormatValueOrLabel(r.xField, r.firstGroup);
+        r.secondLabel = FormatValueOrLabel(r.xField, r.secondGroup);
+        if (input.cases)
+            r.caseCount = KeepTwoGroupRows(*input.cases, r.caseCount, r.firstGroup, r.secondGroup);
+    } else {
+        r.firstLabel = r.xName;
+        r.secondLabel = r.yName;
     }
-    const double level = opt.value(QStringLiteral("ConfidenceWidth"));
-    if (groups.independent)
-        independentReport(tails, level, t, pair, groups);
-    else
-        pairedReport(tails, level, t, pair);
+    r.tails = opt.checked(QStringLiteral("Test_OneTail")) ? 1 : 2;
+    r.xDecimals = std::max<std::uint8_t>(input.xDecimals, 3);
+    r.yDecimals = std::max<std::uint8_t>(input.yDecimals, 3);
+
+    TTestStatistics s =
+        ComputeTTestStatistic(input.cases, r.caseCount, r.independent ? 1 : 0, r.firstGroup, r.secondGroup);
+    r.t = s.t;
+    r.pooledT = s.pooledT;
+    r.welchDf = s.welchDf;
+    r.summary = std::move(s.summary);
+    if (isMissing(r.t)) {
+        r.notice = 19;
+        if (r.independent)
+            r.notice = r.summary.GetValue(2, colN) == 0 || r.summary.GetValue(3, colN) == 0 ? 437 : 441;
+        return r;
+    }
+    r.level = opt.value(QStringLiteral("ConfidenceWidth"));
+    if (r.independent) {
+        const double n1 = r.summary.GetValue(2, colN), n2 = r.summary.GetValue(3, colN);
+        r.leveneF = ComputeLeveneF(*input.cases, r.caseCount, r.summary, r.firstGroup, r.secondGroup);
+        r.leveneP = isMissing(r.leveneF) ? SystemMissingValue : FProb(r.leveneF, 1, n1 + n2 - 2);
+    } else {
+        r.correlation = ComputePairCorrelation(*input.cases, r.caseCount).r;
+        r.xDecimals = r.yDecimals = std::min(r.xDecimals, r.yDecimals);
+    }
 
     if (opt.checked(QStringLiteral("ErrorBar")))
-        AddErrorBarPage(opt.checked(QStringLiteral("BarChart")), opt, pair, groups);
+        r.charts.push_back(errorBarPage(opt, r));
     if (opt.checked(QStringLiteral("DualHistogram")))
-        AddDualHistogramPage(opt, pair, groups);
-    AddCaseCountLine(CaseCount);
+        r.charts.push_back(dualHistogramPage(opt, r, *input.cases));
+    return r;
+}
+
+void PrintTTest(const TTestResult &result, std::int64_t missingCases, QStringList &lines)
+{
+    if (result.notice != 0) {
+        lines << GetIntlString(result.notice);
+    } else {
+        TTestPrinter printer(result, lines);
+        if (result.independent)
+            printer.independent();
+        else
+            printer.paired();
+    }
+    AddCaseCountLine(lines, result.caseCount, missingCases);
 }

@@ -173,6 +173,25 @@ TEST_F(DescriptivesTest, RunningPairCorrelation)
     EXPECT_EQ(RunningPairCorrelation(), kSys);
 }
 
+// DESCRIPTIVES of the chosen names of a table, weighted by `weight`.
+DescriptivesResult describe(const TestDataTable &t, const QStringList &names, const QString &weight = {})
+{
+    DescriptivesInput input;
+    input.names = names;
+    for (const QString &name : names)
+        input.fields.push_back(t.field(name.toLatin1().constData()));
+    input.weightName = weight;
+    input.weightField = weight.isEmpty() ? -1 : t.field(weight.toLatin1().constData());
+    return RunDescriptives(input);
+}
+
+QStringList printed(const DescriptivesResult &result)
+{
+    QStringList lines;
+    PrintDescriptives(result, lines);
+    return lines;
+}
+
 TEST_F(DescriptivesTest, TheDescriptivesTable)
 {
     TestDataTable t("AGE,DOUBLE,8,0,NULL;NAME,CHAR,8;GONE,DOUBLE,8,0,NULL;V,DOUBLE,8,1,NULL;W,DOUBLE,8,0,NULL");
@@ -180,32 +199,43 @@ TEST_F(DescriptivesTest, TheDescriptivesTable)
     t.append({{"AGE", N(20)}, {"V", N(3)}, {"W", N(2)}});
     t.append({{"AGE", N(30)}, {"V", N(5.5)}, {"W", N(1)}});
     t.append({{"AGE", N(40)}, {"V", N(10)}, {"W", N(3)}});
-    TestDataTable::choose({"AGE", "NAME"}, {"GONE"});
-    RunDescriptives();
     const QStringList expected = {
         "\r\nVariable         Mean    Std Dev   Minimum   Maximum       Total      N  Label\r\n",
         "AGE             30.00      10.00     20.00     40.00       90.00      3  Age in years",
         "NAME             This is a String (Alphanumeric) variable    ",
         "GONE             variable is missing for every case          ",
     };
-    EXPECT_EQ(PageLines, expected);
+    const DescriptivesResult all = describe(t, {"AGE", "NAME", "GONE"});
+    EXPECT_TRUE(all.completed);
+    EXPECT_EQ(printed(all), expected);
 
     // Weighted: the same as the rows repeated. Python 3.11 statistics on
     // 3 3 5.5 10 10 10: mean 6.916666666666667, stdev 3.4988093212786926, sum 41.5.
-    PageLines.clear();
-    TestDataTable::choose({"V"}, {}, "W");
-    RunDescriptives();
-    ASSERT_EQ(PageLines.size(), 2);
-    EXPECT_EQ(PageLines[1], "V                6.92       3.50      3.00     10.00       41.50      6  ");
-    EXPECT_NEAR(VarSummary->GetValue(1, 3), 6.916666666666667, 1e-13);
-    EXPECT_NEAR(std::sqrt(VarSummary->GetValue(1, 4)), 3.4988093212786926, 1e-13);
+    const DescriptivesResult weighted = describe(t, {"V"}, "W");
+    const QStringList lines = printed(weighted);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], "V                6.92       3.50      3.00     10.00       41.50      6  ");
+    const RunningStats &v = weighted.rows.at(0).stats;
+    EXPECT_NEAR(v.mean, 6.916666666666667, 1e-13);
+    EXPECT_NEAR(std::sqrt(v.deviations / (v.n - 1)), 3.4988093212786926, 1e-13);
 
     // A line longer than the output width is cut to it.
-    PageLines.clear();
     ShellHooks.outputLineWidth = [] { return 40; };
-    TestDataTable::choose({"AGE"});
-    RunDescriptives();
-    EXPECT_EQ(PageLines[1], "AGE             30.00      10.00     20.");
+    EXPECT_EQ(printed(describe(t, {"AGE"})).value(1), "AGE             30.00      10.00     20.");
+
+    // A name the table no longer has, or a weight variable it no longer
+    // has, stops the pass with an error naming it: no result, no table.
+    DescriptivesInput gone;
+    gone.names = QStringList({"AGE", "OLD"});
+    gone.fields = {t.field("AGE"), -1};
+    EXPECT_FALSE(RunDescriptives(gone).completed);
+    StopRequested = false;
+    EXPECT_FALSE(describe(t, {"AGE"}, "OLDWEIGHT").completed);
+    StopRequested = false;
+    const std::vector<BoxRecord> &shown = TestDataTable::boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].text.endsWith("OLD"));
+    EXPECT_TRUE(shown[1].text.contains("OLDWEIGHT"));
 }
 
 // The pass of DESCRIPTIVES adds several variables at once; its results must
@@ -297,22 +327,22 @@ TEST_F(DescriptivesTest, TheTableAgreesToTheBitWithOneValueAtATime)
         }
     }
 
-    TestDataTable::choose({"A", "I", "B"}, {"C", "D"}, "W");
-    RunDescriptives();
-    ASSERT_EQ(PageLines.size(), 6);
+    const DescriptivesResult result = describe(t, {"A", "I", "B", "C", "D"}, "W");
+    ASSERT_TRUE(result.completed);
+    ASSERT_EQ(printed(result).size(), 6);
     const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
     for (int v = 0; v < 5; ++v) {
         const RunningStats &e = expected[std::size_t(v)];
         SCOPED_TRACE(v);
         ASSERT_GT(e.n, 50);
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 1)), bits(e.n));
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 3)), bits(e.mean));
-        // the table turned the deviations into the variance
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 4)), bits(e.deviations == 0 ? 0 : e.deviations / (e.n - 1)));
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 5)), bits(e.sum));
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 6)), bits(e.squares));
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 7)), bits(e.min));
-        EXPECT_EQ(bits(VarSummary->GetValue(v + 1, 8)), bits(e.max));
+        const RunningStats &got = result.rows.at(std::size_t(v)).stats;
+        EXPECT_EQ(bits(got.n), bits(e.n));
+        EXPECT_EQ(bits(got.mean), bits(e.mean));
+        EXPECT_EQ(bits(got.deviations), bits(e.deviations));
+        EXPECT_EQ(bits(got.sum), bits(e.sum));
+        EXPECT_EQ(bits(got.squares), bits(e.squares));
+        EXPECT_EQ(bits(got.min), bits(e.min));
+        EXPECT_EQ(bits(got.max), bits(e.max));
     }
     EXPECT_EQ(SysMisCount, counts[System]);
     EXPECT_EQ(Missing1Count, counts[First]);
@@ -322,10 +352,11 @@ TEST_F(DescriptivesTest, TheTableAgreesToTheBitWithOneValueAtATime)
     EXPECT_GT(counts[First] * counts[Second] * counts[Third], 0);
 
     // The constant column stays exactly constant: mean 0.1, no spread.
-    EXPECT_EQ(VarSummary->GetValue(4, 3), 0.1);
-    EXPECT_EQ(VarSummary->GetValue(4, 4), 0.0);
-    EXPECT_EQ(VarSummary->GetValue(4, 7), 0.1);
-    EXPECT_EQ(VarSummary->GetValue(4, 8), 0.1);
+    const RunningStats &constant = result.rows.at(3).stats;
+    EXPECT_EQ(constant.mean, 0.1);
+    EXPECT_EQ(constant.deviations, 0.0);
+    EXPECT_EQ(constant.min, 0.1);
+    EXPECT_EQ(constant.max, 0.1);
 }
 
 } // namespace

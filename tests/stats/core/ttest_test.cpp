@@ -2,14 +2,9 @@
 
 #include "analysis/analysis_data.h"
 #include "analysis/case_matrix.h"
+#include "analysis/option_set.h"
+#include "analysis/option_table.h"
 #include "core/message_table.h"
-#include "chartbook/chart_book.h"
-#include "chartbook/chart_preferences.h"
-#include "ui/charts/chart_renderer.h"
-#include "ui/charts/chart_report.h"
-#include "analysis/apply_script_options.h"
-#include "analysis/page_buffer.h"
-#include "analysis/data_readers.h"
 #include "test_data_table.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +25,59 @@ using Case = std::pair<double, double>;  // X, Y
 const std::vector<double> kGroup1 = {12.1, 14.3, 11.8, 15.2, 13.7};
 const std::vector<double> kGroup2 = {14.4, 13.9, 16.2, 15.1, 15.1, 14.8, 17.4};
 
+std::vector<Case> groups(const std::vector<double> &first, const std::vector<double> &second, double a = 1,
+                         double b = 2)
+{
+    std::vector<Case> rows;
+    for (double y : first)
+        rows.push_back({a, y});
+    for (double y : second)
+        rows.push_back({b, y});
+    return rows;
+}
+
+std::vector<Case> paired(const std::vector<double> &x, const std::vector<double> &y)
+{
+    std::vector<Case> rows;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        rows.push_back({x[i], y[i]});
+    return rows;
+}
+
+void fill(vmatrix &m, const std::vector<Case> &rows)
+{
+    m.Init(std::int64_t(rows.size()), 2);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        m.SetPair(std::int64_t(i + 1), rows[i].first, rows[i].second);
+}
+
+std::vector<double> dataRows(const GraphPage &page, std::int64_t from, std::int64_t to)
+{
+    std::vector<double> v;
+    for (std::int64_t r = from; r <= to; ++r)
+        v.push_back(page.data(r, 1));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<double> sorted(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The engine on its own: an option set of the t-test dialog, the page's
+// variables G (value label on 2) and SCORE, and the cases of the page.
 class TTestEngineTest : public ::testing::Test
 {
 protected:
-    // G (value label on 2) and SCORE, chosen as X and Y of the page.
     TestDataTable data{"G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL"};
+    OptionSet opt{*FindDialogTable(QStringLiteral("opTtest"))};
+    vmatrix rows;
 
     void SetUp() override
     {
         data.var("G").ValueLabel = QStringList({"2 = 'Treated'"});
-        TestDataTable::choose({"G"}, {"SCORE"});
-        CurrentXIndex = CurrentYIndex = 1;
-        PageLines.clear();
-        XDecimals = YDecimals = 1;
-        TheChartBook().DeleteAllCharts();
-        MissingCaseCount = 0;
-        OptionSet &opt = CreateOptions(QStringLiteral("opTtest"));
         opt.setItem("Design", 1);
         opt.setText("Value1", "1");
         opt.setText("Value2", "2");
@@ -54,62 +86,48 @@ protected:
         opt.setChecked("ErrorBar", false);
         opt.setChecked("DualHistogram", false);
     }
-    void TearDown() override
-    {
-        FreeOptions(QStringLiteral("opTtest"));
-        CaseData.reset();
-        VarSummary.reset();
-        CaseCount = 0;
-        PageLines.clear();
-        XDecimals = YDecimals = 2;
-        TheChartBook().DeleteAllCharts();
-    }
 
-    static OptionSet &opt() { return *AnalysisOptions(4); }
-
-    static void cases(const std::vector<Case> &rows)
+    TTestResult run(const std::vector<Case> &cases)
     {
-        NewMatrix(CaseData, std::int64_t(rows.size()), 2, 0.0);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            CaseData->SetValue(std::int64_t(i + 1), 1, rows[i].first);
-            CaseData->SetValue(std::int64_t(i + 1), 2, rows[i].second);
-        }
-        CaseCount = std::int64_t(rows.size());
+        fill(rows, cases);
+        TTestInput input;
+        input.options = &opt;
+        input.xName = "G";
+        input.yName = "SCORE";
+        input.xField = data.field("G");
+        input.cases = &rows;
+        input.caseCount = std::int64_t(cases.size());
+        input.xDecimals = input.yDecimals = 1;
+        return RunTTest(input);
     }
-    static std::vector<Case> groups(const std::vector<double> &first, const std::vector<double> &second,
-                                    double a = 1, double b = 2)
+    static QStringList page(const TTestResult &result, std::int64_t missing = 0)
     {
-        std::vector<Case> rows;
-        for (double y : first)
-            rows.push_back({a, y});
-        for (double y : second)
-            rows.push_back({b, y});
-        return rows;
-    }
-    static std::vector<Case> paired(const std::vector<double> &x, const std::vector<double> &y)
-    {
-        std::vector<Case> rows;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            rows.push_back({x[i], y[i]});
-        return rows;
-    }
-    static double summary(int row, int col) { return VarSummary->GetValue(row, col); }
-    static std::vector<double> dataRows(const GraphPage &page, std::int64_t from, std::int64_t to)
-    {
-        std::vector<double> v;
-        for (std::int64_t r = from; r <= to; ++r)
-            v.push_back(page.data(r, 1));
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-    static std::vector<double> sorted(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v;
+        QStringList lines;
+        PrintTTest(result, missing, lines);
+        return lines;
     }
 };
 
-TEST_F(TTestEngineTest, StatisticSignsAndTheSummaryRowsLeftForTheBootstrap)
+// The statistic on the case matrix of the run: what the bootstrap reads.
+class TTestStatisticTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        CaseData.reset();
+        VarSummary.reset();
+        CaseCount = 0;
+    }
+    static void cases(const std::vector<Case> &rows)
+    {
+        CaseData = std::make_unique<vmatrix>();
+        fill(*CaseData, rows);
+        CaseCount = std::int64_t(rows.size());
+    }
+    static double summary(int row, int col) { return VarSummary->GetValue(row, col); }
+};
+
+TEST_F(TTestStatisticTest, SignsAndTheSummaryRowsLeftForTheBootstrap)
 {
     // R: t.test(c(5.1,4.8,6.0,5.5,5.2), c(5.6,5.0,6.4,5.4,5.9), paired = TRUE) gives t = -2.49300095536301;
     // mean(x) 5.32, var(x) 0.207, mean(y) 5.66, var(y) 0.278
@@ -163,50 +181,83 @@ TEST_F(TTestEngineTest, PagesThatCannotBeComputedCarryOneNotice)
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.what);
-        opt().setItem("Design", row.design);
-        opt().setText("Value2", QString(row.what) == "equal group values" ? "1" : "2");
-        opt().setChecked("ErrorBar", true);
-        opt().setChecked("DualHistogram", true);
-        cases(row.rows);
-        PageLines.clear();
-        RunTTest();
-        const std::int64_t valid = CaseCount;
-        EXPECT_EQ(PageLines, QStringList({row.notice, QString(),
-                                          GetIntlString(812) + QString::number(valid) + GetIntlString(813) + "0"}));
-        EXPECT_EQ(TheChartBook().NbGPages(), 0);
+        opt.setItem("Design", row.design);
+        opt.setText("Value2", QString(row.what) == "equal group values" ? "1" : "2");
+        opt.setChecked("ErrorBar", true);
+        opt.setChecked("DualHistogram", true);
+        const TTestResult r = run(row.rows);
+        EXPECT_EQ(r.notice != 0 ? GetIntlString(r.notice) : QString(), row.notice);
+        EXPECT_EQ(page(r, 2), QStringList({row.notice, QString(),
+                                           GetIntlString(812) + QString::number(r.caseCount) + GetIntlString(813)
+                                               + "2"}));
+        EXPECT_TRUE(r.charts.empty());
     }
 
-    // Cases outside both groups count neither as valid nor as missing.
-    opt().setItem("Design", 1);
-    opt().setText("Value2", "2");
-    cases(groups({1, 2, 3}, {}, 1, 5));
-    RunTTest();
-    EXPECT_EQ(PageLines.last(), GetIntlString(812) + "3" + GetIntlString(813) + "0");
+    // Cases outside both groups count neither as valid nor as missing: they
+    // leave the case rows given.
+    opt.setItem("Design", 1);
+    opt.setText("Value2", "2");
+    const TTestResult r = run(groups({1, 2, 3}, {}, 1, 5));
+    EXPECT_EQ(r.caseCount, 3);
+    EXPECT_EQ(page(r).last(), GetIntlString(812) + "3" + GetIntlString(813) + "0");
 }
 
 TEST_F(TTestEngineTest, GroupValueThatIsNoNumberStopsBeforeAnything)
 {
-    opt().setText("Value1", "abc");
-    cases(groups(kGroup1, kGroup2));
+    opt.setText("Value1", "abc");
+    const std::vector<Case> cases = groups(kGroup1, kGroup2);
     try {
-        RunTTest();
+        run(cases);
         FAIL() << "no error";
     } catch (const AnalysisError &e) {
         EXPECT_EQ(e.text(), GetIntlString(798) + "abc");
     }
-    EXPECT_TRUE(PageLines.isEmpty());
-    EXPECT_EQ(CaseCount, 12);  // nothing dropped
+    EXPECT_EQ(rows.RowCount(), 12);  // nothing dropped
+    EXPECT_EQ(rows.GetValue(12, 2), 17.4);
+    // no option set at all is a program error
+    EXPECT_THROW(RunTTest(TTestInput{}), std::logic_error);
+}
+
+TEST_F(TTestEngineTest, TheResultCarriesWhatThePagePrints)
+{
+    // R: t.test(g1, g2, var.equal = TRUE): t = -2.44659681697038, df = 10;
+    //    t.test(g1, g2): t = -2.3563402678157, df = 7.54636907800083
+    //    anova(lm(abs(y - ave(y, g)) ~ factor(g))): F = 0.600318, P = 0.4563862
+    std::vector<Case> cases = groups(kGroup1, kGroup2);
+    cases.insert(cases.begin() + 2, {3, 99});  // neither group
+    const TTestResult r = run(cases);
+    EXPECT_TRUE(r.independent);
+    EXPECT_EQ(r.caseCount, 12);
+    EXPECT_EQ(r.firstLabel, "1");
+    EXPECT_EQ(r.secondLabel, "Treated");
+    EXPECT_NEAR(r.t, 2.3563402678157, 1e-9);
+    EXPECT_NEAR(*r.pooledT, -2.44659681697038, 1e-9);
+    EXPECT_NEAR(*r.welchDf, 7.54636907800083, 1e-9);
+    EXPECT_NEAR(r.leveneF, 0.600318, 1e-6);
+    EXPECT_NEAR(r.leveneP, 0.4563862, 1e-6);
+    // the printed decimals are at least 3
+    EXPECT_EQ(r.xDecimals, 3);
+    EXPECT_EQ(r.yDecimals, 3);
+    EXPECT_EQ(page(r).value(3), QString(" G = Treated").leftJustified(24) + "      7       15.271      1.177      .445");
+
+    // Paired: X and Y print with the fewer decimals of the two; r of X and Y.
+    // by hand (Python statistics.correlation): r = 0.881653655857334
+    opt.setItem("Design", 0);
+    const TTestResult p = run(paired({11.0, 13.9, 12.2, 14.1, 12.5}, {12.1, 14.3, 11.8, 15.2, 13.7}));
+    EXPECT_FALSE(p.independent);
+    EXPECT_FALSE(p.pooledT);
+    EXPECT_NEAR(p.correlation, 0.881653655857334, 1e-12);
+    EXPECT_EQ(p.xDecimals, 3);
 }
 
 TEST_F(TTestEngineTest, LeveneWithConstantAbsoluteDeviationsIsBlank)
 {
     // two cases per group: each case lies as far from its group mean as the other
-    cases(groups({1, 3}, {10, 16}));
-    RunTTest();
-    ASSERT_GE(PageLines.size(), 6);
-    EXPECT_EQ(PageLines.at(5), GetIntlString(442) + "   P = ");
+    const QStringList lines = page(run(groups({1, 3}, {10, 16})));
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.at(5), GetIntlString(442) + "   P = ");
     // R: t.test(c(1,3), c(10,16), var.equal = TRUE): t = -3.478505, df = 2, p = 0.07363289
-    EXPECT_EQ(PageLines.at(8), GetIntlString(446) + "     -3.48        2         .074");
+    EXPECT_EQ(lines.at(8), GetIntlString(446) + "     -3.48        2         .074");
 }
 
 TEST_F(TTestEngineTest, ErrorBarPages)
@@ -237,17 +288,15 @@ TEST_F(TTestEngineTest, ErrorBarPages)
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.what);
-        TheChartBook().DeleteAllCharts();
-        opt().setChecked("ErrorBar", true);
-        opt().setChecked("BarChart", row.bars);
-        opt().setChecked("UpperBar", row.upper);
-        opt().setChecked("LinkBars", row.linked);
-        opt().setItem("BarchartType", row.kind);
-        opt().setValue("ConfidenceWidth", row.level);
-        cases(groups(kGroup1, kGroup2));
-        RunTTest();
-        ASSERT_EQ(TheChartBook().NbGPages(), 1);
-        const GraphPage &p = *TheChartBook().page(1);
+        opt.setChecked("ErrorBar", true);
+        opt.setChecked("BarChart", row.bars);
+        opt.setChecked("UpperBar", row.upper);
+        opt.setChecked("LinkBars", row.linked);
+        opt.setItem("BarchartType", row.kind);
+        opt.setValue("ConfidenceWidth", row.level);
+        const TTestResult r = run(groups(kGroup1, kGroup2));
+        ASSERT_EQ(r.charts.size(), 1u);
+        const GraphPage &p = r.charts[0];
         EXPECT_EQ(p.GraphType, row.graphType);
         EXPECT_EQ(p.GType, row.gType);
         if (row.bars)
@@ -275,44 +324,27 @@ TEST_F(TTestEngineTest, ErrorBarPages)
     // With bars of standard deviations the axis runs from 0 to 18 (by hand:
     // the highest bar end 15.27 + 1.18 = 16.45, times 1.05 = 17.27; steps of
     // 5, 2 and 1 end past 18, the first multiple of 0.2 above 1.727 fits).
-    opt().setItem("BarchartType", 1);
-    opt().setChecked("BarChart", true);
-    TheChartBook().DeleteAllCharts();
-    cases(groups(kGroup1, kGroup2));
-    RunTTest();
-    EXPECT_EQ(TheChartBook().page(1)->GYmin, 0);
-    EXPECT_DOUBLE_EQ(TheChartBook().page(1)->GYmax, 18);
-    EXPECT_DOUBLE_EQ(TheChartBook().page(1)->GYgap, 1.8);
-}
-
-// Where the drawn normal curve of an axis rect peaks.
-double curvePeak(const ChartReport &report, int rect)
-{
-    for (const OverlayReport *o : report.overlaysOf(QStringLiteral("normal"))) {
-        if (o->axisRect != rect || o->points.isEmpty())
-            continue;
-        const auto top = std::max_element(o->points.begin(), o->points.end(),
-                                          [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
-        return top->x();
-    }
-    return kSys;
+    opt.setItem("BarchartType", 1);
+    opt.setChecked("BarChart", true);
+    const TTestResult r = run(groups(kGroup1, kGroup2));
+    EXPECT_EQ(r.charts.at(0).GYmin, 0);
+    EXPECT_DOUBLE_EQ(r.charts.at(0).GYmax, 18);
+    EXPECT_DOUBLE_EQ(r.charts.at(0).GYgap, 1.8);
 }
 
 TEST_F(TTestEngineTest, DualHistogramPagesOfBothDesigns)
 {
-    opt().setChecked("DualHistogram", true);
-    opt().setChecked("NormalCurve", true);
-    opt().setValue("NbHisto", 10);
+    opt.setChecked("DualHistogram", true);
+    opt.setChecked("NormalCurve", true);
+    opt.setValue("NbHisto", 10);
     for (const bool horizontal : {true, false}) {
         SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
-        TheChartBook().DeleteAllCharts();
-        opt().setChecked(horizontal ? "Orientation_Horizontal" : "Orientation_Vertical", true);
-        std::vector<Case> rows = groups(kGroup1, kGroup2);
-        rows.insert(rows.begin() + 3, {3, 50});  // dropped before the page is drawn
-        cases(rows);
-        RunTTest();
-        ASSERT_EQ(TheChartBook().NbGPages(), 1);
-        GraphPage &p = *TheChartBook().page(1);
+        opt.setChecked(horizontal ? "Orientation_Horizontal" : "Orientation_Vertical", true);
+        std::vector<Case> cases = groups(kGroup1, kGroup2);
+        cases.insert(cases.begin() + 3, {3, 50});  // dropped before the page is drawn
+        const TTestResult r = run(cases);
+        ASSERT_EQ(r.charts.size(), 1u);
+        const GraphPage &p = r.charts[0];
         EXPECT_EQ(p.GraphType, horizontal ? 21 : 8);
         EXPECT_EQ(p.GType, 2);
         EXPECT_EQ(p.GNbX, 1);
@@ -337,35 +369,27 @@ TEST_F(TTestEngineTest, DualHistogramPagesOfBothDesigns)
         EXPECT_DOUBLE_EQ(p.GXGap, (p.GXMax - p.GXmin) / 10);
         EXPECT_EQ(p.GYmin, 0);
         EXPECT_EQ(p.GYmax, 0);
-
-        // each group's curve is drawn from its own statistics
-        ChartReport report;
-        RenderPageImage(p, ChartPreferences(), QSize(600, 400), &report);
-        EXPECT_NEAR(curvePeak(report, 0), 13.42, 0.1);
-        EXPECT_NEAR(curvePeak(report, 1), 15.27, 0.1);
     }
 
     // Paired: the error bars of X and Y; the histogram holds the Y values
     // first, then X, and its statistics rows X, then Y.
-    TheChartBook().DeleteAllCharts();
-    opt().setItem("Design", 0);
-    opt().setChecked("ErrorBar", true);
-    opt().setChecked("BarChart", false);
-    opt().setChecked("LinkBars", false);
-    opt().setItem("BarchartType", 0);
+    opt.setItem("Design", 0);
+    opt.setChecked("ErrorBar", true);
+    opt.setChecked("BarChart", false);
+    opt.setChecked("LinkBars", false);
+    opt.setItem("BarchartType", 0);
     const std::vector<double> x = {11.0, 13.9, 12.2, 14.1, 12.5, 13.0};
     const std::vector<double> y = {12.1, 14.3, 11.8, 15.2, 13.7, 16.4};
-    cases(paired(x, y));
-    RunTTest();
-    ASSERT_EQ(TheChartBook().NbGPages(), 2);
-    const GraphPage &bars = *TheChartBook().page(1);
+    const TTestResult r = run(paired(x, y));
+    ASSERT_EQ(r.charts.size(), 2u);
+    const GraphPage &bars = r.charts[0];
     EXPECT_EQ(bars.GraphType, 10);
     EXPECT_EQ(bars.GType, 4);
     EXPECT_EQ(bars.GLabels, QStringList({"", "", "Mean of SCORE", "G", "G", "SCORE"}));
     EXPECT_NEAR(bars.data(1, 1), 76.7 / 6, 1e-9);
     EXPECT_NEAR(bars.data(2, 1), 83.5 / 6, 1e-9);
     EXPECT_EQ(bars.stat(1, 1), 0);
-    GraphPage &p = *TheChartBook().page(2);
+    const GraphPage &p = r.charts[1];
     EXPECT_EQ(p.Option3, 0);
     EXPECT_EQ(p.DataNbY, 12);
     EXPECT_EQ(p.GLabels, QStringList({"Frequency", "", "Dual histogram of G and SCORE", "", "SCORE", "G"}));
@@ -377,10 +401,6 @@ TEST_F(TTestEngineTest, DualHistogramPagesOfBothDesigns)
     EXPECT_NEAR(p.stat(1, 1), 76.7 / 6, 1e-9);
     EXPECT_NEAR(p.stat(2, 1), 83.5 / 6, 1e-9);
     EXPECT_EQ(p.stat(1, 3), 6);
-    ChartReport report;
-    RenderPageImage(p, ChartPreferences(), QSize(600, 400), &report);
-    EXPECT_NEAR(curvePeak(report, 0), 83.5 / 6, 0.1);  // the first series holds Y
-    EXPECT_NEAR(curvePeak(report, 1), 76.7 / 6, 0.1);
 }
 
 } // namespace

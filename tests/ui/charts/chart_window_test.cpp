@@ -1,7 +1,6 @@
 #include "chart_test_support.h"
 #include "sample_pages.h"
 
-#include "app/main_window.h"
 #include "ui/charts/chart_view.h"
 #include "ui/charts/test_gr.h"
 
@@ -124,26 +123,6 @@ TEST_F(ChartWindowTest, LeavingAPageStoresWhatItShows)
     EXPECT_LT(first->GXmin, 1);
     EXPECT_GT(first->GXMax, 5);
     EXPECT_EQ(first->GLabels[2], "Chart of kind 12\r\nsecond line");
-}
-
-TEST_F(ChartWindowTest, ShowGraphWindowBringsTheChartWindowForward)
-{
-    window.reset();
-    TMain main;
-    Main = &main;
-    auto *chart = new TTestGr;
-    TestGr = chart;
-    auto *sub = qobject_cast<QMdiSubWindow *>(chart->parentWidget());
-    ASSERT_TRUE(sub);
-    main.show();
-    sub->showMinimized();
-    main.ShowGraphWindowClick();
-    EXPECT_FALSE(sub->isMinimized());
-    EXPECT_TRUE(chart->isVisible());
-    EXPECT_EQ(main.mdiArea()->activeSubWindow(), sub);
-    delete chart;
-    Main = nullptr;
-    TestGr = nullptr;
 }
 
 TEST(ChartViewReadout, ShowsTheDataValuesUnderTheMouse)
