@@ -1,7 +1,10 @@
-# Each source folder is one static library. Its sources are listed by a
-# glob that CMake re-checks at every build (CONFIGURE_DEPENDS), so a file
-# added by a pull joins its library, and AUTOMOC sees its Q_OBJECT headers,
-# without configuring again by hand. A folder with no sources yet is an
+# Each source folder is one static library whose files are listed in its
+# CMakeLists.txt (SOURCES). The list is explicit, not a glob: a pull that
+# adds a file also changes that CMakeLists.txt, which reconfigures the build
+# and reruns the moc step of the folder (Ninja's moc step otherwise notices
+# only headers it has scanned before, and a new Q_OBJECT header ends in
+# "undefined reference to vtable"). The layer check fails when a file of a
+# folder is missing from its list. A folder with no sources yet is an
 # interface target, so that the others can link it already.
 #
 # The libraries a folder links and the Qt modules it may use come from its
@@ -35,10 +38,10 @@ function(tolvara_layer_row folder out_library out_qt out_allowed)
   message(FATAL_ERROR "src/${folder} has no row in cmake/layers.txt")
 endfunction()
 
-# tolvara_library(<target> [DEPS <outside libraries>...]): the library of
-# the calling folder of src/.
+# tolvara_library(<target> [DEPS <outside libraries>...] [SOURCES <files>...]):
+# the library of the calling folder of src/.
 function(tolvara_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(RELATIVE_PATH _folder ${TOLVARA_SRC_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   tolvara_layer_row("${_folder}" _library _qt _allowed)
   if(NOT _library STREQUAL target)
@@ -53,9 +56,7 @@ function(tolvara_library target)
     list(APPEND _links Qt6::${_m})
   endforeach()
 
-  file(GLOB _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(_src ${ARG_SOURCES})
   set(_has_code FALSE)
   foreach(_f IN LISTS _src)
     if(_f MATCHES "\\.(cpp|c)$")
@@ -74,16 +75,16 @@ function(tolvara_library target)
   endif()
 endfunction()
 
-# One GoogleTest binary per library: every .cpp of the calling tests/
-# folder, linked to the library it tests (which brings what that library
+# One GoogleTest binary per library: the files listed (SOURCES) of the
+# calling tests/ folder, linked to the library it tests (which brings what that library
 # links, nothing above it). APP chooses the Qt application the test main
 # builds: Core, Gui (the default) or Widgets. Qt-free libraries may pass
 # NO_QT and get GoogleTest's own main().
 function(tolvara_test target)
-  cmake_parse_arguments(ARG "NO_QT" "APP" "LIBS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "NO_QT" "APP" "LIBS;SOURCES" ${ARGN})
+  set(_src ${ARG_SOURCES})
   if(NOT _src)
-    return()
+    message(FATAL_ERROR "${target}: no SOURCES")
   endif()
   if(NOT ARG_NO_QT)
     list(APPEND _src ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The layer check: every include line under src/ must go to its own folder
 or to a folder its row of cmake/layers.txt allows, and GUI headers may only
-be included where the row lists the Qt module (Gui, Widgets).
+be included where the row lists the Qt module (Gui, Widgets). Every source
+file of a library or test folder must be listed in its CMakeLists.txt.
 
-    scripts/check_layers.py [--src DIR] [--layers FILE] [--qt-include DIR]
+    scripts/check_layers.py [--src DIR] [--tests DIR] [--layers FILE] [--qt-include DIR]
 
 --qt-include names Qt's header root (the folder holding QtCore/, QtGui/,
 QtWidgets/ ...); with it, class-style includes such as <QWidget> are told
@@ -95,13 +96,39 @@ def folder_of(path, folders):
     return best
 
 
-def check(src, layers, qt_root=None):
+SOURCE_ENDINGS = ('.h', '.hpp', '.cpp', '.c')
+LISTING_CALL = re.compile(r'\b(tolvara_library|tolvara_test)\s*\(')
+
+
+def check_listing(top):
+    """Files of the library and test folders below `top` that their
+    CMakeLists.txt does not name."""
+    problems = []
+    if not top or not os.path.isdir(top):
+        return problems
+    for directory, _dirs, files in sorted(os.walk(top)):
+        if 'CMakeLists.txt' not in files:
+            continue
+        with open(os.path.join(directory, 'CMakeLists.txt'), encoding='utf-8') as f:
+            text = f.read()
+        if not LISTING_CALL.search(text):
+            continue
+        words = set(re.findall(r'[\w./-]+', text))
+        for name in sorted(files):
+            if name.endswith(SOURCE_ENDINGS) and name not in words:
+                relative = os.path.relpath(os.path.join(directory, name), os.path.dirname(top))
+                problems.append(f'{relative}:1: not listed in the SOURCES of '
+                                f'{os.path.relpath(os.path.join(directory, "CMakeLists.txt"), os.path.dirname(top))}')
+    return problems
+
+
+def check(src, layers, qt_root=None, tests=None):
     rows, order = read_layers(layers)
     qt_index = qt_module_index(qt_root)
     problems = []
     for directory, _dirs, files in sorted(os.walk(src)):
         for name in sorted(files):
-            if not name.endswith(('.h', '.hpp', '.cpp', '.c')):
+            if not name.endswith(SOURCE_ENDINGS):
                 continue
             path = os.path.join(directory, name)
             relative = os.path.relpath(path, src).replace(os.sep, '/')
@@ -138,6 +165,8 @@ def check(src, layers, qt_root=None):
                     elif target != source and target not in allowed:
                         problems.append(f'{where}: {source} may not include {target} ("{header}"; '
                                         f'{source} may include: {" ".join(sorted(allowed)) or "nothing"})')
+    problems += check_listing(src)
+    problems += check_listing(tests)
     return problems
 
 
@@ -145,18 +174,19 @@ def main(argv=None):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--src', default=os.path.join(root, 'src'))
+    parser.add_argument('--tests', default=None, help='also check the listing of the test folders here')
     parser.add_argument('--layers', default=os.path.join(root, 'cmake', 'layers.txt'))
     parser.add_argument('--qt-include', default=None)
     args = parser.parse_args(argv)
     try:
-        problems = check(args.src, args.layers, args.qt_include)
+        problems = check(args.src, args.layers, args.qt_include, args.tests)
     except TableError as e:
         print(e, file=sys.stderr)
         return 2
     for p in problems:
         print(p)
     if problems:
-        print(f'{len(problems)} include(s) go the wrong way', file=sys.stderr)
+        print(f'{len(problems)} problem(s): the layers of cmake/layers.txt or the source lists do not hold', file=sys.stderr)
         return 1
     return 0
 

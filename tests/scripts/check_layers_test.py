@@ -85,6 +85,16 @@ class LayerCheckTest(unittest.TestCase):
                 for w in words:
                     self.assertIn(w, report)
 
+    def test_every_file_of_a_library_or_test_folder_is_listed(self):
+        self.write('core/CMakeLists.txt', 'tolvara_library(lib_core SOURCES a.cpp a.h)\n')
+        self.write('core/a.cpp', '')
+        self.write('core/a.h', '')
+        self.assertEqual(self.run_check()[0], 0)
+        self.write('core/forgotten.h', '')
+        code, report = self.run_check()
+        self.assertEqual(code, 1, report)
+        self.assertIn('core/forgotten.h:1: not listed in the SOURCES of src/core/CMakeLists.txt', report)
+
     def test_a_table_with_a_cycle_is_refused(self):
         self.write_layers(LAYERS.replace('platform | lib_platform | Core |',
                                          'platform | lib_platform | Core | core'))
