@@ -115,7 +115,6 @@ int main(int argc, char **argv)
         qputenv(name, home.path().toUtf8());
     InitialiseStartupState(home.path() + "/program", home.path() + "/etc");
     InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-    ShellHooks.recordLine = [](const QString &) {};
     ShellHooks.updateMenus = [] {};
     ShellHooks.showDataWindow = [] {};
 

@@ -5,8 +5,6 @@
 #include "analysis/analysis_data.h"
 #include "analysis/case_matrix.h"
 #include "data/variable_info.h"
-#include "analysis/chooser_model.h"
-#include "analysis/page_buffer.h"
 #include "platform/xbase/table.h"
 #include "stats/core/descriptives.h"
 
@@ -66,8 +64,10 @@ int main(int argc, char **argv)
         names << QString::fromStdString(f.name);
     }
     SetAnalysisTable(&table);
-    TheChooser().IndepList = names;
-    ResolveChosenPositions();
+    DescriptivesInput input;
+    input.names = names;
+    for (int f = 0; f < kFields; ++f)
+        input.fields.push_back(f);
 
     double sum = 0;
     auto barePass = [&] {
@@ -78,9 +78,10 @@ int main(int argc, char **argv)
                     sum += v;
             }
     };
+    QStringList lines;
     auto descriptivesPass = [&] {
-        PageLines.clear();
-        RunDescriptives();
+        lines.clear();
+        PrintDescriptives(RunDescriptives(input), lines);
     };
     // Interleaved, the best of five each: the machine's load changes slowly.
     double bare = 1e9, descriptives = 1e9;
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     std::printf("ratio: %.2f\n", descriptives / bare);
     if (sum == 42)
         std::printf(" ");
-    std::printf("%s\n", qPrintable(PageLines.value(1)));
+    std::printf("%s\n", qPrintable(lines.value(1)));
 
     SetAnalysisTable(nullptr);
     table.close();
