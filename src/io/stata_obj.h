@@ -1,0 +1,232 @@
+#pragma once
+// Access to Stata data files (.dta) of releases 113, 114 and 115 (the binary
+// layout whose first byte is the release) and 117 and 118 (the tagged
+// layout).
+//
+// Opening reads the description (variables, formats, labels, value labels
+// and, for long strings, where each text lies) and leaves the observations
+// in the file, which is memory-mapped: a cursor walks the observations and
+// each read decodes one value from the mapped record, in the file's byte
+// order, with Stata's missing codes reported as the program's missing
+// values. Positions and counts are 64-bit.
+//
+// A damaged file is refused at open with one message ("The Stata file NAME
+// is damaged: WHAT"): every count is checked against the file's size before
+// anything is allocated from it, and nothing outside the file is read. A
+// long-string reference that points outside the variables or observations
+// is only met while reading; the read then throws StataError with the same
+// kind of text.
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+// A damaged file met after the open (a long-string reference out of range).
+class StataError : public std::runtime_error
+{
+public:
+    explicit StataError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// What a variable holds. Dates and date-times are numeric variables whose
+// format marks them; their storage comes from vtypew8 (or vtypew).
+enum StataVarType : std::uint8_t {
+    vtString,    // str#
+    vtStringL,   // strL
+    vtbyte,
+    vtLongInt,   // 4-byte integer
+    vtSmallInt,  // 2-byte integer
+    vtFloat,
+    vtDate,      // a daily (or other %t) format
+    vtDateTime,  // a date-time format in milliseconds
+    vtDouble,
+};
+
+// Where one long string (GSO) lies.
+struct TStrlsInfo
+{
+    bool sInternal = true;   // in the .dta file; false: in the temporary long-string file
+    std::uint32_t sLen = 0;  // bytes of the text
+    std::int64_t sPos = 0;   // position of its first byte
+    std::uint8_t sT = 0;     // 130 text, 129 binary, 0 not set
+};
+
+struct VLabels
+{
+    std::int32_t vlNum = 0;
+    QString vlName;
+};
+using TLabelList = std::vector<VLabels>;
+
+// Names of value-label lists and variables compare without case.
+struct StataNameLess
+{
+    bool operator()(const QString &a, const QString &b) const
+    {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    }
+};
+
+struct TVarInfo
+{
+    QString valueLabelName;
+    StataVarType VarType = vtDouble;
+    QString vdesc;                 // variable label
+    QString vformat;               // display format as stored
+    QStringList vLabelList;        // scratch list of the grid export
+    QString vname;
+    std::int64_t vPosition = 0;    // offset of the value in the record
+    std::int32_t vsize = 0;        // bytes of the value in the record
+    // strL only: the GSOs of this variable present in the file, sorted by
+    // observation number. Memory follows the long-string section, not K x N.
+    std::vector<std::pair<std::uint64_t, TStrlsInfo>> vStrlsIndex;
+    std::uint16_t vtypew = 0;      // type code of releases 117/118
+    std::uint8_t vtypew8 = 0;      // type code of releases 113-115 (or its equivalent)
+};
+
+class TStataObj
+{
+public:
+    TStataObj();
+    ~TStataObj();  // Destroy
+    TStataObj(const TStataObj &) = delete;
+    TStataObj &operator=(const TStataObj &) = delete;
+
+    // Reads the description of a file. False with one message for a file
+    // that cannot be opened, a damaged one, or a tagged file of a release
+    // other than 117 and 118 ("Invalid file or version."); false without a
+    // message for a file that is no Stata file of these releases.
+    bool OpenStataFile(const QString &FileName);
+    void CloseStataFile();
+    void ReindexVarAndPositions();
+
+    void GoToRecord(std::int64_t recordNumInt);
+    void First();
+    void Next();
+    void Prior();
+
+    // Reads of the current observation. A variable out of range, an
+    // unknown name, or a type the read does not serve gives the default
+    // result. They throw StataError for a long-string reference beyond the
+    // variables or observations.
+    QString ReadVarAsString(int varNum, bool ReturnLabel);
+    QString ReadVarAsString(const QString &VarName, bool ReturnLabel);
+    QString ReadVarAsWideString(int varNum, bool ReturnLabel);
+    QString ReadVarAsWideString(const QString &VarName, bool ReturnLabel);
+    std::int32_t ReadVarAsInteger(int varNum, bool Original);
+    std::int32_t ReadVarAsInteger(const QString &VarName, bool Original);
+    double ReadVarAsFloat(int varNum, bool Original);
+    double ReadVarAsFloat(const QString &VarName, bool Original);
+
+    int IndexOfVar(const QString &VarName) const;
+    int GetVarNo(const QString &VarName) const { return IndexOfVar(VarName); }
+    void GetVarList(QStringList &AList) const;
+
+    QString GetLabel(const QString &VarName, std::int32_t Value) const;
+    void AssociateLabelList(const QString &VarName, const QString &LabelListName);
+    void AddLabel(const QString &LabelListName, std::int32_t labelNum, const QString &labelName);
+    void CopyLabelLists(const std::map<QString, TLabelList, StataNameLess> &OtherLabelLists);
+
+    // Whether the current observation's long string is its own, not a
+    // reference to another observation's text.
+    bool isStrlsOriginal(int varNum);
+    bool isStrlsOriginal(const QString &VarName);
+
+    // Evaluates Filter for every observation (stata_filter.cpp).
+    void ApplyFilter();
+    bool GetFilterStatus() const { return isFiltered; }
+
+    // Public state, read by callers directly.
+    std::map<QString, TLabelList, StataNameLess> AllLabelLists;
+    std::int64_t curRecordPos = 0;
+    QString Filter;
+    std::vector<bool> isCaseFiltered;
+    bool isFiltered = false;
+    std::int64_t NbRecordFiltered = 0;
+    std::int64_t NbRecords = 0;
+    std::int32_t NbVar = 0;
+    std::int64_t recordNum = 0;
+    bool StataBof = false;
+    bool StataEof = false;
+    QString StataFilename;
+    std::vector<TVarInfo> varList;
+    std::uint8_t StataVersion = 0;
+
+    // The temporary long-string file of edited texts (unique, in the
+    // program's private work folder); empty while none was made. Closing
+    // and destroying the object delete it.
+    QString StrlsTempFilename;
+
+private:
+    friend class StataReader;
+
+    // The file's bytes of the current observation, or null when the cursor
+    // stands on none.
+    const unsigned char *recordBytes() const;
+    const unsigned char *valueBytes(int varNum) const;
+
+    // The stored number of a numeric variable (dates by their storage) and
+    // whether it is one of Stata's missing codes; false for strings.
+    struct Stored
+    {
+        double value = 0;
+        bool missing = false;
+        bool integral = true;  // stored as byte, int or long
+    };
+    bool storedNumber(int varNum, Stored &out) const;
+
+    QString numberText(double value, bool integral) const;
+    QString labelFor(const TVarInfo &var, double value) const;
+    QString dateText(double days) const;
+    QString dateTimeText(double milliseconds) const;
+    QString longString(int varNum);
+    bool strlReference(int varNum, std::uint64_t &v, std::uint64_t &o) const;
+    QString decodeText(const char *bytes, std::size_t size) const;
+    [[noreturn]] void damaged(const QString &what) const;
+
+    template <typename T>
+    T load(const unsigned char *p) const;
+
+    // Private state.
+    std::vector<unsigned char> bufByteArray;  // record buffer of edit mode
+    std::int32_t dataLabelInt = 0;
+    QString dataLabelStr;
+    std::int64_t dataPosition = 0;
+    bool editMode = false;
+    std::array<std::int64_t, 14> mapIndex{};
+    std::int32_t NbLabels = 0;
+    std::vector<std::int32_t> NbLabelsArray;
+    QString NewStataFilename;
+    std::int64_t recordSize = 0;
+    std::vector<std::int16_t> sortlist;
+    QFile StataFile;
+    const unsigned char *m_map = nullptr;
+    std::int64_t m_size = 0;
+    bool m_swap = false;  // the file's byte order differs from this machine's
+    QFile strlsTempFile;
+    std::int64_t strlsPos = 0;
+    QString timestampDate;
+    std::int32_t timestampL = 0;
+    std::map<QString, int, StataNameLess> VarIndex;
+    std::int32_t vltLength = 0;
+    std::int32_t vltLength2 = 0;
+};
+
+// Stata's missing codes: a value above the largest valid one of its storage.
+namespace stata {
+bool isMissingByte(std::int8_t v);
+bool isMissingInt(std::int16_t v);
+bool isMissingLong(std::int32_t v);
+bool isMissingFloat(float v);
+bool isMissingDouble(double v);
+} // namespace stata
