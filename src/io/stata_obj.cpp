@@ -253,6 +253,8 @@ void TStataObj::CloseStataFile()
     mapIndex.fill(0);
     editMode = false;
     bufByteArray.clear();
+    m_fast.clear();
+    m_record = nullptr;
 }
 
 void TStataObj::ReindexVarAndPositions()
@@ -266,6 +268,15 @@ void TStataObj::ReindexVarAndPositions()
     }
     recordSize = position;
     NbVar = static_cast<std::int32_t>(varList.size());
+    m_fast.clear();
+    for (const TVarInfo &var : varList)
+        m_fast.push_back({var.vPosition, var.vtypew8});
+    syncRecord();
+}
+
+void TStataObj::syncRecord()
+{
+    m_record = editMode ? nullptr : recordBytes();
 }
 
 // ---------------------------------------------------------------------------
@@ -277,15 +288,18 @@ void TStataObj::First()
     curRecordPos = dataPosition;
     editMode = false;
     StataEof = NbRecords <= 0;
+    syncRecord();
     if (isFiltered && !StataEof && !(isCaseFiltered.size() > 1 && isCaseFiltered[1]))
         Next();
 }
 
-void TStataObj::Next()
+void TStataObj::nextSlow()
 {
     editMode = false;
-    if (curRecordPos == 0)
+    if (curRecordPos == 0) {
+        syncRecord();
         return;
+    }
     auto forward = [this] {
         if (recordNum < NbRecords) {
             curRecordPos += recordSize;
@@ -296,13 +310,14 @@ void TStataObj::Next()
     };
     if (!isFiltered) {
         forward();
-        return;
+    } else {
+        do {
+            forward();
+        } while (!StataEof
+                 && !(recordNum >= 0 && static_cast<std::size_t>(recordNum) < isCaseFiltered.size()
+                      && isCaseFiltered[static_cast<std::size_t>(recordNum)]));
     }
-    do {
-        forward();
-    } while (!StataEof
-             && !(recordNum >= 0 && static_cast<std::size_t>(recordNum) < isCaseFiltered.size()
-                  && isCaseFiltered[static_cast<std::size_t>(recordNum)]));
+    syncRecord();
 }
 
 void TStataObj::Prior()
@@ -312,11 +327,13 @@ void TStataObj::Prior()
         return;
     if (recordNum <= 1) {
         StataBof = true;
+        syncRecord();
         return;
     }
     curRecordPos -= recordSize;
     --recordNum;
     StataEof = false;
+    syncRecord();
 }
 
 void TStataObj::GoToRecord(std::int64_t recordNumInt)
@@ -326,6 +343,7 @@ void TStataObj::GoToRecord(std::int64_t recordNumInt)
         curRecordPos = dataPosition + (recordNumInt - 1) * recordSize;
     StataEof = recordNumInt > NbRecords;
     editMode = false;
+    syncRecord();
 }
 
 // ---------------------------------------------------------------------------
@@ -600,7 +618,7 @@ std::int32_t TStataObj::ReadVarAsInteger(const QString &VarName, bool Original)
     return i < 0 ? IntegerMissingValue : ReadVarAsInteger(i, Original);
 }
 
-double TStataObj::ReadVarAsFloat(int varNum, bool Original)
+double TStataObj::readFloatSlow(int varNum, bool Original)
 {
     Stored s;
     if (!storedNumber(varNum, s))

@@ -20,8 +20,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/shared_state.h"
+
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -112,7 +116,7 @@ public:
 
     void GoToRecord(std::int64_t recordNumInt);
     void First();
-    void Next();
+    inline void Next();
     void Prior();
 
     // Reads of the current observation. A variable out of range, an
@@ -125,7 +129,7 @@ public:
     QString ReadVarAsWideString(const QString &VarName, bool ReturnLabel);
     std::int32_t ReadVarAsInteger(int varNum, bool Original);
     std::int32_t ReadVarAsInteger(const QString &VarName, bool Original);
-    double ReadVarAsFloat(int varNum, bool Original);
+    inline double ReadVarAsFloat(int varNum, bool Original);
     double ReadVarAsFloat(const QString &VarName, bool Original);
 
     int IndexOfVar(const QString &VarName) const;
@@ -173,6 +177,10 @@ private:
     // The file's bytes of the current observation, or null when the cursor
     // stands on none.
     const unsigned char *recordBytes() const;
+    // Keeps m_record in step with the cursor.
+    void syncRecord();
+    double readFloatSlow(int varNum, bool Original);
+    void nextSlow();
     const unsigned char *valueBytes(int varNum) const;
 
     // The stored number of a numeric variable (dates by their storage) and
@@ -213,6 +221,16 @@ private:
     const unsigned char *m_map = nullptr;
     std::int64_t m_size = 0;
     bool m_swap = false;  // the file's byte order differs from this machine's
+    // The current observation in the mapped file (null on none), and each
+    // variable's offset and type code: the read of a double in the file's
+    // own byte order is decoded from them without further calls.
+    const unsigned char *m_record = nullptr;
+    struct FastVar
+    {
+        std::int64_t position;
+        std::uint8_t code;
+    };
+    std::vector<FastVar> m_fast;
     QFile strlsTempFile;
     std::int64_t strlsPos = 0;
     QString timestampDate;
@@ -221,6 +239,32 @@ private:
     std::int32_t vltLength = 0;
     std::int32_t vltLength2 = 0;
 };
+
+inline void TStataObj::Next()
+{
+    // The common step of an unfiltered walk, without a call.
+    if (!isFiltered && !editMode && m_record && recordNum < NbRecords) {
+        curRecordPos += recordSize;
+        ++recordNum;
+        m_record += recordSize;
+        return;
+    }
+    nextSlow();
+}
+
+inline double TStataObj::ReadVarAsFloat(int varNum, bool Original)
+{
+    if (m_record && !m_swap && static_cast<std::size_t>(varNum) < m_fast.size()
+        && m_fast[static_cast<std::size_t>(varNum)].code == 255) {
+        double x;
+        std::memcpy(&x, m_record + m_fast[static_cast<std::size_t>(varNum)].position, sizeof x);
+        // Missing from 2^1023 up, and infinities and NaN.
+        if (Original || (x < 0x1p1023 && x >= -std::numeric_limits<double>::max()))
+            return x;
+        return SystemMissingValue;
+    }
+    return readFloatSlow(varNum, Original);
+}
 
 // Stata's missing codes: a value above the largest valid one of its storage.
 namespace stata {
