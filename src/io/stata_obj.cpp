@@ -46,6 +46,9 @@ const QString kMissingText = QStringLiteral("Missing");
 
 // Day 0 of Stata's dates, 1 January 1960, as a day number of the table engine.
 const int kStataEpochDay = xbase::dayNumber(1960, 1, 1);
+// 1 January of the year 1 and 31 December 9999, in Stata's days.
+const double kFirstDay = xbase::dayNumber(1, 1, 1) - kStataEpochDay;
+const double kLastDay = xbase::dayNumber(9999, 12, 31) - kStataEpochDay;
 
 bool isDailyFormat(const QString &format)
 {
@@ -454,8 +457,8 @@ xbase::DateFormat programDateFormat()
 QString TStataObj::dateText(double days) const
 {
     const double day = std::floor(days);
-    // Beyond the years a date field can show there is no sensible date.
-    if (std::abs(day) > 3.0e6)
+    // Outside the years 1 to 9999 no date can be written; the number stands.
+    if (!(day >= kFirstDay && day <= kLastDay))
         return numberText(days, false);
     return QString::fromStdString(programDateFormat().format(kStataEpochDay + static_cast<int>(day)));
 }
@@ -463,7 +466,7 @@ QString TStataObj::dateText(double days) const
 QString TStataObj::dateTimeText(double milliseconds) const
 {
     const double days = std::floor(milliseconds / 86400000.0);
-    if (std::abs(days) > 3.0e6)
+    if (!(days >= kFirstDay && days <= kLastDay))
         return numberText(milliseconds, false);
     const double rest = milliseconds - days * 86400000.0;
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::min(rest, 86399999.0)));

@@ -240,3 +240,30 @@ TEST_F(StataTest, BigEndianTwinsReadLikeTheirOriginals)
         }
     }
 }
+
+// A binary GSO (type 129) reads as an empty text: haven_v14.dta with every
+// GSO's type byte (offset 15 of a release 118 GSO header: "GSO", v in 4
+// bytes, o in 8) turned from 130 to 129.
+TEST_F(StataTest, BinaryLongStringReadsEmpty)
+{
+    QFile in(stataFixture("haven_v14.dta"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const qsizetype strls = bytes.indexOf("<strls>");
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf("GSO", strls); at >= 0; at = bytes.indexOf("GSO", at + 1)) {
+        ASSERT_EQ(quint8(bytes[at + 15]), 130);
+        bytes[at + 15] = char(129);
+        ++patched;
+    }
+    ASSERT_GT(patched, 0);
+    QTemporaryDir dir;
+    QFile out(dir.filePath("binary_gso.dta"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    TStataObj s;
+    ASSERT_TRUE(s.OpenStataFile(out.fileName()));
+    for (s.First(); !s.StataEof; s.Next())
+        EXPECT_EQ(s.ReadVarAsString(7, false), "");
+}
