@@ -175,23 +175,28 @@ void ComputeColumnMean(int c)
 
 void RankColumn(int c)
 {
-    vmatrix &m = cases();
-    TieCorrection = 0;
+    TieCorrection = RankColumn(cases(), CaseCount, c);
+}
+
+double RankColumn(vmatrix &m, std::int64_t count, int c)
+{
+    double ties = 0;
     m.SortedCol = 0;
-    m.SortRows(1, CaseCount, SortDirection::Ascending, c);
+    m.SortRows(1, count, SortDirection::Ascending, c);
     std::int64_t b = 1;
-    while (b <= CaseCount) {
+    while (b <= count) {
         const double value = m.GetValue(b, c);
         std::int64_t e = b;
-        while (e < CaseCount && m.GetValue(e + 1, c) == value)
+        while (e < count && m.GetValue(e + 1, c) == value)
             ++e;
         const double t = static_cast<double>(e - b + 1);
         const double rank = static_cast<double>(b) + (t - 1) / 2;
         for (std::int64_t r = b; r <= e; ++r)
             m.SetValue(r, c, rank);
-        TieCorrection += t * t * t - t;
+        ties += t * t * t - t;
         b = e + 1;
     }
+    return ties;
 }
 
 double SortedPercentile(std::int64_t first, std::int64_t n, int c, double p)
@@ -240,7 +245,11 @@ std::int64_t KeepTwoGroupRows(vmatrix &rows, std::int64_t count, double a, doubl
 
 void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alpha)
 {
-    vmatrix &m = cases();
+    ExponentialSmooth(cases(), first, last, c, alpha);
+}
+
+void ExponentialSmooth(vmatrix &m, std::int64_t first, std::int64_t last, int c, double alpha)
+{
     for (std::int64_t i = first; i <= last; ++i)
         m.SetValue(i, c + 1, m.GetValue(i, c));
     for (std::int64_t i = first + 1; i <= last; ++i) {
@@ -252,7 +261,12 @@ void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alph
 void ApplyRunningSmoothers(const QString &sizes, std::int64_t first, std::int64_t last, int mode, int target,
                            int source)
 {
-    vmatrix &m = cases();
+    ApplyRunningSmoothers(cases(), CaseCount, sizes, first, last, mode, target, source);
+}
+
+void ApplyRunningSmoothers(vmatrix &m, std::int64_t caseCount, const QString &sizes, std::int64_t first,
+                           std::int64_t last, int mode, int target, int source)
+{
     for (std::int64_t r = first; r <= last; ++r)
         m.SetValue(r, target, m.GetValue(r, source));
     const QStringList words = sizes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -261,12 +275,12 @@ void ApplyRunningSmoothers(const QString &sizes, std::int64_t first, std::int64_
         int s = word.toInt(&ok);
         if (!ok)
             s = 0;
-        if (s >= 2 && s <= kMaxSmootherWindow && s < CaseCount)
+        if (s >= 2 && s <= kMaxSmootherWindow && s < caseCount)
             runningSmoother(m, first, last, target, s, mode);
         else if (s < 1 || s > kMaxSmootherWindow)
             ShowErrorMessage(GetIntlString(798) + QString::number(s) + GetIntlString(810));
         else
-            ShowErrorMessage(GetIntlString(811) + QString::number(CaseCount));
+            ShowErrorMessage(GetIntlString(811) + QString::number(caseCount));
     }
 }
 

@@ -104,6 +104,10 @@ void ComputeColumnMean(int c);
 // Sorts the cases ascending by column c and replaces the column by ranks,
 // ties getting their mean rank.
 void RankColumn(int c);
+// The same on rows 1..count of any matrix (the order of the rows is that of
+// RankColumn); gives the sum of t^3 - t over the tied groups instead of
+// setting TieCorrection.
+double RankColumn(vmatrix &m, std::int64_t count, int c);
 // Percentile p of n values already sorted in rows first .. first + n - 1 of
 // column c, interpolated at (n + 1) p; the first or last value beyond the ends.
 double SortedPercentile(std::int64_t first, std::int64_t n, int c, double p);
@@ -120,6 +124,7 @@ std::int64_t KeepTwoGroupRows(vmatrix &rows, std::int64_t count, double a, doubl
 // Copies column c into c + 1 for rows first..last and smooths that copy
 // exponentially with weight alpha, starting from the first observation.
 void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alpha);
+void ExponentialSmooth(vmatrix &m, std::int64_t first, std::int64_t last, int c, double alpha);
 // Copies column source into target for rows first..last, then applies each
 // window size of `sizes` (integers separated by blanks) in turn: a running
 // mean (mode 1) or running median (any other mode). A size outside 1..50 is
@@ -127,6 +132,10 @@ void ExponentialSmooth(std::int64_t first, std::int64_t last, int c, double alph
 // cases.
 void ApplyRunningSmoothers(const QString &sizes, std::int64_t first, std::int64_t last, int mode, int target,
                            int source);
+// The same on any matrix, caseCount standing for CaseCount in the test of
+// the window sizes.
+void ApplyRunningSmoothers(vmatrix &m, std::int64_t caseCount, const QString &sizes, std::int64_t first,
+                           std::int64_t last, int mode, int target, int source);
 // The normal distribution function at x; with sd 0, the upper tail beyond x.
 double NormalCdf(double x, double mean, double sd);
 // The number of cases expected between low and high under the normal curve

@@ -113,7 +113,8 @@ const DialogTable &singleCaseTable()
         // "MAVG(" is closed by the span.
         b.list("TypeSmooth", "&Smoothing:", kSmoothingItems, kSmoothingHint, 0);
         b.edit("SmoothString", "", "@(,()", "").keys(kSpanKeys);
-        b.numEdit("Alpha", "&Alpha:", "@EXSMOOTH,=", "0").range(0, 5);
+        // A weight above 1 would make the smoothed series oscillate or grow.
+        b.numEdit("Alpha", "&Alpha:", "@EXSMOOTH,=", "0").range(0, 1);
         b.check("ControlBars", "&Control bars", "RBAR", false);
         b.spin("BarMininimum", "&Minimum:", "@RBAR,MIN", 1, 999999, 1);
         b.spin("BarMaximum", "Ma&ximum:", "@RBAR,MAX", 1, 999999, 99999);
@@ -161,7 +162,8 @@ const DialogTable &timeSeriesTable()
         b.group("GroupBox4", "Time series graph:").toggles();
         b.list("TypeSmooth", "", kSmoothingItems, kSmoothingHint, 0).reset();
         b.edit("SmoothString", "", "@(,()", "").keys(kSpanKeys);
-        b.numEdit("Alpha", "&Alpha:", "@EXSMOOTH,=", "0").range(0, 4).positive();
+        // A weight above 1 would make the smoothed series oscillate or grow.
+        b.numEdit("Alpha", "&Alpha:", "@EXSMOOTH,=", "0").range(0, 1).positive();
         b.check("ControlBars", "Control &bars", "RBAR", false);
         b.check("GraphPlot2", "&Time-series", "PLOT", true);
         b.group("GroupBox3", "Control bar options:");

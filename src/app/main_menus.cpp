@@ -25,6 +25,7 @@
 #include "ui/notebook/choose_xy.h"
 #include "ui/notebook/edit_form.h"
 #include "notebook/notebook_model.h"
+#include "notebook/series_handlers.h"
 #include "ui/script/script_editor.h"
 
 #include <QAction>
@@ -657,6 +658,21 @@ void TMain::TtestsClick()
 void TMain::DescriptiveAnalysisClick()
 {
     Descriptives2Click();
+}
+
+void TMain::TimeSeriesAnalysisClick()
+{
+    Timeseries1Click();
+}
+
+void TMain::SingleCaseDesignClick()
+{
+    Singlecasedesign1Click();
+}
+
+void TMain::SensitivityClick()
+{
+    Sensitivity1Click();
 }
 
 void TMain::ImportTextClick()

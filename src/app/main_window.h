@@ -166,6 +166,9 @@ public:
     // Statistics menu: the analyses run by the notebook's handlers.
     void TtestsClick();
     void DescriptiveAnalysisClick();
+    void TimeSeriesAnalysisClick();
+    void SingleCaseDesignClick();
+    void SensitivityClick();
     void RecordScriptClick();
     void ImportTextClick();
     void ExportTextClick();

@@ -575,8 +575,18 @@ void SetControlFromScriptOptions(SettingsEntry &entry)
     case ControlKind::EditableCombo:
         entry.setText(GetScriptParenText(hint, entry.text(), false));
         break;
+    case ControlKind::NumericEdit: {
+        // The control takes only numbers, from the user as from a script: a
+        // word that is none is refused and the control keeps its value.
+        const QString text = GetScriptEditText(hint, entry.text());
+        double value = 0;
+        if (text.trimmed().isEmpty() || ReadDecimal(QStringView(text).trimmed(), value))
+            entry.setText(text);
+        else
+            ShowErrorMessage(GetIntlString(805));
+        break;
+    }
     case ControlKind::Edit:
-    case ControlKind::NumericEdit:
     case ControlKind::MaskEdit:
         entry.setText(GetScriptEditText(hint, entry.text()));
         break;

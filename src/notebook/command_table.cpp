@@ -1,6 +1,7 @@
 #include "notebook/command_table.h"
 
 #include "notebook/analysis_handlers.h"
+#include "notebook/series_handlers.h"
 #include "analysis/apply_script_options.h"
 
 #include <algorithm>
@@ -75,9 +76,10 @@ std::vector<AnalysisCommand> &commandTable()
             typed(8),
             typed(9),
             typed(10),
-            typed(11),
-            untyped("TIME-SERIES", 1),
-            untyped("SCED", 2),
+            typed(11, Sensitivity1Click, 415, true, true),
+            untyped("TIME-SERIES", 1, Timeseries1Click, 407, true, true),
+            // only the outcome must be numeric
+            untyped("SCED", 2, Singlecasedesign1Click, 416, false, true),
             typed(12),
             typed(13),
             typed(14),
