@@ -220,7 +220,8 @@ double partialAutocorrelation(const std::array<double, kMaxLags + 1> &acf, int k
     return det == 0 ? 0.0 : MatrixDeterminant(Pk, k) / det;
 }
 
-// Numbered text + its argument + ")" as the transformation lines show it.
+// The transformation lines: the first carries the caption, the later ones
+// stand under its text.
 class TransformationLines
 {
 public:
