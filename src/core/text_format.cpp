@@ -40,7 +40,7 @@ bool asciiOf(QStringView text, std::string &out)
 // Reads a number from s starting at i: an optional sign, digits with an
 // optional ".", an optional exponent. Returns the index after it, or i when
 // there is no number there.
-std::size_t readNumber(const std::string &s, std::size_t i, double &value)
+std::size_t readNumber(std::string_view s, std::size_t i, double &value)
 {
     std::size_t p = i;
     if (p < s.size() && (s[p] == '+' || s[p] == '-'))
@@ -441,6 +441,35 @@ bool ReadDecimal(QStringView text, double &value)
     double v = 0;
     ValDecimal(text.toString(), v, errorPos);
     if (errorPos != 0)
+        return false;
+    value = v;
+    return true;
+}
+
+bool ReadDecimal(std::string_view text, double &value)
+{
+    // Cells of a text file reach here by the million: no allocation for
+    // the usual short number.
+    char small[64];
+    std::string large;
+    char *s = small;
+    if (text.size() > sizeof small) {
+        large.resize(text.size());
+        s = large.data();
+    }
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (static_cast<unsigned char>(c) > 127)
+            return false;
+        s[k] = c == ',' ? '.' : c;
+    }
+    const std::string_view t(s, text.size());
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == ' ')
+        ++i;
+    double v = 0;
+    const std::size_t end = readNumber(t, i, v);
+    if (end == i || end != t.size())
         return false;
     value = v;
     return true;

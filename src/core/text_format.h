@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string_view>
 
 // ---- Text -----------------------------------------------------------------
 
@@ -80,6 +81,8 @@ QString NormalizeDecimalPoint(const QString &text);
 void ValDecimal(const QString &text, double &value, int &errorPos);
 // The same, true on success.
 bool ReadDecimal(QStringView text, double &value);
+// The same over ASCII bytes (any other byte fails), for parsers of files.
+bool ReadDecimal(std::string_view text, double &value);
 // An integer: optional blanks, a sign and digits, nothing after them.
 bool ReadInteger(QStringView text, int &value);
 // The number, or SystemMissingValue when the text is none.

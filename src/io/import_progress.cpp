@@ -1,0 +1,35 @@
+#include "io/import_progress.h"
+
+#include "core/message_boxes.h"
+#include "core/message_table.h"
+#include "core/shared_flags.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kInterval(200);
+
+} // namespace
+
+ImportProgress::ImportProgress()
+{
+    StopRequested = false;
+}
+
+ImportProgress::~ImportProgress()
+{
+    if (m_shown)
+        ShowProgress(QString(), false, 0);
+}
+
+bool ImportProgress::update(double percent)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const int whole = static_cast<int>(percent);
+    if (!m_shown || whole != m_percent || now - m_last >= kInterval) {
+        m_last = now;
+        m_percent = whole;
+        m_shown = true;
+        ShowProgress(GetIntlString(908), true, percent);
+    }
+    return !StopRequested;
+}
