@@ -6,7 +6,6 @@
 #include "platform/xbase/date.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -280,37 +279,48 @@ int utf16Length(std::string_view utf8)
 
 namespace {
 
-// Digits after the point (before any exponent); whether the text is a
-// plain whole number (sign and digits only).
-void numberShape(std::string_view cell, int &decimals, bool &whole)
+// The shape of a number as ReadDecimal reads it: a sign, digits with one
+// point ("," too where allowed), an exponent. Counts the digits after the
+// point; `whole` when there is neither point nor exponent. False when the
+// text has another shape.
+bool numberShape(std::string_view cell, bool commaPoint, int &decimals, bool &whole, bool &needsCheck)
 {
     decimals = 0;
     whole = true;
+    needsCheck = false;
     std::size_t i = 0;
-    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-'))
+    const std::size_t n = cell.size();
+    if (i < n && (cell[i] == '+' || cell[i] == '-'))
         ++i;
-    while (i < cell.size() && isDigit(cell[i]))
+    std::size_t digits = 0;
+    while (i < n && isDigit(cell[i])) {
         ++i;
-    if (i < cell.size() && (cell[i] == '.' || cell[i] == ',')) {
+        ++digits;
+    }
+    if (i < n && (cell[i] == '.' || (commaPoint && cell[i] == ','))) {
         whole = false;
         ++i;
-        while (i < cell.size() && isDigit(cell[i])) {
-            ++decimals;
+        while (i < n && isDigit(cell[i])) {
             ++i;
+            ++decimals;
         }
     }
-    if (i < cell.size())
-        whole = false; // an exponent
-}
-
-bool readWhole(std::string_view cell, std::int64_t &value)
-{
-    if (!cell.empty() && cell[0] == '+')
-        cell.remove_prefix(1);
-    if (cell.size() > 15)
+    if (digits + static_cast<std::size_t>(decimals) == 0)
         return false;
-    const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    return r.ec == std::errc() && r.ptr == cell.data() + cell.size();
+    if (i < n && (cell[i] == 'e' || cell[i] == 'E')) {
+        whole = false;
+        needsCheck = true; // the exponent may take it beyond a double
+        ++i;
+        if (i < n && (cell[i] == '+' || cell[i] == '-'))
+            ++i;
+        if (i >= n || !isDigit(cell[i]))
+            return false;
+        while (i < n && isDigit(cell[i]))
+            ++i;
+    }
+    // So many digits may be more (or less) than a double holds.
+    needsCheck = needsCheck || digits > 300 || decimals > 300;
+    return i == n;
 }
 
 } // namespace
@@ -320,25 +330,43 @@ void ColumnStats::add(std::string_view cell, char separator)
     if (cell.empty())
         return;
     ++values;
-    longest = std::max(longest, utf16Length(cell));
     if (isMissingMark(cell)) {
+        longest = std::max(longest, 2 - static_cast<int>(cell == "."));
         ++missingMarks;
         allDates = false;
         return;
     }
+    int places = 0;
+    bool whole = false, check = false;
     double x = 0;
-    if (readNumber(cell, separator != ',', x)) {
+    const bool commaPoint = separator != ',';
+    if (numberShape(cell, commaPoint, places, whole, check) && (!check || readNumber(cell, commaPoint, x))) {
+        // A number is ASCII: its characters are its bytes.
+        longest = std::max(longest, static_cast<int>(std::min<std::size_t>(cell.size(), 1u << 30)));
         ++numbers;
         allDates = false;
-        int places = 0;
-        bool whole = false;
-        numberShape(cell, places, whole);
         decimals = std::max(decimals, std::min(places, kMaxDecimals));
-        std::int64_t n = 0;
-        if (!whole || !readWhole(cell, n) || n < -kMaxWhole || n > kMaxWhole || n == IntegerMissingValue)
-            allWhole = false;
+        if (allWhole) {
+            std::string_view digits = cell;
+            const bool negative = digits[0] == '-';
+            if (digits[0] == '+' || digits[0] == '-')
+                digits.remove_prefix(1);
+            while (digits.size() > 1 && digits[0] == '0')
+                digits.remove_prefix(1);
+            std::int64_t value = 0;
+            if (!whole || digits.size() > 10) {
+                allWhole = false;
+            } else {
+                for (char c : digits)
+                    value = value * 10 + (c - '0');
+                if (negative)
+                    value = -value;
+                allWhole = value >= -kMaxWhole && value <= kMaxWhole && value != IntegerMissingValue;
+            }
+        }
         return;
     }
+    longest = std::max(longest, utf16Length(cell));
     int day = 0;
     if (allDates && !readDate(cell, day))
         allDates = false;

@@ -43,6 +43,10 @@ TEST(DelimitedTypes, ColumnsTakeTheNarrowestTypeThatHoldsEveryCell)
         {{"1.5e3", "+2", ".25"}, ',', ColumnType::Double, 2},
         {{"1.0000000000000000001"}, ',', ColumnType::Double, 15},
         {{"1e999"}, ',', ColumnType::Text, 5},                 // no double holds it
+        {{"1e-999"}, ',', ColumnType::Text, 6},
+        {{"00000000000042", "-0"}, ',', ColumnType::Integer, 0},
+        {{"5.", "1e5", "-.5"}, ',', ColumnType::Double, 1},
+        {{"1e", "2"}, ',', ColumnType::Text, 2},
         {{"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}, ',', ColumnType::Text, 3},  // "été"; an emoji is 2 units
     };
     for (const TypeCase &c : cases) {
