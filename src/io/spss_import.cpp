@@ -78,8 +78,9 @@ QString shortestText(double x)
     return QString::fromLatin1(buffer, r.ptr - buffer);
 }
 
-// "DATETIME20" gives "DATETIME" and no decimals, "F8.2" gives "F" and 2.
-void splitFormat(const std::string &format, std::string &type, int &decimals)
+// "DATETIME20" gives "DATETIME", width 20 and no decimals; "F8.2" gives
+// "F", 8 and 2.
+int splitFormat(const std::string &format, std::string &type, int &decimals)
 {
     std::size_t i = 0;
     while (i < format.size() && std::isalpha(static_cast<unsigned char>(format[i])))
@@ -91,6 +92,7 @@ void splitFormat(const std::string &format, std::string &type, int &decimals)
     const std::size_t dot = format.find('.', i);
     if (dot != std::string::npos)
         decimals = std::atoi(format.c_str() + dot + 1);
+    return std::atoi(format.c_str() + i);
 }
 
 NewFieldKind numericKind(const std::string &formatType)
@@ -116,7 +118,12 @@ void SpssReading::createTable()
         const QString label = text(sv.label).trimmed();
         v.description = label.isEmpty() ? ImportNameDescription(original, v.name) : label;
         if (sv.isString) {
-            const int width = static_cast<int>(std::max<std::size_t>(sv.storageWidth, 1));
+            // The format's width ("A3"); storage comes in blocks of 8 bytes.
+            std::string type;
+            int decimals = 0;
+            const int formatWidth = splitFormat(sv.format, type, decimals);
+            const std::size_t declared = formatWidth > 0 ? static_cast<std::size_t>(formatWidth) : sv.storageWidth;
+            const int width = static_cast<int>(std::clamp<std::size_t>(declared, 1, 32767));
             v.kind = width > 254 ? NewFieldKind::Memo : NewFieldKind::Text;
             v.width = std::min(width, 254);
         } else {

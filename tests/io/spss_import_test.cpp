@@ -82,6 +82,28 @@ TEST_F(SpssImportTest, ClosedRangesBecomeAnOpenRangeWhereTheDataAllow)
     EXPECT_EQ(cells(target()), (Rows{{"1", "8", "1"}, {"8", "10", "8"}, {"3", "11", "12"}}));
 }
 
+// times_and_strings.sav: a date-time, a labelled string with a missing
+// value, and a string of 300 characters.
+TEST_F(SpssImportTest, DateTimesLongStringsAndStringLabels)
+{
+    const SpssImportResult r = ImportSpssFile(fixture("spss/times_and_strings.sav"), target());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const auto f = fields(target());
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[1].name, "STAMP");
+    EXPECT_EQ(f[1].type, 'T');
+    EXPECT_EQ(f[2].name, "CODE");
+    EXPECT_EQ(f[2].length, 3);
+    EXPECT_EQ(f[3].name, "LONG");
+    EXPECT_EQ(f[3].type, 'M');
+    const std::string long300 = "a" + std::string(299, 'b');
+    EXPECT_EQ(cells(target()), (Rows{{"2020-01-01 13:45:30", "abc", long300}, {"1999-12-31 00:00:00", "zzz", long300}}));
+    const VariableInfoList dict = dictionary(target());
+    EXPECT_TRUE(dict[2].ValueLabel.isEmpty());
+    EXPECT_EQ(dict[2].Missing1, "zzz");
+    EXPECT_FALSE(QFile::exists(target() + ".vlb"));
+}
+
 TEST_F(SpssImportTest, AFileThatNamesNoEncodingIsReadAsWindows1252)
 {
     // PSPP wrote "café" and the label "Début" in Windows-1252; the script
