@@ -13,6 +13,7 @@
 #include "core/interaction.h"
 #include "core/message_boxes.h"
 #include "core/shell_services.h"
+#include "core/shared_flags.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "analysis/option_set.h"
@@ -188,6 +189,24 @@ void connectShellServices()
         if (!file.isEmpty())
             ScriptEditor->bindFileName(file);
         ScriptEditor->Save1Click();
+    };
+    ScriptRunHooks.openChart = [](const QString &file) {
+        if (!TestGr)
+            return;
+        TestGr->NewChartWindow();
+        if (!StopRequested)
+            TestGr->OpenChartFile(file);
+    };
+    ScriptRunHooks.saveChart = [](const QString &file) {
+        if (!TestGr)
+            return;
+        if (!file.isEmpty())
+            TestGr->Book().ChartFileName = file;
+        TestGr->SaveChartFile();
+    };
+    ScriptRunHooks.printChart = [] {
+        if (TestGr)
+            TestGr->Print1Click();
     };
 }
 

@@ -52,7 +52,9 @@ const Rule notebookSelection = [](const MenuContext &c) { return c.notebookSelec
 const Rule notebookAlways = [](const MenuContext &) { return true; };
 const Rule notebookFormat = [](const MenuContext &c) { return c.tag == 3 && c.notebookSelection; };
 const Rule exportAllowed = [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData); };
-const Rule printEnabled = [](const MenuContext &c) { return c.tag != 2 || (c.dataOpen && c.right(c.boxExportData)); };
+const Rule printEnabled = [](const MenuContext &c) {
+    return c.tag == 1 ? c.chartHasPages : c.tag != 2 || (c.dataOpen && c.right(c.boxExportData));
+};
 
 std::vector<CommandDef> buildTable()
 {
@@ -116,13 +118,14 @@ std::vector<CommandDef> buildTable()
     item("SaveNotebookAs", "Save &As...", "NotebookFiles", &TMain::SaveNotebookAsClick, nullptr, {},
          [](const MenuContext &c) { return c.notebookPages; });
     menu("ChartFiles", "&Chart", "FileMenu");
-    item("NewChart", "&New...", "ChartFiles");
-    item("OpenChart", "&Open...", "ChartFiles");
-    menu("ReopenChart", "&Reopen", "ChartFiles", {}, never);
-    item("AppendChart", "Append &from...", "ChartFiles");
-    item("SaveChart", "&Save", "ChartFiles");
-    item("SaveChartAs", "Save &as...", "ChartFiles");
-    item("ExportChart", "&Export...", "ChartFiles");
+    const Rule chartPages = [](const MenuContext &c) { return c.chartHasPages; };
+    item("NewChart", "&New...", "ChartFiles", &TMain::NewChartClick);
+    item("OpenChart", "&Open...", "ChartFiles", &TMain::OpenChartClick);
+    menu("ReopenChart", "&Reopen", "ChartFiles");
+    item("AppendChart", "Append &from...", "ChartFiles", &TMain::AppendChartClick, nullptr, {}, chartPages);
+    item("SaveChart", "&Save", "ChartFiles", &TMain::SaveChartClick, nullptr, {}, chartPages);
+    item("SaveChartAs", "Save &as...", "ChartFiles", &TMain::SaveChartAsClick, nullptr, {}, chartPages);
+    item("ExportChart", "&Export...", "ChartFiles", &TMain::ExportChartClick, nullptr, {}, chartPages);
     menu("ScriptFiles", "S&cript", "FileMenu");
     const Rule scriptEditable = [](const MenuContext &c) { return c.scriptHasText && !c.scriptReadOnly; };
     item("NewScript", "New...", "ScriptFiles", &TMain::NewScriptClick);
@@ -359,12 +362,15 @@ std::vector<CommandDef> buildTable()
     const Rule notebookButton = tagIs(3);
     const Rule chartButton = tagIs(1);
     const Rule scriptButton = tagIs(4);
-    button("NewButton", "New", &TMain::NewButtonClick, QStyle::SP_FileIcon, {}, tagIs(3));
+    button("NewButton", "New", &TMain::NewButtonClick, QStyle::SP_FileIcon, {},
+           [](const MenuContext &c) { return c.tag == 1 || c.tag == 3; });
     button("OpenButton", "Open", &TMain::OpenButtonClick, QStyle::SP_DialogOpenButton, {},
-           [](const MenuContext &c) { return c.tag == 2 || c.tag == 3; });
+           [](const MenuContext &c) { return c.tag == 1 || c.tag == 2 || c.tag == 3; });
     button("SaveButton", "Save", &TMain::SaveButtonClick, QStyle::SP_DialogSaveButton,
            [](const MenuContext &c) { return c.tag != 2 || c.projectNamed; },
            [](const MenuContext &c) {
+               if (c.tag == 1)
+                   return c.chartHasPages;
                return c.tag == 2 ? c.dataModified && !c.siblingOpen : c.tag == 3 && c.notebookModified;
            });
     button("PrintButton", "Print", &TMain::PrintClick, -1, printEnabled, printEnabled);

@@ -208,6 +208,7 @@ void TMain::buildCommands()
     fillHistoryMenu(menu(QStringLiteral("ReopenNotebook")), kNotebookFilesHistory, &TMain::OpenNotebookFromHistory);
     fillHistoryMenu(menu(QStringLiteral("ReopenScript")), kScriptFilesHistory,
                     &TMain::OpenScriptFromHistory);
+    fillHistoryMenu(menu(QStringLiteral("ReopenChart")), kChartFilesHistory, &TMain::OpenChartFromHistory);
     connect(WindowsMenu, &QMenu::aboutToShow, this, &TMain::fillWindowList);
 
     TopToolBar->setVisible(PreferenceChecked(QStringLiteral("ShowToolbar")));

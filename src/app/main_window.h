@@ -135,6 +135,14 @@ public:
     void OpenNotebookFromHistory(const QString &entry);
     void SaveNotebookClick();
     void SaveNotebookAsClick();
+    // File > Chart: the chart window's file commands.
+    void NewChartClick();
+    void OpenChartClick();
+    void OpenChartFromHistory(const QString &entry);
+    void AppendChartClick();
+    void SaveChartClick();
+    void SaveChartAsClick();
+    void ExportChartClick();
     void ExitProgramClick();
     void SetupPrinterClick();
     void EditCutClick();

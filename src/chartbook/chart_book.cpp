@@ -86,6 +86,21 @@ void ChartBook::AddGpage()
     emit currentPageChanged(m_current);
 }
 
+void ChartBook::AppendStoredPages(std::vector<GraphPage> pages)
+{
+    if (pages.empty())
+        return;
+    for (GraphPage &stored : pages) {
+        auto added = std::make_unique<GraphPage>(std::move(stored));
+        m_titles.push_back(ListTitleOf(*added));
+        m_pages.push_back(std::move(added));
+    }
+    m_current = NbGPages();
+    emit pageCountChanged(NbGPages());
+    emit listChanged();
+    emit currentPageChanged(m_current);
+}
+
 bool ChartBook::setCurrentGpage(int n)
 {
     if (n < 1 || n > NbGPages())

@@ -52,6 +52,9 @@ public:
 
     // Takes TempGPage over as the last page and shows it.
     void AddGpage();
+    // Appends pages read from a chart-book file with the settings they
+    // were stored with (none of AddGpage's defaults) and shows the last.
+    void AppendStoredPages(std::vector<GraphPage> pages);
     // Shows page n; false (nothing changes) outside 1..NbGPages().
     bool setCurrentGpage(int n);
     // The page before / after the shown one; false at the ends.

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace xbase {
 class Table;
 }
@@ -90,3 +92,25 @@ void CloseTableIndexes(xbase::Table &table);
 // The one-letter type of a table-engine field type code: 1 "N", 2 "D",
 // 3 "C", 4 "M", 5 "T", 9 "B", 10 and 11 "I"; other codes give def.
 QString AdsTypeLetter(int typeCode, const QString &def);
+
+// ---- Saving a file without losing the old one ----
+
+// Writes bytes to a file through a temporary file in the same folder; the
+// target is replaced only by a complete file.
+bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error);
+
+// WriteFileSafely that keeps the file it replaces as backupName (one such
+// copy; an existing one is replaced, whatever the letter case of its name).
+// When anything fails, the old file and the old backup are left as they
+// were. True when the file was written (error may then still say that the
+// backup could not be renewed).
+bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
+                            QString *error);
+
+// Test seam: when set, it is asked before the bytes of a new file are
+// written; false makes the write fail as a full disk would.
+extern std::function<bool(const QString &fileName)> FileWriteCheck;
+
+// fileName with its extension (the part after the last "." of the name)
+// replaced by ext (with its dot), or ext appended when there is none.
+QString ReplaceExtension(const QString &fileName, const QString &ext);

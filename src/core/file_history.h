@@ -11,6 +11,7 @@ inline constexpr int kFileHistorySize = 10;
 inline const QString kDataFilesHistory = QStringLiteral("DATA FILES");
 inline const QString kNotebookFilesHistory = QStringLiteral("NOTEBOOK FILES");
 inline const QString kScriptFilesHistory = QStringLiteral("SCRIPT FILES");
+inline const QString kChartFilesHistory = QStringLiteral("CHART FILES");
 
 // The stored entries (existing files only, each once).
 QStringList FileHistoryEntries(const QString &section);

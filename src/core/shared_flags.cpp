@@ -3,3 +3,5 @@
 bool ScriptRunning = false;
 bool StopRequested = false;
 bool ShowSortProgress = false;
+int PrintFromPage = -1;
+int PrintToPage = -1;

@@ -9,3 +9,7 @@ extern bool ScriptRunning;
 extern bool StopRequested;
 // Whole-row sorts of the value matrix report "sorting..." in the run window.
 extern bool ShowSortProgress;
+// The FROM and TO pages of a script's PRINT NOTEBOOK or PRINT CHART, -1
+// when not given.
+extern int PrintFromPage;
+extern int PrintToPage;

@@ -182,6 +182,14 @@ const double *vmatrix::rowData(std::int64_t row) const
     return m_cells.data() + offset(row, 1);
 }
 
+double *vmatrix::rowData(std::int64_t row)
+{
+    if (!contains(row, 1))
+        outside("rowData", row, 1, m_rows, m_cols);
+    SortedCol = 0;
+    return m_cells.data() + offset(row, 1);
+}
+
 void vmatrix::Fill(double value)
 {
     std::fill(m_cells.begin(), m_cells.end(), value);

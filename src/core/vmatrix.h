@@ -73,8 +73,10 @@ public:
     std::int64_t SortLast = 0;
     bool SortAscending = true;
 
-    // Cells of a row, for loops that read whole rows (row must exist).
+    // Cells of a row, for loops that read or fill whole rows (row must
+    // exist; the rows that follow it come next in the same block).
     const double *rowData(std::int64_t row) const;
+    double *rowData(std::int64_t row);
 
 private:
     std::size_t offset(std::int64_t row, int col) const;

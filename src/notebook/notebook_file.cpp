@@ -21,8 +21,6 @@
 #include <cstring>
 #include <unistd.h>
 
-std::function<bool(const QString &)> NotebookWriteCheck;
-
 namespace {
 
 constexpr char16_t kFormFeed = 12;
@@ -139,25 +137,6 @@ void parseHeader(QStringView header, NotebookItem &page, double now)
         value = 0.0;
     }
     page.time = value;
-}
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// A second name for the current file, kept until the new one is in place:
-// a hard link where the file system has them, else a copy.
-bool keepOldFile(const QString &fileName, const QString &keptName, QString *reason)
-{
-    QFile::remove(keptName);
-    if (::link(QFile::encodeName(fileName).constData(), QFile::encodeName(keptName).constData()) == 0)
-        return true;
-    if (QFile::copy(fileName, keptName))
-        return true;
-    if (reason)
-        *reason = errnoText();
-    return false;
 }
 
 } // namespace
@@ -290,69 +269,6 @@ QString NotebookFileText(const NotebookModel &model)
 QString NotebookBackupName(const QString &fileName)
 {
     return ReplaceExtension(fileName, QStringLiteral(".BAK"));
-}
-
-QString ReplaceExtension(const QString &fileName, const QString &ext)
-{
-    const qsizetype slash = fileName.lastIndexOf(u'/');
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot > slash)
-        return fileName.left(dot) + ext;
-    return fileName + ext;
-}
-
-bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(fileName);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else if (NotebookWriteCheck && !NotebookWriteCheck(fileName)) {
-        file.cancelWriting();
-        reason = QStringLiteral("No space left on device");
-    } else if (file.write(bytes) != bytes.size()) {
-        reason = file.errorString();
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        reason = file.errorString();
-    }
-    if (reason.isEmpty())
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(fileName, reason);
-    return false;
-}
-
-bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
-                            QString *error)
-{
-    // An existing backup is replaced, whatever the letter case of its name.
-    const QString backup = FindFileNoCase(backupName);
-    const QString kept = backup + QStringLiteral(".tmp");
-    const bool hadFile = QFileInfo::exists(fileName);
-    if (hadFile) {
-        QString reason;
-        if (!keepOldFile(fileName, kept, &reason)) {
-            if (error)
-                *error = QStringLiteral("Cannot write %1: %2").arg(backupName, reason);
-            return false;
-        }
-    }
-    if (!WriteFileSafely(fileName, bytes, error)) {
-        if (hadFile)
-            QFile::remove(kept);
-        return false;
-    }
-    if (hadFile && std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(backup).constData()) != 0) {
-        // The file is saved; only its backup copy could not be renewed.
-        const QString reason = errnoText();
-        QFile::remove(kept);
-        if (error)
-            *error = QStringLiteral("%1 was saved, but its backup %2 could not be written: %3")
-                         .arg(QFileInfo(fileName).fileName(), backup, reason);
-        return true;
-    }
-    return true;
 }
 
 bool SaveNotebookFile(const NotebookModel &model, const QString &fileName, QString *error)

@@ -14,6 +14,7 @@
 // The file is Windows-1252 when every character fits, otherwise UTF-8 with
 // a byte-order mark; the reader takes a leading mark as UTF-8, anything
 // else as Windows-1252 (every byte survives).
+#include "core/file_helpers.h"
 #include "notebook/notebook_model.h"
 
 #include <QByteArray>
@@ -47,22 +48,6 @@ bool SaveNotebookFile(const NotebookModel &model, const QString &fileName, QStri
 // The backup name of a notebook file: extension replaced by ".BAK".
 QString NotebookBackupName(const QString &fileName);
 
-// Writes bytes to a file through a temporary file in the same folder; the
-// target is replaced only by a complete file.
-bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error);
-
-// WriteFileSafely that keeps the file it replaces as backupName (one such
-// copy; an existing one is replaced, whatever the letter case of its name).
-// When anything fails, the old file and the old backup are left as they
-// were. True when the file was written (error may then still say that the
-// backup could not be renewed).
-bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
-                            QString *error);
-
-// Test seam: when set, it is asked before the bytes of a new file are
-// written; false makes the write fail as a full disk would.
-extern std::function<bool(const QString &fileName)> NotebookWriteCheck;
-
 // The plain-text export: every page's text lines in tree order, each page
 // followed by a line holding only a form feed. Tab names and titles are not
 // written. Rich-text pages give their plain text.
@@ -86,6 +71,5 @@ QString NotebookSaveFilter();
 QString ExportNotebook(const NotebookModel &model, const QString &fileName, NotebookSaveKind kind,
                        const QString &fontFamily, double pointSize, QString *error);
 
-// fileName with its extension (the part after the last "." of the name)
-// replaced by ext (with its dot), or ext appended when there is none.
-QString ReplaceExtension(const QString &fileName, const QString &ext);
+// The notebook's name for the write-check seam of WriteFileSafely.
+inline std::function<bool(const QString &fileName)> &NotebookWriteCheck = FileWriteCheck;

@@ -44,7 +44,10 @@ void OpenCommand()
                 ShowErrorMessage(error);
         }
     } else if (extension == QLatin1String("CHX")) {
-        ScriptError(CommandNotAvailableText(QStringLiteral("OPEN ") + QFileInfo(file).fileName()));
+        if (ScriptRunHooks.openChart)
+            ScriptRunHooks.openChart(file);
+        else
+            ScriptError(CommandNotAvailableText(QStringLiteral("OPEN ") + QFileInfo(file).fileName()));
     } else {
         ScriptError(GetIntlString(673) + file);
     }
@@ -71,9 +74,43 @@ void SaveCommand()
                 ShowErrorMessage(error);
         }
     } else if (target == 2) {
-        ScriptError(CommandNotAvailableText(QStringLiteral("SAVE CHART")));
+        if (ScriptRunHooks.saveChart)
+            ScriptRunHooks.saveChart(file.isEmpty() ? file : ReplaceExtension(file, QStringLiteral(".CHX")));
+        else
+            ScriptError(CommandNotAvailableText(QStringLiteral("SAVE CHART")));
     } else if (ScriptRunHooks.saveScript) {
         ScriptRunHooks.saveScript(file.isEmpty() ? file : ReplaceExtension(file, QStringLiteral(".SCR")));
+    }
+}
+
+void PrintCommand()
+{
+    const int target = MatchKeywordList(QStringLiteral("NOTEBOOK,DATA,CHART,SCRIPT"), false);
+    PrintFromPage = -1;
+    PrintToPage = -1;
+    if (target == 1 || target == 3) {
+        PrintFromPage = GetScriptIntOption(QStringLiteral("FROM"), -1, false);
+        PrintToPage = GetScriptIntOption(QStringLiteral("TO"), -1, false);
+    }
+    if (!ScriptRunsWithoutDialog())
+        return;
+    switch (target) {
+    case 2:
+        break;  // PRINT DATA does nothing
+    case 3:
+        if (ScriptRunHooks.printChart)
+            ScriptRunHooks.printChart();
+        else
+            ScriptError(CommandNotAvailableText(QStringLiteral("PRINT CHART")));
+        break;
+    case 1:
+        ScriptError(CommandNotAvailableText(QStringLiteral("PRINT NOTEBOOK")));
+        break;
+    case 4:
+        ScriptError(CommandNotAvailableText(QStringLiteral("PRINT SCRIPT")));
+        break;
+    default:
+        break;
     }
 }
 
@@ -129,6 +166,7 @@ void RegisterScriptCommands()
             {"PAUSE", NoActionCommand},
             {"GRAPH", NoActionCommand},
             {"SAVE", SaveCommand},
+            {"PRINT", PrintCommand},
             {"IFCOMPUTE", NoActionCommand},
             // FORECAST and ACORR read their variable list and do nothing more.
             {"FORECAST", NoActionCommand},

@@ -20,10 +20,14 @@ void RegisterScriptCommands();
 // The message of a command this version cannot carry out.
 QString CommandNotAvailableText(const QString &word);
 
-// OPEN: a data table (.DB, .DBF) or a notebook (.QNB), by extension.
+// OPEN: a data table (.DB, .DBF), a notebook (.QNB) or a chart book
+// (.CHX), by extension.
 void OpenCommand();
-// SAVE NOTEBOOK, SAVE SCRIPT, with FILE="name".
+// SAVE NOTEBOOK, SAVE CHART, SAVE SCRIPT, with FILE="name".
 void SaveCommand();
+// PRINT CHART [FROM=n] [TO=n] (PrintFromPage, PrintToPage); PRINT DATA does
+// nothing.
+void PrintCommand();
 // QUIT: the run ends and the program with it.
 void QuitCommand();
 // STOP: the run ends without a message.

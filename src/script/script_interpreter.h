@@ -154,5 +154,12 @@ struct ScriptRunServices
     // SAVE SCRIPT [FILE=]: the script window saves under `file` (empty:
     // its own name). Unset: nothing is saved.
     std::function<void(const QString &file)> saveScript;
+    // OPEN of a chart book: the chart window asks to save the book it
+    // holds, then appends the file's pages. SAVE CHART [FILE=]: it saves
+    // under `file` (empty: its own name). PRINT CHART: it prints the pages
+    // PrintFromPage..PrintToPage. Unset: these commands cannot run.
+    std::function<void(const QString &file)> openChart;
+    std::function<void(const QString &file)> saveChart;
+    std::function<void()> printChart;
 };
 extern ScriptRunServices ScriptRunHooks;

@@ -87,6 +87,17 @@ TTestGr::TTestGr(QWidget *parent)
         menu.addAction(QStringLiteral("Rename..."), this, &TTestGr::Rename1Click);
         menu.exec(ListGraph->viewport()->mapToGlobal(pos));
     });
+    // The chart's pop-up menu: copies to the clipboard.
+    Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!m_book.AGpage())
+            return;
+        QMenu menu(this);
+        QMenu *copyAs = menu.addMenu(QStringLiteral("&Copy as"));
+        copyAs->addAction(QStringLiteral("&Bitmap"), this, &TTestGr::Bitmap1Click);
+        copyAs->addAction(QStringLiteral("&Metafile"), this, &TTestGr::Metafile1Click);
+        menu.exec(Chart1->mapToGlobal(pos));
+    });
     connect(Chart1, &ChartView::readoutChanged, this, &TTestGr::readoutChanged);
     connect(Chart1, &ChartView::chartModified, this, [this]() { m_book.Modified = true; });
 
@@ -99,12 +110,16 @@ TTestGr::TTestGr(QWidget *parent)
         scheduleDraw();
     });
 
+    // A modified book is saved through this window when a new book is asked for.
+    m_book.saveBook = [this](ChartBook &) { return SaveChartFile(); };
+
     refillList();
     ShowGpage();
 }
 
 TTestGr::~TTestGr()
 {
+    m_book.saveBook = nullptr;
     if (TestGr == this)
         TestGr = nullptr;
 }
@@ -218,6 +233,7 @@ void TTestGr::keyPressEvent(QKeyEvent *event)
 void TTestGr::showEvent(QShowEvent *event)
 {
     MdiChildForm::showEvent(event);
+    m_laidOut = true;
     if (m_drawPending)
         ShowGpage();
 }

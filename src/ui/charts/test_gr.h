@@ -9,13 +9,24 @@
 #include "widgets/mdi_child.h"
 #include "chartbook/chart_book.h"
 #include "chartbook/chart_preferences.h"
+#include "ui/charts/chart_export.h"
+#include "ui/charts/print_progress.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 class ChartView;
+class QCPPainter;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QPrinter;
 class QStackedWidget;
 class QToolButton;
+class TPrintProgress;
 
 class TTestGr : public MdiChildForm
 {
@@ -41,6 +52,63 @@ public:
     void MnuDeleteClick();
     void Rename1Click();
 
+    // ---- The chart-book file -----------------------------------------------------------
+    // Appends the pages of a book file to the book and shows page 1. With
+    // no name the open dialog asks (and the chosen file joins the history
+    // "CHART FILES"). A damaged file keeps the pages before the damage and
+    // shows "Invalid file format"; an unreadable one changes nothing. Both
+    // set StopRequested.
+    void OpenChartFile(const QString &fileName = QString());
+    // Saves the book under ChartFileName (Save As without one); the old
+    // file becomes "<name>._HX". False when cancelled or failed (the error
+    // was shown; Modified stays set).
+    bool SaveChartFile();
+    // Asks for a name, then saves; false when cancelled (SaveCancelled) or
+    // failed.
+    bool SaveAsgraphic();
+    // The new-book question, then an empty book (StopRequested when kept).
+    void NewChartWindow();
+    // Set when the save-as dialog was cancelled by the last save.
+    bool SaveCancelled = false;
+    // The open dialog's folder (kept between openings).
+    QString OpenChartFolder;
+
+    // ---- Printing, export, clipboard ---------------------------------------------------------------------
+    // Prints pages one, two, four or eight to a sheet (preference
+    // "ChartsPerPage"): after the print dialog, or in a script run the range
+    // PrintFromPage..PrintToPage on the default printer, as one job.
+    void Print1Click();
+    // The export dialog, then the shown chart or every page written in the
+    // chosen format.
+    void ExportChart();
+    // Writes what the chart shows (the current page) to a file; false with
+    // the error shown.
+    bool exportShownChart(int formatIndex, const QString &fileName);
+    // The clipboard: the chart's image, or its SVG drawing with the image.
+    void Bitmap1Click();
+    void Metafile1Click();
+    // The size charts are exported and copied at: the chart's size on the
+    // screen, 800 x 600 while it was never laid out.
+    QSize exportSize() const;
+
+    bool ExecuteChildCommand(ChildCommand command) override;
+
+    // ---- What the commands ask (tests replace these) ----------------------------------------------------------
+    // The open dialog (filter "chart file (*.chx)"): the file, empty when cancelled.
+    std::function<QString(const QString &folder)> askOpenChart;
+    // The save dialog ("charts file (*.chx)", overwrite question): the
+    // file, empty when cancelled.
+    std::function<QString(const QString &folder, const QString &proposedName)> askSaveChart;
+    // The print dialog: pages 1..pageCount offered, from and to filled with
+    // the shown page. False when cancelled; allPages when no range was chosen.
+    std::function<bool(QPrinter &printer, int pageCount, int &from, int &to, bool &allPages)> askPrint;
+    // The printer of a script run: the default printer; false when there is none.
+    std::function<bool(QPrinter &printer)> scriptPrinter;
+    // The export dialog: the choice, none when cancelled.
+    std::function<std::optional<ExportChoice>()> askExport;
+    // The progress window while printing.
+    TPrintProgress *PrintProgress() const { return m_printProgress; }
+
     // The chart preferences the pages are drawn with.
     void SetChartPreferences(const ChartPreferences &prefs);
     const ChartPreferences &Preferences() const { return m_prefs; }
@@ -57,6 +125,8 @@ public:
 signals:
     // The mouse read-out of the chart, for the main window's status bar.
     void readoutChanged(const QString &text);
+    // A printed sheet is done (1 for the first of a job).
+    void sheetPrinted(int sheet);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -66,11 +136,18 @@ private:
     void refillList();
     void updatePageInfo();
     void scheduleDraw();
+    bool writeBook(const QString &fileName);
+    void reportInvalidFileFormat(const QString &fileName, const QString &damage);
+    void printRange(QPrinter &printer, int from, int to);
+    bool printSheet(QPrinter &printer, QCPPainter &painter, const std::vector<int> &pages, int perSheet,
+                    QString *error);
 
     ChartBook &m_book;
     ChartPreferences m_prefs;
     QStackedWidget *m_work = nullptr;
     bool m_drawPending = false;
+    bool m_laidOut = false;
+    QPointer<TPrintProgress> m_printProgress;
 };
 
 extern TTestGr *TestGr;
