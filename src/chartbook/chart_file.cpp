@@ -3,6 +3,7 @@
 #include "core/file_helpers.h"
 #include "platform/codepage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 #include <QtEndian>
@@ -62,46 +63,56 @@ float getFloat(const char *header, int offset)
 
 // ---- Matrices ------------------------------------------------------------------------------
 
-// Appends rows x cols doubles of m by rows; cells m lacks are written as 0.
-void appendMatrix(QByteArray &out, const vmatrix *m, std::int64_t rows, int cols)
+// Writes rows x cols doubles of m by rows; cells m lacks are written as 0.
+bool writeMatrix(QIODevice &out, const vmatrix *m, std::int64_t rows, int cols)
 {
     if (rows <= 0 || cols <= 0)
-        return;
-    const qsizetype start = out.size();
-    out.resize(start + qsizetype(rows) * cols * 8);
-    char *at = out.data() + start;
+        return true;
     const bool whole = m && m->Cols() == cols && m->RowCount() >= rows;
-    for (std::int64_t r = 1; r <= rows; ++r) {
-        if (whole) {
-            const double *cells = m->rowData(r);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-            std::memcpy(at, cells, std::size_t(cols) * 8);
-            at += std::size_t(cols) * 8;
-#else
-            for (int c = 0; c < cols; ++c, at += 8)
-                putDouble(at, 0, cells[c]);
+    if (whole) {
+        // The rows lie one after the other: one write for all of them.
+        const qint64 bytes = qint64(rows) * cols * 8;
+        return out.write(reinterpret_cast<const char *>(m->rowData(1)), bytes) == bytes;
+    }
 #endif
-        } else {
-            for (int c = 1; c <= cols; ++c, at += 8)
-                putDouble(at, 0, m ? m->GetValue(r, c) : 0.0);
+    // Row by row through a small buffer, padding what the matrix lacks.
+    constexpr qsizetype kChunk = 1 << 16;
+    QByteArray buffer;
+    buffer.reserve(kChunk + 8);
+    char cell[8];
+    for (std::int64_t r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            putDouble(cell, 0, whole ? m->rowData(r)[c - 1] : (m ? m->GetValue(r, c) : 0.0));
+            buffer.append(cell, 8);
+        }
+        if (buffer.size() >= kChunk || r == rows) {
+            if (out.write(buffer) != buffer.size())
+                return false;
+            buffer.clear();
         }
     }
+    return true;
 }
 
 // Reads rows x cols doubles by rows into a new matrix; the caller has
-// checked that the bytes are there.
-void readMatrix(const char *at, std::int64_t rows, int cols, vmatrixptr &m)
+// checked that the file holds them.
+bool readMatrix(QIODevice &in, std::int64_t rows, int cols, vmatrixptr &m)
 {
     m = std::make_unique<vmatrix>(rows, cols);
     if (rows <= 0 || cols <= 0)
-        return;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    std::memcpy(m->rowData(1), at, std::size_t(rows) * std::size_t(cols) * 8);
-#else
-    for (std::int64_t r = 1; r <= rows; ++r)
-        for (int c = 1; c <= cols; ++c, at += 8)
-            m->SetValue(r, c, getDouble(at, 0));
+        return true;
+    const qint64 bytes = qint64(rows) * cols * 8;
+    char *cells = reinterpret_cast<char *>(m->rowData(1));
+    if (in.read(cells, bytes) != bytes)
+        return false;
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+    for (qint64 i = 0; i < bytes; i += 8) {
+        const double v = getDouble(cells + i, 0);
+        std::memcpy(cells + i, &v, 8);
+    }
 #endif
+    return true;
 }
 
 // Bytes of a rows x cols block of doubles, -1 when it cannot be addressed.
@@ -270,38 +281,47 @@ void ConvertOldChartPage(GraphPage &page)
 
 // ---- Pages -----------------------------------------------------------------------------------
 
-bool AppendChartPage(QByteArray &out, const GraphPage &page, QString *error)
+bool WriteChartPage(QIODevice &out, const GraphPage &page, QString *error)
 {
     const std::int64_t dataRows = std::max(0, page.DataNbY);
     const int dataCols = std::max(0, page.DataNbX);
     const std::int64_t statRows = page.GStat ? std::max<int>(0, page.StatNbX) : 0;
     const int statCols = page.GStat ? std::max<int>(0, page.StatNbY) : 0;
-    const std::int64_t dataBytes = blockBytes(dataRows, dataCols);
-    const std::int64_t statBytes = blockBytes(statRows, statCols);
-    if (dataBytes < 0 || statBytes < 0 || dataBytes > std::numeric_limits<qsizetype>::max() / 2) {
+    if (blockBytes(dataRows, dataCols) < 0 || blockBytes(statRows, statCols) < 0) {
         if (error)
             *error = QStringLiteral("The chart \"%1\" holds more numbers than a chart file can take")
                          .arg(ListTitleOf(page));
         return false;
     }
+    QByteArray lead("S2", 2);
+    lead += ChartPageHeader(page);
+    for (const QString &text : page.GLabels) {
+        const QByteArray bytes = EncodeChartText(text);
+        lead += char(bytes.size());
+        lead += bytes;
+    }
+    const bool written = out.write(lead) == lead.size() && writeMatrix(out, page.Gdata.get(), dataRows, dataCols)
+                         && writeMatrix(out, page.GStat.get(), statRows, statCols);
+    if (!written && error)
+        *error = out.errorString();
+    return written;
+}
+
+bool AppendChartPage(QByteArray &out, const GraphPage &page, QString *error)
+{
     const qsizetype start = out.size();
+    bool written = false;
     try {
-        out.append("S2", 2);
-        out.append(ChartPageHeader(page));
-        for (const QString &text : page.GLabels) {
-            const QByteArray bytes = EncodeChartText(text);
-            out.append(char(bytes.size()));
-            out.append(bytes);
-        }
-        appendMatrix(out, page.Gdata.get(), dataRows, dataCols);
-        appendMatrix(out, page.GStat.get(), statRows, statCols);
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+        written = WriteChartPage(buffer, page, error);
     } catch (const std::bad_alloc &) {
-        out.truncate(start);
         if (error)
             *error = QStringLiteral("Not enough memory to write the chart \"%1\"").arg(ListTitleOf(page));
-        return false;
     }
-    return true;
+    if (!written)
+        out.truncate(start);
+    return written;
 }
 
 bool EncodeChartPages(const std::vector<const GraphPage *> &pages, QByteArray &out, QString *error)
@@ -313,33 +333,38 @@ bool EncodeChartPages(const std::vector<const GraphPage *> &pages, QByteArray &o
     return true;
 }
 
-ChartFileReadResult ReadChartPages(QByteArrayView bytes)
+ChartFileReadResult ReadChartPages(QIODevice &device)
 {
+    // The counts are checked against what the device still holds, so a
+    // device of unknown length is read whole first.
+    if (device.isSequential()) {
+        const QByteArray all = device.readAll();
+        return ReadChartPages(QByteArrayView(all));
+    }
     ChartFileReadResult result;
-    const char *const base = bytes.data();
-    const qsizetype size = bytes.size();
-    qsizetype pos = 0;
+    const qint64 size = device.size();
     const auto damaged = [&result](int pageNumber, const QString &what) {
         result.valid = false;
         result.damage = QStringLiteral("page %1: %2").arg(pageNumber).arg(what);
         return std::move(result);
     };
-    while (pos < size) {
+    char lead[kChartPageLead];
+    while (device.pos() < size) {
         const int number = int(result.pages.size()) + 1;
-        const QByteArrayView tag = bytes.sliced(pos, std::min<qsizetype>(2, size - pos));
+        const qint64 got = device.read(lead, std::min<qint64>(kChartPageLead, size - device.pos()));
+        const QByteArrayView tag(lead, std::min<qint64>(2, std::max<qint64>(0, got)));
         const bool current = tag == QByteArrayView("S2");
         if (!current && tag != QByteArrayView("SX"))
             return damaged(number, QStringLiteral("it does not begin with a chart tag"));
-        if (size - pos < kChartPageLead)
+        if (got < kChartPageLead)
             return damaged(number, QStringLiteral("its header is cut short"));
         GraphPage page;
-        const std::int32_t textCount = ReadChartPageHeader(base + pos + 2, page);
-        pos += kChartPageLead;
+        const std::int32_t textCount = ReadChartPageHeader(lead + 2, page);
         if (!current)
             ConvertOldChartPage(page);
 
         // Every count against the bytes left, before anything is allocated.
-        const qsizetype left = size - pos;
+        const qint64 left = size - device.pos();
         if (page.DataNbX < 0 || page.DataNbY < 0 || page.StatNbX < 0 || page.StatNbY < 0 || textCount < 0)
             return damaged(number, QStringLiteral("it holds a negative count"));
         if (textCount > left)
@@ -350,30 +375,30 @@ ChartFileReadResult ReadChartPages(QByteArrayView bytes)
             return damaged(number, QStringLiteral("its numbers go beyond the end of the file"));
 
         page.GLabels.reserve(textCount);
+        char text[256];
         for (std::int32_t i = 0; i < textCount; ++i) {
-            if (pos >= size)
+            unsigned char length = 0;
+            if (!device.getChar(reinterpret_cast<char *>(&length))
+                || device.read(text, length) != qint64(length))
                 return damaged(number, QStringLiteral("its texts are cut short"));
-            const int length = static_cast<unsigned char>(base[pos]);
-            if (size - pos - 1 < length)
-                return damaged(number, QStringLiteral("its texts are cut short"));
-            page.GLabels.push_back(DecodeChartText(bytes.sliced(pos + 1, length)));
-            pos += 1 + length;
+            page.GLabels.push_back(DecodeChartText(QByteArrayView(text, length)));
         }
-        if (dataBytes + statBytes > size - pos)
+        if (dataBytes + statBytes > size - device.pos())
             return damaged(number, QStringLiteral("its numbers are cut short"));
-        readMatrix(base + pos, page.DataNbY, page.DataNbX, page.Gdata);
-        pos += qsizetype(dataBytes);
-        readMatrix(base + pos, page.StatNbX, page.StatNbY, page.GStat);
-        pos += qsizetype(statBytes);
+        if (!readMatrix(device, page.DataNbY, page.DataNbX, page.Gdata)
+            || !readMatrix(device, page.StatNbX, page.StatNbY, page.GStat))
+            return damaged(number, QStringLiteral("its numbers could not be read"));
         result.pages.push_back(std::move(page));
     }
     return result;
 }
 
-ChartFileReadResult ReadChartPages(QIODevice &device)
+ChartFileReadResult ReadChartPages(QByteArrayView bytes)
 {
-    const QByteArray bytes = device.readAll();
-    return ReadChartPages(QByteArrayView(bytes));
+    QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadChartPages(buffer);
 }
 
 QString ChartBackupName(const QString &fileName)
@@ -389,17 +414,33 @@ bool ReadChartFile(const QString &fileName, ChartFileReadResult &result, QString
             *error = QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    ChartFileReadResult read = ReadChartPages(file);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString());
         return false;
     }
-    result = ReadChartPages(QByteArrayView(bytes));
+    result = std::move(read);
     return true;
 }
 
 bool WriteChartFile(const QString &fileName, const QByteArray &bytes, QString *error)
 {
-    return WriteFileKeepingBackup(fileName, bytes, ChartBackupName(fileName), error);
+    return WriteFileKeepingBackup(fileName, BytesWriter(bytes), ChartBackupName(fileName), error);
+}
+
+bool WriteChartFile(const QString &fileName, const std::vector<const GraphPage *> &pages, QString *error,
+                    const std::function<void(int, int)> &progress)
+{
+    const auto write = [&](QIODevice &device, QString *reason) {
+        const int count = int(pages.size());
+        for (int i = 0; i < count; ++i) {
+            if (progress)
+                progress(i + 1, count);
+            if (pages[std::size_t(i)] && !WriteChartPage(device, *pages[std::size_t(i)], reason))
+                return false;
+        }
+        return true;
+    };
+    return WriteFileKeepingBackup(fileName, write, ChartBackupName(fileName), error);
 }

@@ -41,6 +41,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -66,8 +67,10 @@ ChartFileReadResult ReadChartPages(QByteArrayView bytes);
 // The same from a device (read to its end).
 ChartFileReadResult ReadChartPages(QIODevice &device);
 
-// Appends one page to out. False (out unchanged, error set) when the page
-// cannot be written: a matrix too large to address.
+// Writes one page. False (error set) when the page cannot be written: a
+// matrix too large to address, or the device's error.
+bool WriteChartPage(QIODevice &out, const GraphPage &page, QString *error);
+// The same appended to bytes (left unchanged on failure).
 bool AppendChartPage(QByteArray &out, const GraphPage &page, QString *error);
 // The bytes of a whole book.
 bool EncodeChartPages(const std::vector<const GraphPage *> &pages, QByteArray &out, QString *error);
@@ -95,3 +98,7 @@ bool ReadChartFile(const QString &fileName, ChartFileReadResult &result, QString
 // (an older backup is replaced). When anything fails both stay as they
 // were and the error names the file and the reason.
 bool WriteChartFile(const QString &fileName, const QByteArray &bytes, QString *error);
+// The same, the pages written straight into the new file; progress(i, n)
+// is called before page i of n.
+bool WriteChartFile(const QString &fileName, const std::vector<const GraphPage *> &pages, QString *error,
+                    const std::function<void(int, int)> &progress = {});

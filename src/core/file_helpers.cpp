@@ -313,7 +313,7 @@ QString ReplaceExtension(const QString &fileName, const QString &ext)
     return fileName + ext;
 }
 
-bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error)
+bool WriteFileSafely(const QString &fileName, const FileContentWriter &write, QString *error)
 {
     QSaveFile file(fileName);
     QString reason;
@@ -322,8 +322,9 @@ bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     } else if (FileWriteCheck && !FileWriteCheck(fileName)) {
         file.cancelWriting();
         reason = QStringLiteral("No space left on device");
-    } else if (file.write(bytes) != bytes.size()) {
-        reason = file.errorString();
+    } else if (!write(file, &reason)) {
+        if (reason.isEmpty())
+            reason = file.errorString();
         file.cancelWriting();
     } else if (!file.commit()) {
         reason = file.errorString();
@@ -335,7 +336,12 @@ bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *
     return false;
 }
 
-bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
+bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    return WriteFileSafely(fileName, BytesWriter(bytes), error);
+}
+
+bool WriteFileKeepingBackup(const QString &fileName, const FileContentWriter &write, const QString &backupName,
                             QString *error)
 {
     // An existing backup is replaced, whatever the letter case of its name.
@@ -350,7 +356,7 @@ bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, co
             return false;
         }
     }
-    if (!WriteFileSafely(fileName, bytes, error)) {
+    if (!WriteFileSafely(fileName, write, error)) {
         if (hadFile)
             QFile::remove(kept);
         return false;
@@ -365,4 +371,15 @@ bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, co
         return true;
     }
     return true;
+}
+
+bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
+                            QString *error)
+{
+    return WriteFileKeepingBackup(fileName, BytesWriter(bytes), backupName, error);
+}
+
+FileContentWriter BytesWriter(const QByteArray &bytes)
+{
+    return [&bytes](QIODevice &device, QString *) { return device.write(bytes) == bytes.size(); };
 }

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace xbase {
 class Table;
 }
@@ -95,9 +97,16 @@ QString AdsTypeLetter(int typeCode, const QString &def);
 
 // ---- Saving a file without losing the old one ----
 
+// Puts the content of a new file into the device; false (with a reason,
+// or the device's error) abandons the file.
+using FileContentWriter = std::function<bool(QIODevice &device, QString *reason)>;
+// The writer of a block of bytes (which must outlive it).
+FileContentWriter BytesWriter(const QByteArray &bytes);
+
 // Writes bytes to a file through a temporary file in the same folder; the
 // target is replaced only by a complete file.
 bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error);
+bool WriteFileSafely(const QString &fileName, const FileContentWriter &write, QString *error);
 
 // WriteFileSafely that keeps the file it replaces as backupName (one such
 // copy; an existing one is replaced, whatever the letter case of its name).
@@ -105,6 +114,8 @@ bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *
 // were. True when the file was written (error may then still say that the
 // backup could not be renewed).
 bool WriteFileKeepingBackup(const QString &fileName, const QByteArray &bytes, const QString &backupName,
+                            QString *error);
+bool WriteFileKeepingBackup(const QString &fileName, const FileContentWriter &write, const QString &backupName,
                             QString *error);
 
 // Test seam: when set, it is asked before the bytes of a new file are

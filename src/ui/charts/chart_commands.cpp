@@ -45,6 +45,12 @@ QString askChartFile(QWidget *parent, const QString &folder, const QString &prop
         dialog.selectFile(proposed);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
+        // The folders of the books opened last.
+        QStringList folders;
+        for (const QString &entry : FileHistoryEntries(kChartFilesHistory))
+            folders << QFileInfo(entry).absolutePath();
+        folders.removeDuplicates();
+        dialog.setHistory(folders);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -138,15 +144,12 @@ bool TTestGr::SaveChartFile()
 bool TTestGr::writeBook(const QString &fileName)
 {
     ScopedBusyIndicator busy;
-    QByteArray bytes;
+    std::vector<const GraphPage *> pages;
+    for (int i = 1; i <= m_book.NbGPages(); ++i)
+        pages.push_back(m_book.page(i));
     QString error;
-    const int count = m_book.NbGPages();
-    bool encoded = true;
-    for (int i = 1; i <= count && encoded; ++i) {
-        SetMainGauge(percentOf(i, count));
-        encoded = AppendChartPage(bytes, *m_book.page(i), &error);
-    }
-    const bool written = encoded && WriteChartFile(fileName, bytes, &error);
+    const bool written =
+        WriteChartFile(fileName, pages, &error, [](int i, int n) { SetMainGauge(percentOf(i, n)); });
     SetMainGauge(0);
     busy.restore();
     if (!written) {
