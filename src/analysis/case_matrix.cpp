@@ -113,6 +113,7 @@ void runningSmoother(vmatrix &m, std::int64_t first, std::int64_t last, int c, i
 void RunningStats::load(const vmatrix &m, int row)
 {
     n = m.GetValue(row, colN);
+    sumError = m.GetValue(row, colSumError);
     mean = m.GetValue(row, colMean);
     deviations = m.GetValue(row, colDeviations);
     sum = m.GetValue(row, colSum);
@@ -124,6 +125,7 @@ void RunningStats::load(const vmatrix &m, int row)
 void RunningStats::store(vmatrix &m, int row) const
 {
     m.SetValue(row, colN, n);
+    m.SetValue(row, colSumError, sumError);
     m.SetValue(row, colMean, mean);
     m.SetValue(row, colDeviations, deviations);
     m.SetValue(row, colSum, sum);

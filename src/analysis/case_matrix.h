@@ -6,7 +6,7 @@
 //
 // CaseData holds one row per accepted case (CaseCount rows in use, the
 // matrix may be larger); VarSummary one row of 8 columns per variable:
-//   1 n   2 (unused)   3 mean   4 sum of squared deviations (the variance
+//   1 n   2 the sum's pending rounding error   3 mean   4 sum of squared deviations (the variance
 //   after ComputeColumnStats)   5 sum   6 sum of squares   7 min   8 max
 // An engine switches the sum or the sum of squares off by setting it to
 // SystemMissingValue. Both matrices exist only while an analysis runs; the
@@ -15,6 +15,8 @@
 #include "core/shared_state.h"
 
 #include <QString>
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -25,6 +27,7 @@ extern vmatrixptr VarSummary;
 // once its deviations have been turned into the variance.
 enum SummaryColumn {
     colN = 1,
+    colSumError = 2,
     colMean = 3,
     colDeviations = 4,
     colVariance = 4,
@@ -41,46 +44,51 @@ void DeviationsToVariance(vmatrix &summary, int row);
 // The sum of t^3 - t over the groups of tied values of the last RankColumn.
 extern double TieCorrection;
 
-// One summary row while values are added: n, mean, sum of squared
-// deviations, sum, sum of squares, minimum, maximum (columns 1, 3..8).
-// The mean moves by the difference, m + (x - m)/(n + 1), so a constant
-// column stays exactly constant and its deviations exactly 0. A sum or sum
-// of squares holding SystemMissingValue is switched off and stays so.
+// One summary row while values are added: n, the rounding error the sum
+// has not taken in yet, mean, sum of squared deviations, sum, sum of
+// squares, minimum, maximum (columns 1..8). The sum is compensated (each
+// addition's rounding error is kept apart, two-sum), and the mean is that
+// sum over n: a column whose values add up exactly has the exact mean,
+// which the running update m + (x - m)/(n + 1) misses by units in the last
+// place (1.625 as 1.6249999999999996, printed 1.62). The deviations keep
+// Welford's update, against the new mean. While every value is the same
+// the mean is that value, so a constant column stays exactly constant and
+// its deviations exactly 0. A sum or sum of squares holding
+// SystemMissingValue is switched off and stays so (the mean then moves by
+// the running update).
 struct RunningStats
 {
-    double n = 0, mean = 0, deviations = 0, sum = 0, squares = 0, min = 0, max = 0;
+    double n = 0, sumError = 0, mean = 0, deviations = 0, sum = 0, squares = 0, min = 0, max = 0;
 
-    // Adds x once: n(x - m)^2/(n + 1) to the deviations, (x - m)/(n + 1) to the mean.
-    void add(double x)
-    {
-        if (sum != SystemMissingValue)
-            sum += x;
-        if (squares != SystemMissingValue)
-            squares += x * x;
-        const double delta = x - mean;
-        const double total = n + 1;
-        if (deviations != SystemMissingValue)
-            deviations += n * delta * delta / total;
-        mean += delta / total;
-        extremes(x);
-        n = total;
-    }
-    // Adds x as `weight` equal values (weight > 0) in one step: the mean
-    // moves by weight (x - m)/(n + weight) and the deviations grow by
-    // weight (x - m)(x - new m), which equals n weight (x - m)^2/(n + weight)
-    // and needs no second division (long passes add millions of values).
+    void add(double x) { add(x, 1.0); }
+    // Adds x as `weight` equal values (weight > 0) in one step: the
+    // deviations grow by weight (x - m)(x - new m), which equals
+    // n weight (x - m)^2/(n + weight).
     void add(double x, double weight)
     {
-        if (sum != SystemMissingValue)
-            sum += weight * x;
-        if (squares != SystemMissingValue)
-            squares += weight * x * x;
+        const double wx = weight * x;
         const double delta = x - mean;
         const double total = n + weight;
-        mean += weight * delta / total;
-        if (deviations != SystemMissingValue)
-            deviations += weight * delta * (x - mean);
+        double newMean;
+        if (sum != SystemMissingValue) {
+            const double s = sum + wx;
+            const double bp = s - sum;
+            sumError += (sum - (s - bp)) + (wx - bp);
+            sum = s;
+            newMean = (sum + sumError) / total;
+        } else {
+            newMean = mean + weight * delta / total;
+        }
+        if (squares != SystemMissingValue)
+            squares += wx * x;
         extremes(x);
+        if (min == max)
+            newMean = x;
+        if (!std::isfinite(newMean))
+            newMean = mean + weight * delta / total;
+        if (deviations != SystemMissingValue)
+            deviations += weight * delta * (x - newMean);
+        mean = newMean;
         n = total;
     }
     void extremes(double x)

@@ -1,7 +1,8 @@
 // Report columns. Numbers are rounded once, half away from zero, judged on
 // the exact binary value of the double (so 0.125 gives .13 but 2.675, which
-// is stored just below the tie, gives 2.67). printf and std::format round
-// exact ties to even and are not used for the digits.
+// is stored just below the tie, gives 2.67), at the number of decimals that
+// fits the column. printf and std::format round exact ties to even and are
+// not used for the digits.
 #include "core/report_columns.h"
 
 #include "core/shared_state.h"
@@ -117,41 +118,43 @@ QString fixedText(const DecimalDigits &rounded, int decimals, const QString &poi
 QString FormatNumberColumn(int width, int decimals, double x)
 {
     const int d = std::max(0, std::min(decimals, width - 2));
+    if (!std::isfinite(x) || x == SystemMissingValue)
+        return QString(std::max(width, 0), QChar(' '));
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const int significant = std::max(width, 1);
+    const DecimalDigits exact = exactDecimal(std::fabs(x));
+    const int lead = exact.leadingPower();
     QString text;
-    if (std::isfinite(x) && x != SystemMissingValue) {
-        const QLocale locale;
-        const QString point = locale.decimalPoint();
-        const int significant = std::max(width, 1);
-        const DecimalDigits exact = exactDecimal(std::fabs(x));
-        const int lead = exact.leadingPower();
-        // One rounding, at the coarser of Width significant digits and d decimals.
-        int power = -d;
-        if (lead != INT_MIN)
-            power = std::max(power, lead - significant + 1);
-        const DecimalDigits rounded = roundAt(exact, power);
-        const int roundedLead = rounded.leadingPower();
-        const bool negative = x < 0 && roundedLead != INT_MIN; // no "-" on a value that rounds to 0
-        const QString sign = negative ? QStringLiteral("-") : QString();
-        if (roundedLead != INT_MIN && roundedLead + 1 > significant) {
-            // Exponent form is printed whole: cutting characters from its end
-            // would drop the exponent.
-            text = sign + exponentText(exact, significant, point);
-        } else {
-            text = sign + fixedText(rounded, d, point, locale.groupSeparator());
+    // More integer digits than the column is wide: exponent form, printed
+    // whole (cutting characters from its end would drop the exponent).
+    const int wholePower = lead == INT_MIN ? -d : std::max(-d, lead - significant + 1);
+    const int wholeLead = roundAt(exact, wholePower).leadingPower();
+    if (wholeLead != INT_MIN && wholeLead + 1 > significant) {
+        text = (x < 0 ? QStringLiteral("-") : QString()) + exponentText(exact, significant, point);
+    } else {
+        // The most decimals (up to d) whose text leaves one leading blank,
+        // each try rounded anew from the exact value: cutting the digits of
+        // a text rounded at more decimals would print a wrong last digit.
+        for (int k = d; k >= 0; --k) {
+            const DecimalDigits rounded = roundAt(exact, -k);
+            const bool negative = x < 0 && rounded.leadingPower() != INT_MIN; // no "-" on a value that rounds to 0
+            text = (negative ? QStringLiteral("-") : QString()) + fixedText(rounded, k, point, locale.groupSeparator());
             if (StripLeadingZero && std::fabs(x) < 1) {
                 const auto at = text.indexOf(QStringLiteral("0") + point);
                 if (at >= 0)
                     text.remove(at, 1);
             }
-            // Decimals give way, from the right, to keep one leading blank.
-            while (text.size() > width - 1 && text.contains(point))
-                text.chop(1);
-            if (text.endsWith(point))
-                text.chop(point.size());
+            if (text.size() <= width - 1)
+                break;
         }
     }
+    // A number that does not fit even without decimals is printed whole,
+    // still after one blank, so that it never runs into its neighbour.
     if (text.size() < width)
         text.prepend(QString(width - text.size(), QChar(' ')));
+    else
+        text.prepend(QChar(' '));
     return text;
 }
 

@@ -2,10 +2,12 @@
 // Numbers and labels in the fixed-width columns of analysis reports.
 #include <QString>
 
-// X right-aligned in a column of Width characters with Decimals decimals.
-// The text keeps at least one leading blank as column separator; it is longer
-// than Width only when the integer part alone does not fit, or when the value
-// needs exponent form. SystemMissingValue (and NaN or infinity) prints as
+// X right-aligned in a column of Width characters with Decimals decimals
+// (at most Width - 2), rounded once at the most decimals that leave one
+// leading blank. The text always starts with a blank, the column separator:
+// a number that does not fit even without decimals, or that has more
+// integer digits than Width (exponent form), is printed whole after one
+// blank and makes the line longer. SystemMissingValue (and NaN or infinity) prints as
 // blanks. While StripLeadingZero is set, |X| < 1 prints without the 0 before
 // the decimal separator. Separators are those of the default QLocale.
 QString FormatNumberColumn(int width, int decimals, double x);

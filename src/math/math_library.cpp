@@ -2,13 +2,18 @@
 // behind them, and the small helpers of the math library. The published
 // methods keep their constants and stopping rules, because they decide the
 // printed digits; where a fixed iteration limit stops short of convergence the
-// same series or fraction is allowed to run on.
+// same series or fraction is allowed to run on. Where a published method
+// prints wrong digits (the F tail below 1e-12, the normal tail beyond 3,
+// binomial points below 1e-16, t quantiles on a grid of 1e-4) the value
+// comes from the full-precision tails of precise_tails.h.
 #include "math/math_library.h"
 
 #include "core/shared_state.h"
+#include "math/precise_tails.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -17,6 +22,8 @@ double finiteOrMissing(double v)
 {
     return std::isfinite(v) ? v : SystemMissingValue;
 }
+
+constexpr double kInvSqrt2 = 0.70710678118654752440; // 1/sqrt(2)
 
 bool usable(double v)
 {
@@ -32,30 +39,6 @@ constexpr double kIncGammaConverged = 1e-15;
 // The incomplete beta fraction stops at 3e-7 relative change; 100 iterations
 // do not reach that with both degrees of freedom near a million.
 constexpr int kBetaFractionMaxIterations = 10000;
-
-// Largest k >= 0 for which holds(k), where holds(0) is taken as true and the
-// predicate, once false, stays false for every larger k. Doubling then
-// halving finds it in about 2 log2(k) evaluations.
-template <class Predicate>
-double lastHolding(Predicate holds, double hint)
-{
-    double lo = 0;
-    double hi = std::max(hint, 1.0);
-    for (int i = 0; i < 2100 && holds(hi); ++i) {
-        lo = hi;
-        hi *= 2;
-    }
-    while (hi - lo > 1) {
-        const double mid = std::floor(lo + (hi - lo) / 2);
-        if (mid <= lo || mid >= hi)
-            break;
-        if (holds(mid))
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
-}
 
 } // namespace
 
@@ -148,9 +131,10 @@ double NormalUpperTail(double z)
     const double a = std::fabs(z);
     if (a > 100)
         return 0;
-    const double t = 1 / (1 + 0.2316419 * a);
-    return 0.398942280444 * std::exp(-a * a / 2) * t
-        * (0.31938153 - t * (0.356563782 - t * (1.781477937 - t * (1.821255978 - 1.330274429 * t))));
+    // The polynomial of Abramowitz and Stegun 26.2.17 is good to 7.5e-8
+    // absolute only, which leaves 1 to 3 digits beyond |z| = 3, where the
+    // concordance tests print their probabilities; erfc keeps them all.
+    return 0.5 * std::erfc(a * kInvSqrt2);
 }
 
 double HypTangent(double x)
@@ -337,53 +321,16 @@ double StudentTQuantile(std::int64_t df, double p)
         return 0;
     if (df < 0 || !(p >= 0 && p <= 1))
         return SystemMissingValue;
-    df = std::min<std::int64_t>(df, 50000);
-    const double q = 0.5 - std::fabs(p - 0.5);
+    // min(p, 1 - p) as it stands: 0.5 - |p - 0.5| loses the digits of a tiny p
+    const double q = p <= 0.5 ? p : 1 - p;
     if (!(q > 0))
         return SystemMissingValue;
-    const double dof = static_cast<double>(df);
-    const double u = std::sqrt(-2 * std::log(q));
-    const double z = u
-        - (0.322232431088 + u * (1 + u * (0.342242088547 + u * (0.0204231210245 + u * 0.0000453642210148))))
-            / (0.099348462606 + u * (0.588581570495 + u * (0.531103462366 + u * (0.10353775285 + u * 0.0038560700634))));
-    const double e = (1 + 2 / (8 * dof + 1)) * z;
-    double t = std::sqrt(dof * (std::exp(e * e / dof) - 1));
-    if (!std::isfinite(t))
-        return SystemMissingValue;
-
-    // The estimate mostly lies above the quantile and is lowered on a grid
-    // of ever finer steps. Each count of steps is found by a search over the
-    // count, since the upper-tail probability rises as t falls; with df = 1
-    // and a tiny q the estimate can be millions of unit steps too high.
-    const double firstStep = df < 7 ? 1.0 : 0.001;
-    if (StudentTProb(t, dof) > q) {
-        // From an upper-tail probability of about 0.05 up the estimate can lie
-        // below the quantile: raise it first in the coarsest step.
-        const double k = lastHolding([&](double k) { return StudentTProb(t + k * firstStep, dof) > q; }, 1);
-        t += (k + 1) * firstStep;
-    }
-    const auto lower = [&](double step, bool inclusive, double hint) {
-        const double k = lastHolding(
-            [&](double k) {
-                const double x = t - k * step;
-                if (!(x > 0))
-                    return false;
-                const double prob = StudentTProb(x, dof);
-                return inclusive ? prob <= q : prob < q;
-            },
-            hint);
-        t -= k * step;
-    };
-    if (df < 7) {
-        lower(1, false, 1);
-        lower(0.1, false, 10);
-        lower(0.01, false, 10);
-        lower(0.001, false, 10);
-    } else {
-        lower(0.001, false, 1);
-    }
-    lower(0.0001, true, 10);
-    return t;
+    // The published estimate lowered on a grid of 0.0001 lands up to one
+    // grid step above the quantile, which moves the fourth decimal of a
+    // confidence bound; Newton steps on the full-precision tail take the
+    // quantile to the last bit from a Cornish-Fisher start, and need no grid.
+    const double t = precise::studentUpperQuantile(q, static_cast<double>(df));
+    return std::isfinite(t) && t >= 0 ? t : SystemMissingValue;
 }
 
 double FProb(double f, double df1, double df2)
@@ -392,11 +339,26 @@ double FProb(double f, double df1, double df2)
         return SystemMissingValue;
     if (f <= 0)
         return 1;
-    const double upper1 = IncompleteBeta(df1 / 2, df2 / 2, df1 / (df1 + df2 / f));
-    const double upper2 = IncompleteBeta(df2 / 2, df1 / 2, df2 / (df2 + df1 * f));
-    if (!usable(upper1) || !usable(upper2))
+    if (!(std::isfinite(df1) && df1 > 0 && std::isfinite(df2) && df2 > 0))
         return SystemMissingValue;
-    return ((1 - upper1) + upper2) / 2;
+    if (std::isinf(f))
+        return 0;
+    // The upper tail is I_x(df2/2, df1/2) with x = df2/(df2 + df1 F), summed
+    // on its own: the mean of it and 1 - I(df1/2, df2/2) halves every value
+    // below 1e-16 and leaves a few digits above, where the complement has
+    // cancelled.
+    const double ratio = df1 * f / df2;
+    if (ratio == 0)
+        return 1;
+    if (std::isinf(ratio))
+        return 0;
+    precise::BetaArgument arg;
+    arg.x = 1 / (1 + ratio);
+    arg.y = ratio / (1 + ratio);
+    arg.lnX = -std::log1p(ratio);
+    arg.lnY = -std::log1p(1 / ratio);
+    const double upper = precise::incompleteBetaLower(df2 / 2, df1 / 2, arg);
+    return std::isfinite(upper) ? std::clamp(upper, 0.0, 1.0) : SystemMissingValue;
 }
 
 double ChiSquareProb(double df, double chiSquare)
@@ -424,27 +386,26 @@ double ChiSquareProb(double df, double chiSquare)
 
 double CorrelationProb(std::int64_t n, double r)
 {
-    if (std::isnan(r))
+    // Two cases always lie on a line: no test. Beyond |r| = .9999 the t
+    // value only grows; its probability underflows to 0 where that is the
+    // value, not earlier (n = 3, r = .99995 gives .0032).
+    if (std::isnan(r) || n < 3 || std::fabs(r) > 1)
         return SystemMissingValue;
-    if (std::fabs(r) >= 0.9999)
+    if (std::fabs(r) == 1)
         return 0;
-    if (n < 3)
-        return SystemMissingValue;
     const double df = static_cast<double>(n - 2);
-    const double t = std::fabs(r) * std::sqrt(df / (1 - r * r));
+    const double t = std::fabs(r) * std::sqrt(df / ((1 - r) * (1 + r)));
     return StudentTProb(t, df);
 }
 
 double CorrelationProbExact(std::int64_t n, double r)
 {
-    if (std::isnan(r))
+    if (std::isnan(r) || n < 3 || std::fabs(r) > 1)
         return SystemMissingValue;
     if (std::fabs(r) == 1)
         return 0;
-    if (std::fabs(r) > 1 || n < 3)
-        return SystemMissingValue;
     const double df = static_cast<double>(n - 2);
-    const double t = std::fabs(r) / std::sqrt((1 - r * r) / df);
+    const double t = std::fabs(r) / std::sqrt((1 - r) * (1 + r) / df);
     return StudentTProb(t, df);
 }
 
@@ -468,8 +429,12 @@ void CorrelationConfInterval(std::int64_t n, double level, double r, double &low
     lower = upper = SystemMissingValue;
     if (n <= 1 || !(r > -1 && r < 1))
         return;
-    // A df far above the cap of StudentTQuantile: practically the normal quantile.
-    const double zq = StudentTQuantile(980000, (1 - level / 100) / 2);
+    // The Fisher z bounds are normal bounds: the normal quantile itself
+    // (1.959963985 at 95 per cent), not a t quantile of many df.
+    const double tail = (1 - level / 100) / 2;
+    if (!(tail > 0 && tail < 0.5))
+        return;
+    const double zq = precise::normalUpperQuantile(tail);
     if (!usable(zq))
         return;
     const double nu = static_cast<double>(n - 1);
@@ -555,17 +520,10 @@ double BinomialPointProb(std::int64_t k, std::int64_t n, double p)
         return SystemMissingValue;
     if (n == 0)
         return 1;
-    if (k == 0) {
-        const double ib = IncompleteBeta(1, static_cast<double>(n), p);
-        return usable(ib) ? 1 - ib : SystemMissingValue;
-    }
-    if (k == n)
-        return BinomialPointProb(0, n, 1 - p);
-    const double ib1 = IncompleteBeta(static_cast<double>(k), static_cast<double>(n - k + 1), p);
-    const double ib2 = IncompleteBeta(static_cast<double>(k + 1), static_cast<double>(n - k), p);
-    if (!usable(ib1) || !usable(ib2))
-        return SystemMissingValue;
-    return ib1 - ib2;
+    // The difference of two incomplete betas loses everything below about
+    // 1e-16; the point probability is computed on its own.
+    const double point = precise::binomialPoint(static_cast<double>(k), static_cast<double>(n), p);
+    return std::isfinite(point) ? std::clamp(point, 0.0, 1.0) : SystemMissingValue;
 }
 
 double BinomialUpperTail(std::int64_t k, std::int64_t n, double p)

@@ -84,16 +84,13 @@ TEST(TDistribution, ProbabilityAgreesWithBoost)
     EXPECT_EQ(StudentTProb(NAN, 5), 0.0);
 }
 
-TEST(TDistribution, QuantileLiesOnItsGridAboveTheExactValue)
+TEST(TDistribution, QuantileAgreesWithBoost)
 {
-    for (std::int64_t df : {1, 2, 3, 5, 6, 7, 8, 10, 30, 100, 1000, 50000}) {
-        for (double q : {0.005, 0.01, 0.025, 0.05, 0.1, 0.2, 0.25, 0.4, 0.495}) {
+    for (std::int64_t df : {1, 2, 3, 5, 6, 7, 8, 10, 30, 100, 1000, 50000, 980000}) {
+        for (double q : {1e-10, 0.005, 0.01, 0.025, 0.05, 0.1, 0.2, 0.25, 0.4, 0.495}) {
             SCOPED_TRACE(testing::Message() << df << " " << q);
             const double exact = bm::quantile(bm::complement(bm::students_t(double(df)), q));
-            const double t = StudentTQuantile(df, q);
-            EXPECT_GE(t - exact, -1e-8);
-            EXPECT_LT(t - exact, 1e-4);
-            EXPECT_NEAR(StudentTQuantile(df, 1 - q), t, 1e-9); // 1 - q is not exact in binary
+            EXPECT_NEAR(StudentTQuantile(df, q), exact, 1e-9 * std::max(1.0, exact));
         }
     }
 }
@@ -101,15 +98,16 @@ TEST(TDistribution, QuantileLiesOnItsGridAboveTheExactValue)
 TEST(TDistribution, QuantileEdgeCases)
 {
     EXPECT_EQ(StudentTQuantile(0, 0.025), 0.0);
-    // df above 50000 is taken as 50000; Boost quantile(complement(students_t(50000), 0.025)) = 1.960011
-    EXPECT_EQ(StudentTQuantile(60000, 0.025), StudentTQuantile(50000, 0.025));
-    EXPECT_NEAR(StudentTQuantile(60000, 0.025), 1.9600, 1e-4);
+    EXPECT_EQ(StudentTQuantile(7, 0.5), 0.0);
     // Boost: quantile(complement(students_t(5), 0.025)) = 2.570582
-    EXPECT_EQ(StudentTQuantile(5, 0.975), StudentTQuantile(5, 0.025));
-    EXPECT_NEAR(StudentTQuantile(5, 0.025), 2.5707, 1e-4);
+    EXPECT_NEAR(StudentTQuantile(5, 0.975), StudentTQuantile(5, 0.025), 1e-13); // 1 - .975 is not .025 in binary
+    EXPECT_NEAR(StudentTQuantile(5, 0.025), 2.570582, 1e-6);
     EXPECT_EQ(StudentTQuantile(-1, 0.025), SystemMissingValue);
     EXPECT_EQ(StudentTQuantile(5, 0), SystemMissingValue);
+    EXPECT_EQ(StudentTQuantile(5, 1), SystemMissingValue);
     EXPECT_EQ(StudentTQuantile(5, 1.2), SystemMissingValue);
+    EXPECT_EQ(StudentTQuantile(5, -0.2), SystemMissingValue);
+    EXPECT_EQ(StudentTQuantile(5, NAN), SystemMissingValue);
 }
 
 // The first estimate can lie below the quantile: lowering alone left
@@ -210,11 +208,16 @@ TEST(CorrelationProbability, AgreesWithTheTDistribution)
             EXPECT_NEAR(CorrelationProbExact(n, r), expected, 1e-7);
         }
     }
-    EXPECT_EQ(CorrelationProb(20, 0.99995), 0.0);
-    const double t = 0.99995 * std::sqrt(18 / (1 - 0.99995 * 0.99995));
-    EXPECT_NEAR(CorrelationProbExact(20, 0.99995), tUpper(t, 18), 1e-7);
-    EXPECT_GT(CorrelationProbExact(20, 0.99995), 0.0);
+    // No shortcut to 0 beyond |r| = .9999: R: pt(.99995 * sqrt(1 / (1 - .99995^2)), 1,
+    // lower.tail = FALSE) = 0.00318311212489911, and with 18 df 9.2718599502824e-38.
+    EXPECT_NEAR(CorrelationProb(3, 0.99995), 0.00318311212489911, 1e-9);
+    EXPECT_NEAR(CorrelationProb(20, 0.99995) / 9.2718599502824e-38, 1.0, 1e-6);
     EXPECT_EQ(CorrelationProbExact(20, -1), 0.0);
+    EXPECT_EQ(CorrelationProb(20, 1), 0.0);
+    EXPECT_EQ(CorrelationProb(20, 1.5), SystemMissingValue);
+    // Two cases give no test whatever r is.
+    EXPECT_EQ(CorrelationProb(2, 1), SystemMissingValue);
+    EXPECT_EQ(CorrelationProb(2, 0.99995), SystemMissingValue);
     EXPECT_EQ(CorrelationProb(2, 0.5), SystemMissingValue);
 }
 
@@ -342,6 +345,62 @@ TEST(OddArguments, NeverNaNOrInfinity)
     }
     EXPECT_TRUE(finite(PoissonCumulative(std::numeric_limits<std::int64_t>::max(), 2e9)));
     EXPECT_EQ(PoissonCumulative(10, 1e15), SystemMissingValue);
+}
+
+} // namespace
+
+namespace {
+
+// The domain errors each function reports: its fault code, SystemMissingValue,
+// or the fixed answer it has for them.
+TEST(OddArguments, MissingOrAFault)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double missing = SystemMissingValue;
+    for (double df : {0.0, -1.0, -inf, nan, inf}) {
+        SCOPED_TRACE(df);
+        EXPECT_EQ(FProb(2, df, 5), missing);
+        EXPECT_EQ(FProb(2, 5, df), missing);
+        EXPECT_EQ(StudentTProb(2, df), 0.0); // its fixed answer to any failure
+        if (!(df > 0)) {
+            EXPECT_EQ(ChiSquareProb(df, 3), missing);
+        }
+    }
+    EXPECT_EQ(FProb(nan, 2, 3), missing);
+    EXPECT_EQ(FProb(inf, 2, 3), 0.0);
+    EXPECT_EQ(FProb(-inf, 2, 3), 1.0);
+    for (double p : {-0.1, 1.1, nan, inf, -inf}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(StudentTQuantile(5, p), missing);
+        EXPECT_EQ(BinomialPointProb(2, 5, p), missing);
+        EXPECT_EQ(BinomialUpperTail(2, 5, p), missing);
+        int fault = -1;
+        EXPECT_EQ(GaussQuantile(p, fault), 0.0);
+        EXPECT_EQ(fault, MathFaultDegreesOfFreedom);
+        EXPECT_EQ(StudRangeQuantile(p, 10, 3, fault), 0.0);
+        EXPECT_EQ(fault, MathFaultSearch);
+    }
+    // Negative counts.
+    EXPECT_EQ(BinomialPointProb(-1, 5, 0.5), missing);
+    EXPECT_EQ(BinomialPointProb(2, -5, 0.5), missing);
+    EXPECT_EQ(BinomialUpperTail(2, -5, 0.5), missing);
+    EXPECT_EQ(CorrelationProb(-3, 0.5), missing);
+    EXPECT_EQ(CorrelationProbExact(-3, 0.5), missing);
+    EXPECT_EQ(StudentTQuantile(-4, 0.05), missing);
+    EXPECT_EQ(FisherExactTwoTailed(-1, 2, 3, 4), missing);
+    EXPECT_EQ(FisherExactOneTailed(1, 2, -3, 4), missing);
+    EXPECT_EQ(PoissonCumulative(3, -1), missing);
+    EXPECT_EQ(PoissonCumulative(3, nan), missing);
+    EXPECT_EQ(NormalUpperTail(nan), missing);
+    EXPECT_EQ(NormalUpperTail(inf), 0.0);
+    double lower = 0, upper = 0;
+    CorrelationConfInterval(30, 95, nan, lower, upper);
+    EXPECT_EQ(lower, missing);
+    CorrelationConfInterval(30, nan, 0.5, lower, upper);
+    EXPECT_EQ(upper, missing);
+    CorrelationConfInterval(30, 100, 0.5, lower, upper);
+    EXPECT_EQ(upper, missing);
 }
 
 } // namespace

@@ -1,83 +1,260 @@
-// Studentized range against published table values (Boost has no such
-// distribution).
+// The studentized range against R 4.2.2's ptukey and qtukey.
 #include "math/math_library.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-struct TableValue
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct RangePoint
 {
-    double p, r, v, q;
+    double p, r, v;
+    double q;     // qtukey(p, r, v)
+    double prob;  // ptukey(q, r, v)
 };
 
-// Upper percentage points of the studentized range, from the published
-// tables (Harter's; v = 1000 stands in for infinite df).
-const TableValue kTable[] = {
-    {0.95, 3, 10, 3.877}, {0.95, 2, 10, 3.151}, {0.95, 4, 20, 3.958}, {0.95, 10, 60, 4.646},
-    {0.95, 5, 120, 3.917}, {0.95, 3, 1000, 3.314}, {0.99, 3, 10, 5.270}, {0.99, 5, 20, 5.293},
+// R: for (v in c(2, 5, 10, 30, 120, 121, 1000, 25001, Inf)) for (r in c(2, 3, 10, 20, 100))
+//      for (p in c(.90, .95, .99)) { q <- qtukey(p, r, v); print(c(q, ptukey(q, r, v))) }
+const RangePoint kGrid[] = {
+    {0.9, 2, 2, 4.1281827, 0.899999998},
+    {0.95, 2, 2, 6.0796374, 0.950000000},
+    {0.99, 2, 2, 13.9021047, 0.990000000},
+    {0.9, 3, 2, 5.7326490, 0.900000000},
+    {0.95, 3, 2, 8.3307826, 0.949999999},
+    {0.99, 3, 2, 19.0154963, 0.990000000},
+    {0.9, 10, 2, 9.7248968, 0.900000000},
+    {0.95, 10, 2, 13.9938540, 0.950000000},
+    {0.99, 10, 2, 34.9256019, 0.990000000},
+    {0.9, 20, 2, 11.6769363, 0.899999999},
+    {0.95, 20, 2, 16.7831242, 0.950000000},
+    {0.99, 20, 2, 44.5262663, 0.990000000},
+    {0.9, 100, 2, 15.5194583, 0.900000000},
+    {0.95, 100, 2, 21.8493362, 0.950000000},
+    {0.99, 100, 2, 63.2491025, 0.990000000},
+    {0.9, 2, 5, 2.8497087, 0.900000000},
+    {0.95, 2, 5, 3.6353514, 0.949999988},
+    {0.99, 2, 5, 5.7023112, 0.990000000},
+    {0.9, 3, 5, 3.7171113, 0.900000001},
+    {0.95, 3, 5, 4.6017254, 0.950000000},
+    {0.99, 3, 5, 6.9757273, 0.990000000},
+    {0.9, 10, 5, 5.8159030, 0.899999998},
+    {0.95, 10, 5, 6.9946978, 0.950000000},
+    {0.99, 10, 5, 10.2392811, 0.990000000},
+    {0.9, 20, 5, 6.8627689, 0.900000000},
+    {0.95, 20, 5, 8.2080412, 0.950000000},
+    {0.99, 20, 5, 11.9321869, 0.990000000},
+    {0.9, 100, 5, 8.9869487, 0.900000000},
+    {0.95, 100, 5, 10.6935713, 0.950000000},
+    {0.99, 100, 5, 15.3973987, 0.990000000},
+    {0.9, 2, 10, 2.5632071, 0.899999995},
+    {0.95, 2, 10, 3.1510642, 0.950000000},
+    {0.99, 2, 10, 4.4820284, 0.990000000},
+    {0.9, 3, 10, 3.2703084, 0.899999999},
+    {0.95, 3, 10, 3.8767767, 0.950000000},
+    {0.99, 3, 10, 5.2701615, 0.990000000},
+    {0.9, 10, 10, 4.9132108, 0.900000000},
+    {0.95, 10, 10, 5.5983865, 0.950000000},
+    {0.99, 10, 10, 7.2133492, 0.990000000},
+    {0.9, 20, 10, 5.7262705, 0.900000000},
+    {0.95, 20, 10, 6.4669850, 0.950000000},
+    {0.99, 20, 10, 8.2256381, 0.990000000},
+    {0.9, 100, 10, 7.3958713, 0.899999996},
+    {0.95, 100, 10, 8.2762999, 0.949999999},
+    {0.99, 100, 10, 10.3836665, 0.990000000},
+    {0.9, 2, 30, 2.4002894, 0.900000000},
+    {0.95, 2, 30, 2.8882094, 0.950000000},
+    {0.99, 2, 30, 3.8890811, 0.990000000},
+    {0.9, 3, 30, 3.0172337, 0.899999978},
+    {0.95, 3, 30, 3.4864201, 0.950000000},
+    {0.99, 3, 30, 4.4549148, 0.989999996},
+    {0.9, 10, 30, 4.3806065, 0.899999999},
+    {0.95, 10, 30, 4.8241413, 0.950000000},
+    {0.99, 10, 30, 5.7562549, 0.990000000},
+    {0.9, 20, 30, 5.0341637, 0.900000000},
+    {0.95, 20, 30, 5.4749570, 0.950000000},
+    {0.99, 20, 30, 6.4073935, 0.990000000},
+    {0.9, 100, 30, 6.3721471, 0.900000000},
+    {0.95, 100, 30, 6.8270270, 0.950000000},
+    {0.99, 100, 30, 7.7958009, 0.990000000},
+    {0.9, 2, 120, 2.3442724, 0.900000000},
+    {0.95, 2, 120, 2.8000444, 0.950000000},
+    {0.99, 2, 120, 3.7015925, 0.990000000},
+    {0.9, 3, 120, 2.9304090, 0.900000000},
+    {0.95, 3, 120, 3.3561384, 0.950000000},
+    {0.99, 3, 120, 4.1999440, 0.990000000},
+    {0.9, 10, 120, 4.1914021, 0.900000000},
+    {0.95, 10, 120, 4.5595380, 0.950000001},
+    {0.99, 10, 120, 5.2992139, 0.990000000},
+    {0.9, 20, 120, 4.7793318, 0.900000000},
+    {0.95, 20, 120, 5.1259429, 0.950000011},
+    {0.99, 20, 120, 5.8271845, 0.990000001},
+    {0.9, 100, 120, 5.9599406, 0.900000001},
+    {0.95, 100, 120, 6.2750260, 0.950000001},
+    {0.99, 100, 120, 6.9186547, 0.990000000},
+    {0.9, 2, 121, 2.3441217, 0.900000000},
+    {0.95, 2, 121, 2.7998088, 0.950000000},
+    {0.99, 2, 121, 3.7010991, 0.990000000},
+    {0.9, 3, 121, 2.9301756, 0.900000000},
+    {0.95, 3, 121, 3.3557907, 0.950000000},
+    {0.99, 3, 121, 4.1992752, 0.990000000},
+    {0.9, 10, 121, 4.1908873, 0.900000000},
+    {0.95, 10, 121, 4.5588265, 0.950000001},
+    {0.99, 10, 121, 5.2980160, 0.990000000},
+    {0.9, 20, 121, 4.7786285, 0.900000000},
+    {0.95, 20, 121, 5.1249946, 0.950000012},
+    {0.99, 20, 121, 5.8256570, 0.990000001},
+    {0.9, 100, 121, 5.9587483, 0.900000001},
+    {0.95, 100, 121, 6.2734684, 0.950000001},
+    {0.99, 100, 121, 6.9162926, 0.990000000},
+    {0.9, 2, 1000, 2.3283313, 0.900000000},
+    {0.95, 2, 1000, 2.7751665, 0.950000000},
+    {0.99, 2, 1000, 3.6497383, 0.990000000},
+    {0.9, 3, 1000, 2.9057201, 0.900000000},
+    {0.95, 3, 1000, 3.3194449, 0.950000000},
+    {0.99, 3, 1000, 4.1297251, 0.990000001},
+    {0.9, 10, 1000, 4.1367686, 0.900000000},
+    {0.95, 10, 1000, 4.4843024, 0.950000019},
+    {0.99, 10, 1000, 5.1734925, 0.990000004},
+    {0.9, 20, 1000, 4.7043475, 0.900000000},
+    {0.95, 20, 1000, 5.0253470, 0.950000000},
+    {0.99, 20, 1000, 5.6667454, 0.990000000},
+    {0.9, 100, 1000, 5.8305498, 0.900000000},
+    {0.95, 100, 1000, 6.1076893, 0.950000026},
+    {0.99, 100, 1000, 6.6691993, 0.990000000},
+    {0.9, 2, 25001, 2.3261743, 0.900000000},
+    {0.95, 2, 25001, 2.7718076, 0.950000000},
+    {0.99, 2, 25001, 3.6427727, 0.990000000},
+    {0.9, 3, 25001, 2.9023802, 0.900000000},
+    {0.95, 3, 25001, 3.3144932, 0.950000000},
+    {0.99, 3, 25001, 4.1203033, 0.990000002},
+    {0.9, 10, 25001, 4.1293464, 0.900000000},
+    {0.95, 10, 25001, 4.4741245, 0.950000027},
+    {0.99, 10, 25001, 5.1566353, 0.990000008},
+    {0.9, 20, 25001, 4.6941044, 0.900000001},
+    {0.95, 20, 25001, 5.0116888, 0.950000000},
+    {0.99, 20, 25001, 5.6452147, 0.990000000},
+    {0.9, 100, 25001, 5.8124963, 0.900000000},
+    {0.95, 100, 25001, 6.0846377, 0.950000023},
+    {0.99, 100, 25001, 6.6355420, 0.990000004},
+    {0.9, 2, kInf, 2.3261743, 0.900000000},
+    {0.95, 2, kInf, 2.7718076, 0.950000000},
+    {0.99, 2, kInf, 3.6427727, 0.990000000},
+    {0.9, 3, kInf, 2.9023802, 0.900000000},
+    {0.95, 3, kInf, 3.3144932, 0.950000000},
+    {0.99, 3, kInf, 4.1203033, 0.990000002},
+    {0.9, 10, kInf, 4.1293464, 0.900000000},
+    {0.95, 10, kInf, 4.4741245, 0.950000027},
+    {0.99, 10, kInf, 5.1566353, 0.990000008},
+    {0.9, 20, kInf, 4.6941044, 0.900000001},
+    {0.95, 20, kInf, 5.0116888, 0.950000000},
+    {0.99, 20, kInf, 5.6452147, 0.990000000},
+    {0.9, 100, kInf, 5.8124963, 0.900000000},
+    {0.95, 100, kInf, 6.0846377, 0.950000023},
+    {0.99, 100, kInf, 6.6355420, 0.990000004},
 };
 
-TEST(StudentizedRange, ProbabilityAtTableValues)
+TEST(StudentizedRange, ProbabilityAndQuantileAgreeWithR)
 {
-    for (const TableValue &t : kTable) {
-        SCOPED_TRACE(testing::Message() << t.p << " r=" << t.r << " v=" << t.v);
+    for (const RangePoint &g : kGrid) {
+        SCOPED_TRACE(testing::Message() << "p " << g.p << " r " << g.r << " v " << g.v);
         int fault = -1;
-        EXPECT_NEAR(StudRangeProb(t.q, t.v, t.r, fault), t.p, 2e-4);
+        EXPECT_NEAR(StudRangeProb(g.q, g.v, g.r, fault), g.prob, 1e-6);
+        EXPECT_EQ(fault, 0);
+        fault = -1;
+        EXPECT_NEAR(StudRangeQuantile(g.p, g.v, g.r, fault), g.q, 1e-4);
         EXPECT_EQ(fault, 0);
     }
 }
 
-// The search stops once |P - p| <= 0.0001, and the integration of AS 190
-// lies about 1.2e-4 below the true probability at these points (a direct
-// numerical integration gives P(3.877; 10, 3) = 0.95001, AS 190 0.94988).
-// Both move q by up to (1e-4 + 1.5e-4) / density: about 0.0045 at .95
-// (density near 0.058) and 0.02 at .99 (near 0.011).
-TEST(StudentizedRange, QuantileNearTableValues)
+TEST(StudentizedRange, NoJumpBeyond120DegreesOfFreedom)
 {
-    for (const TableValue &t : kTable) {
-        SCOPED_TRACE(testing::Message() << t.p << " r=" << t.r << " v=" << t.v);
+    int fault = -1;
+    // R: ptukey(3.356, 3, 121, lower.tail = FALSE) = 0.0499819424372989
+    EXPECT_NEAR(1 - StudRangeProb(3.356, 121, 3, fault), 0.0499819424372989, 1e-7);
+    // R: qtukey(.95, 3, 120) = 3.35613839668689, qtukey(.95, 3, 121) = 3.35579065186537
+    EXPECT_NEAR(StudRangeQuantile(0.95, 120, 3, fault), 3.35613839668689, 1e-5);
+    EXPECT_NEAR(StudRangeQuantile(0.95, 121, 3, fault), 3.35579065186537, 1e-5);
+    // Harter's table: q(.95; 3, 10) = 3.877
+    EXPECT_NEAR(StudRangeQuantile(0.95, 10, 3, fault), 3.877, 5e-4);
+    EXPECT_EQ(fault, 0);
+}
+
+// Below 2 df the density of the standard error has a pole at 0. R:
+//   f <- function(q, r, v) integrate(function(s) sapply(s, function(x) ptukey(q * x, r, Inf)) *
+//          2 * v * s * dchisq(v * s^2, v), 0, Inf, rel.tol = 1e-12)$value
+TEST(StudentizedRange, OneDegreeOfFreedom)
+{
+    struct Point
+    {
+        double q, r, v, expected;
+    };
+    const Point points[] = {
+        {5, 3, 1, 0.739292150},   // f(5, 3, 1)
+        {20, 3, 1, 0.932630485},  // f(20, 3, 1)
+        {50, 10, 1, 0.950927548}, // f(50, 10, 1)
+        {5, 3, 1.5, 0.823963570}, // f(5, 3, 1.5)
+        {20, 10, 1.5, 0.946268546},
+    };
+    for (const Point &pt : points) {
+        SCOPED_TRACE(testing::Message() << pt.q << " " << pt.r << " " << pt.v);
         int fault = -1;
-        const double q = StudRangeQuantile(t.p, t.v, t.r, fault);
+        EXPECT_NEAR(StudRangeProb(pt.q, pt.v, pt.r, fault), pt.expected, 1e-6);
         EXPECT_EQ(fault, 0);
-        EXPECT_NEAR(q, t.q, t.p == 0.95 ? 0.0045 : 0.02);
-        int probFault = -1;
-        EXPECT_NEAR(StudRangeProb(q, t.v, t.r, probFault), t.p, 1e-4); // the stopping rule
     }
 }
 
 TEST(StudentizedRange, Faults)
 {
+    struct Case
+    {
+        double p, v, r;
+        int fault;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The quantile: p above .99 or below 0, v below 1, r below 2, NaN: fault 9 and 0.
+    const Case quantileCases[] = {{0.995, 10, 3, 9}, {-0.1, 10, 3, 9}, {0.95, 0.5, 3, 9}, {0.95, 10, 1, 9},
+                                  {nan, 10, 3, 9},   {0.95, nan, 3, 9}, {0.95, 10, nan, 9}, {0.95, 10, kInf, 9},
+                                  {0.95, -3, 3, 9},  {0, 10, 3, 0}};
+    for (const Case &c : quantileCases) {
+        SCOPED_TRACE(testing::Message() << c.p << " " << c.v << " " << c.r);
+        int fault = -1;
+        EXPECT_EQ(StudRangeQuantile(c.p, c.v, c.r, fault), 0.0);
+        EXPECT_EQ(fault, c.fault);
+    }
+    // The probability: q <= 0 gives 0 without a fault, a bad shape or NaN fault 1.
+    const Case probCases[] = {{0, 10, 3, 0}, {-1, 10, 3, 0}, {2, 1, 1, 1}, {2, 0.5, 3, 1}, {nan, 10, 3, 1},
+                              {2, nan, 3, 1}, {2, -kInf, 3, 1}, {2, 10, kInf, 1}};
+    for (const Case &c : probCases) {
+        SCOPED_TRACE(testing::Message() << c.p << " " << c.v << " " << c.r);
+        int fault = -1;
+        EXPECT_EQ(StudRangeProb(c.p, c.v, c.r, fault), 0.0);
+        EXPECT_EQ(fault, c.fault);
+    }
     int fault = -1;
-    EXPECT_EQ(StudRangeQuantile(0.995, 10, 3, fault), 0.0);
-    EXPECT_EQ(fault, 9);
-    EXPECT_EQ(StudRangeQuantile(0.95, 0.5, 3, fault), 0.0);
-    EXPECT_EQ(fault, 9);
-    EXPECT_EQ(StudRangeQuantile(0.95, 10, 1, fault), 0.0);
-    EXPECT_EQ(fault, 9);
-    EXPECT_EQ(StudRangeProb(0, 10, 3, fault), 0.0);
-    EXPECT_EQ(fault, 0);
-    EXPECT_EQ(StudRangeProb(-1, 10, 3, fault), 0.0);
-    EXPECT_EQ(fault, 0);
-    EXPECT_EQ(StudRangeProb(2, 1, 1, fault), 0.0);
-    EXPECT_EQ(fault, 1);
-    EXPECT_EQ(StudRangeProb(2, 0.5, 3, fault), 0.0);
-    EXPECT_EQ(fault, 1);
-    EXPECT_EQ(StudRangeQuantileStart(0.95, 10, 3, fault) > 0, true);
+    EXPECT_EQ(StudRangeProb(kInf, 10, 3, fault), 1.0);
+    EXPECT_EQ(StudRangeProb(5, kInf, 3, fault), StudRangeProb(5, 1e9, 3, fault));
+    EXPECT_GT(StudRangeQuantileStart(0.95, 10, 3, fault), 0);
     EXPECT_EQ(fault, 0);
 }
 
-// With 10000 means and 1 df the integration never reaches .99 below 1000,
-// so the bisection closes in on 1000 without meeting its tolerance; an
-// uncapped search never ends there.
-TEST(StudentizedRange, BisectionIsCapped)
+// With 10000 means and 1 df the probability creeps towards .99 so slowly
+// that the search gives up; it must end, with fault 9.
+TEST(StudentizedRange, SearchWithoutAnAnswerEnds)
 {
     int fault = -1;
     const double q = StudRangeQuantile(0.99, 1, 10000, fault);
-    EXPECT_EQ(fault, 9);
-    EXPECT_NEAR(q, 1000, 1e-6); // the last midpoint
+    EXPECT_TRUE(std::isfinite(q));
+    if (fault == 0) {
+        int probFault = -1;
+        EXPECT_NEAR(StudRangeProb(q, 1, 10000, probFault), 0.99, 1e-6);
+    } else {
+        EXPECT_EQ(fault, 9);
+    }
 }
 
 } // namespace

@@ -149,10 +149,9 @@ protected:
 //   t.test(g1, g2, var.equal = TRUE): t = -2.446597, df = 10, p = 0.03445786 (one tail: half)
 //   t.test(g1, g2): t = -2.35634, df = 7.546369, p = 0.04806091
 //   r = sign(t) sqrt(t^2 / (t^2 + df)), its interval by the formula of CorrelationConfInterval coded
-//   in R with zq = qt(0.975, 50000) and n = 12, d = 2r / sqrt(1 - r^2):
-//     pooled r -.6119 [-.8639, -.0527], d -1.5474 [-3.4309, -.1055];
-//     Welch  r -.6511 [-.8792, -.1144], d -1.7155 [-3.6910, -.2302]
-//   (the printed digits are the same for zq up to 0.00003 higher, where the library's quantile lies)
+//   in R with zq = qnorm(0.975) and n = 12, d = 2r / sqrt(1 - r^2):
+//     pooled r -.611920 [-.863921, -.052685], d -1.547364 [-3.430791, -.105517];
+//     Welch  r -.651064 [-.879217, -.114381], d -1.715533 [-3.690929, -.230273]
 QStringList independentPage(bool oneTail)
 {
     const QString tails = oneTail ? "1-tail prob." : "2-tail prob.";
@@ -182,10 +181,10 @@ QStringList independentPage(bool oneTail)
         "      Assumption           Statistics         95% Confidence Interval",
         "",
         "      Equal variance       r = -.6119         [ -.8639  to -.0527]",
-        "                           d = -1.547         [ -3.430  to -.1055]",
+        "                           d = -1.547         [ -3.431  to -.1055]",
         "",
         "      Unequal variance     r = -.6511         [ -.8792  to -.1144]",
-        "                           d = -1.715         [ -3.691  to -.2302]",
+        "                           d = -1.716         [ -3.691  to -.2303]",
         "",
         "VALID CASES: 12     MISSING CASES: 1",
     };
@@ -214,7 +213,8 @@ TEST_F(AnalysisHandlerTest, PairedPage)
     //    mean/sd/se: x 13.59231 1.233195 .3420267; y 14.46154 1.497819 .4154200; x - y -.8692308 .7192411 .1994797
     //    cor.test(x, y): r = 0.878981, p = 7.590599e-05 (one tail: half)
     //    t.test(x, y, paired = TRUE): t = -4.357449, df = 12, p = 0.0009325386
-    //    r = -sqrt(t^2 / (t^2 + 12)) = -.7828 [-.9241, -.3914]; d -2.5158 [-4.8374, -.8507] (n = 13)
+    //    r = -sqrt(t^2 / (t^2 + 12)) = -.782781 [-.924127, -.391418]; d -2.515774 [-4.837296, -.850711]
+    //    (n = 13, zq = qnorm(0.975))
     choose({"PRE"}, {"SCORE"});
     dialogRun([](OptionSet &s) {
         s.setItem("Design", 0);
@@ -246,7 +246,7 @@ TEST_F(AnalysisHandlerTest, PairedPage)
                    "            Statistics        95% Confidence Interval",
                    "",
                    "            r = -.7828         [ -.9241  to -.3914]",
-                   "            d = -2.515         [ -4.837  to -.8507]",
+                   "            d = -2.516         [ -4.837  to -.8507]",
                    "",
                    "VALID CASES: 13     MISSING CASES: 1",
                });

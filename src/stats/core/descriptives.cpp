@@ -142,19 +142,36 @@ private:
                 continue;
             }
             const __m128d wx = Weighted ? _mm_mul_pd(w, x) : x;
-            _mm_store_pd(s.sum, _mm_add_pd(sum, wx));
-            _mm_store_pd(s.squares, _mm_add_pd(_mm_load_pd(s.squares), _mm_mul_pd(wx, x)));
+            // the sum with its rounding error kept apart (two-sum)
+            const __m128d newSum = _mm_add_pd(sum, wx);
+            const __m128d bp = _mm_sub_pd(newSum, sum);
+            const __m128d error =
+                _mm_add_pd(_mm_sub_pd(sum, _mm_sub_pd(newSum, bp)), _mm_sub_pd(wx, bp));
+            const __m128d newError = _mm_add_pd(_mm_load_pd(s.sumError), error);
             const __m128d n = _mm_load_pd(s.n);
             const __m128d mean = _mm_load_pd(s.mean);
             const __m128d delta = _mm_sub_pd(x, mean);
             const __m128d total = _mm_add_pd(n, Weighted ? w : one);
+            __m128d newMean = _mm_div_pd(_mm_add_pd(newSum, newError), total);
+            // x < min ? x : min (min starts at +infinity), and so for max
+            const __m128d newMin = _mm_min_pd(x, _mm_load_pd(s.min));
+            const __m128d newMax = _mm_max_pd(x, _mm_load_pd(s.max));
+            // every value the same: the mean is that value
+            const __m128d constant = _mm_cmpeq_pd(newMin, newMax);
+            newMean = _mm_or_pd(_mm_and_pd(constant, x), _mm_andnot_pd(constant, newMean));
+            const __m128d meanCheck = _mm_sub_pd(newMean, newMean);
+            if (_mm_movemask_pd(_mm_cmpunord_pd(meanCheck, meanCheck)) != 0) {
+                addOneByOne(p, weight); // the sum has overflowed: the running mean takes over
+                continue;
+            }
+            _mm_store_pd(s.sum, newSum);
+            _mm_store_pd(s.sumError, newError);
+            _mm_store_pd(s.squares, _mm_add_pd(_mm_load_pd(s.squares), _mm_mul_pd(wx, x)));
             const __m128d wdelta = Weighted ? _mm_mul_pd(w, delta) : delta;
-            const __m128d newMean = _mm_add_pd(mean, _mm_div_pd(wdelta, total));
             _mm_store_pd(s.mean, newMean);
             _mm_store_pd(s.deviations, _mm_add_pd(deviations, _mm_mul_pd(wdelta, _mm_sub_pd(x, newMean))));
-            // x < min ? x : min (min starts at +infinity), and so for max
-            _mm_store_pd(s.min, _mm_min_pd(x, _mm_load_pd(s.min)));
-            _mm_store_pd(s.max, _mm_max_pd(x, _mm_load_pd(s.max)));
+            _mm_store_pd(s.min, newMin);
+            _mm_store_pd(s.max, newMax);
             _mm_store_pd(s.n, total);
         }
 #else
@@ -166,6 +183,7 @@ private:
     struct Pair
     {
         alignas(16) double n[2] = {0, 0};
+        alignas(16) double sumError[2] = {0, 0};
         alignas(16) double mean[2] = {0, 0};
         alignas(16) double deviations[2] = {0, 0};
         alignas(16) double sum[2] = {0, 0};
@@ -184,6 +202,7 @@ private:
     {
         RunningStats r;
         r.n = s.n[l];
+        r.sumError = s.sumError[l];
         r.mean = s.mean[l];
         r.deviations = s.deviations[l];
         r.sum = s.sum[l];
@@ -235,6 +254,7 @@ private:
             RunningStats r = stats(s, l);
             r.add(x, weight);
             s.n[l] = r.n;
+            s.sumError[l] = r.sumError;
             s.mean[l] = r.mean;
             s.deviations[l] = r.deviations;
             s.sum[l] = r.sum;
@@ -280,7 +300,8 @@ void ComputeRangeStats(std::int64_t First, std::int64_t Last, int Col)
     for (std::int64_t i = First; i <= Last; ++i)
         r.add(m.GetValue(i, Col));
     r.store(s, 1);
-    s.SetValue(1, 2, 0.0);
+    s.SetValue(1, colSum, r.sum + r.sumError);
+    s.SetValue(1, colSumError, 0.0);
     if (r.deviations != 0)
         s.SetValue(1, colDeviations, r.deviations / (r.n - 1));
 }
@@ -384,7 +405,7 @@ void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col)
                      + fnc(9, d, std::sqrt(24 / N));
     PageLines << GetIntlString(73) + fnc(15, d, SampleMode) + variance75 + fnc(11, d, variance) + GetIntlString(78)
                      + fnc(10, d, SampleSkewness);
-    PageLines << GetIntlString(81) + fnc(12, d, minimum) + GetIntlString(83) + fnc(14, d, s.GetValue(1, colSum))
+    PageLines << GetIntlString(81) + fnc(12, d, minimum) + GetIntlString(83) + fnc(14, d, s.GetValue(1, colSum) + s.GetValue(1, colSumError))
                      + GetIntlString(79) + fnc(9, d, std::sqrt(6 / N));
     PageLines << GetIntlString(82) + fnc(12, d, maximum) + GetIntlString(80) + fnc(12, d, maximum - minimum)
                      + GetIntlString(84) + fnc(13, d, N);
@@ -394,15 +415,34 @@ void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col)
 
 namespace {
 
-QString summaryColumns(vmatrix &s, int row, int decimals)
+QString summaryColumns(vmatrix &s, int row, int decimals, int meanWidth = 11)
 {
     const double n = s.GetValue(row, colN);
     if (n <= 0)
         return GetIntlString(23);
     DeviationsToVariance(s, row);
-    return fnc(11, decimals, s.GetValue(row, colMean)) + fnc(11, decimals, std::sqrt(s.GetValue(row, colDeviations)))
+    return fnc(meanWidth, decimals, s.GetValue(row, colMean))
+           + fnc(11, decimals, std::sqrt(s.GetValue(row, colDeviations)))
            + fnc(10, decimals, s.GetValue(row, colMin)) + fnc(10, decimals, s.GetValue(row, colMax))
-           + fnc(12, decimals, s.GetValue(row, colSum)) + fnc(7, 0, n);
+           + fnc(12, decimals, s.GetValue(row, colSum) + s.GetValue(row, colSumError)) + fnc(7, 0, n);
+}
+
+// The mean column of the DESCRIPTIVES table: 11 wide, or as wide as the
+// widest mean needs to keep its decimals, so that a large mean with a
+// small spread (1,000,000.20 beside a deviation of .10) keeps the digits
+// that tell it from its neighbours. Beyond 20 characters (a mean of 1e14
+// and more) the integer digits alone carry 15 significant digits.
+int meanColumnWidth(const DescriptivesResult &result, int decimals)
+{
+    int width = 11;
+    for (const DescriptivesRow &row : result.rows) {
+        if (!row.numeric || row.stats.n <= 0)
+            continue;
+        const int needed = int(FormatNumberColumn(30, decimals, row.stats.mean).trimmed().size()) + 1;
+        if (needed <= 20)
+            width = std::max(width, needed);
+    }
+    return width;
 }
 
 } // namespace
@@ -461,14 +501,24 @@ DescriptivesResult RunDescriptives(const DescriptivesInput &input)
 void PrintDescriptives(const DescriptivesResult &result, QStringList &lines)
 {
     const int width = OutputLineWidth();
-    lines << GetIntlString(51);
+    const int meanWidth = meanColumnWidth(result, 2);
+    QString heading = GetIntlString(51);
+    if (meanWidth > 11) {
+        // the heading's labels stand right-aligned over their columns: the
+        // extra width goes in after the 10 characters of the name column
+        int at = 0;
+        while (at < heading.size() && (heading[at] == u'\r' || heading[at] == u'\n'))
+            ++at;
+        heading.insert(std::min<qsizetype>(at + 10, heading.size()), QString(meanWidth - 11, u' '));
+    }
+    lines << heading;
     vmatrix summary(1, kSummaryColumns);
     for (const DescriptivesRow &row : result.rows) {
         QString line = PadLeftJustify(row.name, 10);
         if (row.numeric) {
             summary.Fill(0.0);
             row.stats.store(summary, 1);
-            line += summaryColumns(summary, 1, 2);
+            line += summaryColumns(summary, 1, 2, meanWidth);
         } else {
             line += GetIntlString(52);
         }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 double PooledT = 0.0;
@@ -308,7 +309,8 @@ TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, 
     for (int k = 0; k < 3; ++k)
         rows[k].store(summary, k + 1);
     result.t = SystemMissingValue;
-    if (rows[1].deviations * rows[2].deviations == 0)
+    // each sum on its own: their product underflows to 0 for values near 1e-100
+    if (rows[1].deviations == 0 || rows[2].deviations == 0)
         return result;
     for (int row = 1; row <= 3; ++row)
         DeviationsToVariance(summary, row);
@@ -320,7 +322,10 @@ TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, 
         const double e1 = v1 / n1, e2 = v2 / n2;
         const double pooled = ((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2);
         result.pooledT = (m1 - m2) / std::sqrt(pooled / n1 + pooled / n2);
-        result.welchDf = (e1 + e2) * (e1 + e2) / (e1 * e1 / (n1 - 1) + e2 * e2 / (n2 - 1));
+        // as shares of e1 + e2: the squares of e1 and e2 themselves underflow
+        // for values near 1e-100
+        const double share1 = e1 / (e1 + e2), share2 = e2 / (e1 + e2);
+        result.welchDf = 1 / (share1 * share1 / (n1 - 1) + share2 * share2 / (n2 - 1));
         result.t = std::fabs(m1 - m2) / std::sqrt(e1 + e2);
         return result;
     }
@@ -331,7 +336,7 @@ TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, 
     const double g = n * rows[0].deviations;
     if (g == 0)
         return result;
-    const double t = std::fabs(rows[0].sum) / std::sqrt(std::fabs(g) / (n - 1));
+    const double t = std::fabs(rows[0].sum + rows[0].sumError) / std::sqrt(std::fabs(g) / (n - 1));
     result.t = signedLike(t, summary.GetValue(3, colMean) > summary.GetValue(2, colMean));
     return result;
 }
@@ -372,8 +377,16 @@ double ComputeLeveneF(const vmatrix &cases, std::int64_t count, const vmatrix &s
             a2.add(std::fabs(y - m2));
     }
     const double n1 = a1.n, n2 = a2.n;
+    // Absolute deviations that are equal but for rounding (two cases in a
+    // group lie equally far from their mean) leave a spread of a few units
+    // in the last place, which would give an F of 1e30: a within-group sum
+    // below a relative tolerance of the squared mean counts as 0.
+    constexpr double tolerance = 16 * std::numeric_limits<double>::epsilon();
+    const auto within = [&](const RunningStats &a) {
+        return a.deviations <= tolerance * a.n * a.mean * a.mean ? 0.0 : a.deviations;
+    };
     // w pools the within-group variances of the absolute deviations
-    const double w = (a1.deviations + a2.deviations) / ((n1 - 1) + (n2 - 1));
+    const double w = (within(a1) + within(a2)) / ((n1 - 1) + (n2 - 1));
     if (!(w > 0) || !std::isfinite(w))
         return SystemMissingValue;
     const double z = (a1.mean - a2.mean) / std::sqrt(w / n1 + w / n2);

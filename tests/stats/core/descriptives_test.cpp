@@ -64,7 +64,7 @@ TEST_F(DescriptivesTest, TheBlockOfFiveLines)
         "   Median   10,000,000       Std Dev        .235       S.E. Kurt.    2.191",
         "   Mode 10,000,000.200       Variance       .055       Skewness      1.744",
         "   Minimum  10,000,000       Sum   50,000,001.50       S.E. Skew.    1.095",
-        "   Maximum  10,000,000       Range          .600       Valid         5.000",
+        "   Maximum  10,000,001       Range          .600       Valid         5.000",  // 10000000.7 rounded
     };
     EXPECT_EQ(PageLines, expected);
 }
@@ -236,6 +236,80 @@ TEST_F(DescriptivesTest, TheDescriptivesTable)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[0].text.endsWith("OLD"));
     EXPECT_TRUE(shown[1].text.contains("OLDWEIGHT"));
+}
+
+// Every number of a DESCRIPTIVES line read back equals the exact statistic
+// of the stored doubles, rounded to the decimals printed.
+TEST_F(DescriptivesTest, LargeMeansWithSmallSpreadKeepTheirDigits)
+{
+    // Like NumAcc3 and NumAcc4: 1001 values, the first c + .2, then c + .1
+    // and c + .3 alternating. Python fractions on the stored doubles:
+    //   c = 1e6: mean 1000000.2 (241725637446117823/241725589101), sd 0.1000000000349246,
+    //            sum 1001000200.2, min 1000000.1, max 1000000.3
+    //   c = 1e7: mean 10000000.2, sd 0.10000000055879354, sum 10010000200.2,
+    //            min 10000000.1, max 10000000.3
+    // A column of 56 values adding up to 91 has the mean 1.625 exactly: 1.63,
+    // where the running mean (1.6249999999999998 for this order) printed 1.62.
+    const std::vector<double> ninetyOne = {
+        2.0, 0.5, 1.0, 1.0, 1.0, 0.5, 0.5, 0.5, 3.0, 0.5, 3.0, 3.0, 1.5, 2.0, 0.5, 1.0, 0.5, 3.0, 1.0,
+        1.5, 1.5, 1.5, 2.0, 1.5, 0.5, 1.5, 1.5, 1.5, 0.5, 3.0, 1.5, 1.5, 2.5, 2.5, 2.0, 1.5, 2.5, 3.0,
+        0.5, 2.0, 0.5, 2.0, 2.5, 0.5, 1.5, 2.0, 3.0, 0.5, 2.5, 2.5, 1.0, 3.0, 0.5, 2.5, 1.5, 3.0};
+    TestDataTable t("ACC3,DOUBLE,8,1,NULL;ACC4,DOUBLE,8,1,NULL;HALVES,DOUBLE,8,2,NULL");
+    for (int i = 0; i < 1001; ++i) {
+        t.table.append();
+        t.table.setValue(t.field("ACC3"), N(i == 0 ? 1000000.2 : i % 2 == 1 ? 1000000.1 : 1000000.3));
+        t.table.setValue(t.field("ACC4"), N(i == 0 ? 10000000.2 : i % 2 == 1 ? 10000000.1 : 10000000.3));
+        if (std::size_t(i) < ninetyOne.size())
+            t.table.setValue(t.field("HALVES"), N(ninetyOne[std::size_t(i)]));
+        t.table.post();
+    }
+    const QStringList lines = printed(describe(t, {"ACC3", "ACC4", "HALVES"}));
+    ASSERT_EQ(lines.size(), 4);
+    struct Expected
+    {
+        double mean, sd, min, max, sum, n;
+    };
+    const Expected exact[] = {
+        {1000000.2, 0.1000000000349246, 1000000.1, 1000000.3, 1001000200.2, 1001},
+        {10000000.2, 0.10000000055879354, 10000000.1, 10000000.3, 10010000200.2, 1001},
+        {1.625, 0.7710, 0.5, 3.0, 91, 56},  // sd not checked below
+    };
+    for (int k = 0; k < 3; ++k) {
+        const QString line = lines[k + 1];
+        SCOPED_TRACE(line.toStdString());
+        // the name, then six numbers each after at least one blank
+        const QStringList words = line.mid(10).split(u' ', Qt::SkipEmptyParts);
+        ASSERT_GE(words.size(), 6);
+        const double expected[6] = {exact[k].mean, exact[k].sd, exact[k].min,
+                                    exact[k].max,  exact[k].sum, exact[k].n};
+        for (int c = 0; c < 6; ++c) {
+            if (k == 2 && c == 1)
+                continue;
+            QString word = words[c];
+            word.remove(u',');
+            const qsizetype point = word.indexOf(u'.');
+            const int decimals = point < 0 || word.contains(u'E') ? -1 : int(word.size() - point - 1);
+            bool ok = false;
+            const double value = word.toDouble(&ok);
+            ASSERT_TRUE(ok) << words[c].toStdString();
+            if (decimals < 0) // whole, or exponent form: the digits shown
+                EXPECT_NEAR(value, expected[c], std::fabs(expected[c]) * 1e-9 + 0.5) << words[c].toStdString();
+            else
+                EXPECT_NEAR(value, std::round(expected[c] * std::pow(10, decimals)) / std::pow(10, decimals), 1e-9)
+                    << words[c].toStdString();
+        }
+        // the mean keeps its two decimals, whatever its size
+        EXPECT_TRUE(words[0].contains(u'.')) << words[0].toStdString();
+    }
+    // one mean column for the table, as wide as the widest mean needs
+    EXPECT_TRUE(lines[1].startsWith(QString("ACC3").leftJustified(10) + "  1,000,000.20")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QString("ACC4").leftJustified(10) + " 10,000,000.20")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QString("HALVES").leftJustified(10) + QString(10, u' ') + "1.63"))
+        << lines[3].toStdString();
+    // and the heading's labels stand over it
+    QString heading = lines[0];
+    heading.remove(QStringLiteral("\r\n"));
+    EXPECT_EQ(heading.indexOf("Mean") + 4, lines[2].indexOf(".20") + 3);
 }
 
 // The pass of DESCRIPTIVES adds several variables at once; its results must

@@ -260,6 +260,64 @@ TEST_F(TTestEngineTest, LeveneWithConstantAbsoluteDeviationsIsBlank)
     EXPECT_EQ(lines.at(8), GetIntlString(446) + "     -3.48        2         .074");
 }
 
+// Pages that printed plainly wrong numbers: a Levene F of 1e30 from
+// rounding, a correlation probability of 0 for two or three pairs, and
+// data near 1e-100 refused as having no variance.
+TEST_F(TTestEngineTest, EdgeCasesOfTinyAndScaledData)
+{
+    // Two cases a group lie equally far from their mean, but for rounding
+    // (|x - mean| = .80000000000000027 and .79999999999999982): no F, no P.
+    // R: t.test(c(3.1, 4.7), c(5.2, 8.9), var.equal = TRUE): t = -1.562837655824, df = 2, p = 0.258515582662
+    const TTestResult levene = run(groups({3.1, 4.7}, {5.2, 8.9}));
+    EXPECT_EQ(levene.leveneF, kSys);
+    const QStringList levenePage = page(levene);
+    EXPECT_EQ(levenePage.value(5), GetIntlString(442) + "   P = ");
+    EXPECT_EQ(levenePage.value(8), GetIntlString(446) + "     -1.56        2         .259");
+
+    // Paired, two pairs: r = 1 has no test (blank), the t test does.
+    // R: t.test(c(1, 2), c(3, 5), paired = TRUE): t = -5, df = 1, p = 0.125665916378;
+    // the differences -2, -3: mean -2.5, sd .7071, se .5
+    opt.setItem("Design", 0);
+    const QStringList twoPairs = page(run(paired({1, 2}, {3, 5})));
+    EXPECT_TRUE(twoPairs.contains("   -2.5000     .7071     .5000   | 1.000         |   -5.00       1      .126"))
+        << twoPairs.join("\n").toStdString();
+
+    // Three pairs with r = .99995: R: cor(x, y) = 0.999950122065, cor.test(x, y)$p.value =
+    // 0.00635844848615; t.test(x, y, paired = TRUE): t = -87.7052023121, df = 2, p = 1.29976432359e-04,
+    // mean of the differences -0.505766666667, sd 0.00998815965698 (se .0057667)
+    const QStringList threePairs = page(run(paired({1, 2, 3}, {1.5, 2.5173, 3.5})));
+    EXPECT_TRUE(threePairs.contains("    -.5058     .0100     .0058   | 1.000    .006 |  -87.71       2      .000"))
+        << threePairs.join("\n").toStdString();
+
+    // The golden groups scaled by 1e-100 print the page of the unscaled ones
+    // from the Levene line on. R: t.test(g1 * 1e-100, g2 * 1e-100, var.equal = TRUE):
+    // t = -2.4465968169704, df = 10; t.test(g1, g2): t = -2.35634026782,
+    // df = 7.54636907800083 (R's own Welch df is NaN at this scale).
+    opt.setItem("Design", 1);
+    std::vector<double> tiny1, tiny2;
+    for (double y : kGroup1)
+        tiny1.push_back(y * 1e-100);
+    for (double y : kGroup2)
+        tiny2.push_back(y * 1e-100);
+    const TTestResult scaled = run(groups(tiny1, tiny2));
+    ASSERT_EQ(scaled.notice, 0);
+    EXPECT_NEAR(*scaled.pooledT, -2.4465968169704, 1e-9);
+    EXPECT_NEAR(*scaled.welchDf, 7.54636907800083, 1e-9);
+    EXPECT_NEAR(scaled.t, 2.35634026782, 1e-9);
+    EXPECT_NEAR(scaled.leveneF, 0.600318, 1e-6);  // anova(lm(abs(y - ave(y, g)) ~ factor(g))) unscaled
+    const QStringList scaledPage = page(scaled), plainPage = page(run(groups(kGroup1, kGroup2)));
+    ASSERT_EQ(scaledPage.size(), plainPage.size());
+    for (qsizetype i = 5; i < plainPage.size(); ++i)
+        EXPECT_EQ(scaledPage[i], plainPage[i]);
+
+    // Paired at that scale. R: t.test(x * 1e-100, y * 1e-100, paired = TRUE): t = -2.4930009553630
+    opt.setItem("Design", 0);
+    const TTestResult scaledPairs = run(paired({5.1e-100, 4.8e-100, 6.0e-100, 5.5e-100, 5.2e-100},
+                                                {5.6e-100, 5.0e-100, 6.4e-100, 5.4e-100, 5.9e-100}));
+    ASSERT_EQ(scaledPairs.notice, 0);
+    EXPECT_NEAR(scaledPairs.t, -2.4930009553630, 1e-9);
+}
+
 TEST_F(TTestEngineTest, ErrorBarPages)
 {
     const double sd1 = std::sqrt(2.097), sd2 = std::sqrt(1.38571428571428);
