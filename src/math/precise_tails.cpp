@@ -196,6 +196,17 @@ double studentUpperQuantile(double q, double df)
     if (df == 1)
         return q > 0.25 ? std::tan(std::numbers::pi * (0.5 - q)) : 1 / std::tan(std::numbers::pi * q);
     const double z = normalUpperQuantile(q);
+    if (df > 1e6) {
+        // Cornish-Fisher's expansion in 1/df (Abramowitz and Stegun 26.7.5)
+        // is exact to the last bit here, where the beta tail, summed at
+        // x = df/(df + t^2) within 1e-6 of 1, loses digits.
+        const double z2 = z * z;
+        const double g1 = (z2 + 1) * z / 4;
+        const double g2 = ((5 * z2 + 16) * z2 + 3) * z / 96;
+        const double g3 = (((3 * z2 + 19) * z2 + 17) * z2 - 15) * z / 384;
+        const double g4 = ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) * z / 92160;
+        return z + (g1 + (g2 + (g3 + g4 / df) / df) / df) / df;
+    }
     const double guess = z + (z * z * z + z) / (4 * df);
     return solveUpperTail(
         q, std::max(guess, 1e-3), [df](double t) { return studentUpperTail(t, df); },

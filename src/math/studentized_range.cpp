@@ -7,6 +7,7 @@
 #include "math/math_library.h"
 
 #include "core/shared_state.h"
+#include "math/precise_tails.h"
 
 #include <algorithm>
 #include <array>
@@ -159,13 +160,20 @@ public:
         : m_r(r), m_r1(r - 1), m_whole(r == std::floor(r) && r < 1e6), m_firstCut(std::exp(-50 / r)),
           m_innerCut(std::exp(-30 / (r - 1)))
     {
+        // Below this w the probability is under 1e-16, as r (w phi(0))^(r - 1)
+        // bounds it; above the other it is within 1e-16 of 1, as
+        // r (r - 1) P(Z > w / sqrt 2) bounds the rest (pairs of the r values).
+        m_surelyZero = std::sqrt(2 * std::numbers::pi) * std::exp(std::log(1e-16 / r) / (r - 1));
+        m_surelyOne = std::numbers::sqrt2 * precise::normalUpperQuantile(1e-16 / (r * (r - 1)));
     }
 
     double probability(double w) const
     {
         const double half = 0.5 * w;
-        if (half >= 8)
+        if (half >= 8 || w >= m_surelyOne)
             return 1;
+        if (w <= m_surelyZero)
+            return 0;
         const NormalTable &normal = normalTable();
         double prob = 2 * normal.cdf(half) - 1;
         prob = prob >= m_firstCut ? power(prob, m_r) : 0;
@@ -208,6 +216,7 @@ private:
     double m_r, m_r1;
     bool m_whole;
     double m_firstCut, m_innerCut;
+    double m_surelyZero = 0, m_surelyOne = 16;
 };
 
 // The nodes of the integral over the standard error for v degrees of

@@ -218,6 +218,8 @@ TEST(RReference, StudentQuantileTo1e9)
     // qt(0.025, 60000, lower.tail = FALSE) = 1.96000352317793
     EXPECT_NEAR(StudentTQuantile(7, 0.025), 2.36462425159278, 1e-12);
     EXPECT_NEAR(StudentTQuantile(60000, 0.025), 1.96000352317793, 1e-12);
+    // and far beyond: qt(1e-12, 1e12, lower.tail = FALSE) = 7.03448382538991
+    EXPECT_NEAR(StudentTQuantile(1000000000000, 1e-12), 7.03448382538991, 1e-12);
 }
 
 // R: dbinom(k, n, p) for the values at or above 1e-300
