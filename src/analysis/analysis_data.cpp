@@ -1,5 +1,7 @@
 #include "analysis/analysis_data.h"
 
+#include "data/data_operation.h"
+
 #include "core/message_boxes.h"
 #include "core/message_table.h"
 #include "core/shared_flags.h"
@@ -326,46 +328,23 @@ double ReadCaseValue(int index)
     return ReadFieldValue(table, index, CurVarInfo->VarType);
 }
 
-void WriteCaseValue(int index, double value)
+bool WriteCaseValue(int index, double value)
 {
     xbase::Table &table = RequireAnalysisTable();
     if (index < 0 || index >= table.fieldCount())
         throw AnalysisError(notFoundText(QString::number(index)));
-    const xbase::Field &field = table.field(index);
     table.edit();
     try {
-        switch (field.kind) {
-        case xbase::FieldKind::Integer:
-        case xbase::FieldKind::Float:
-        case xbase::FieldKind::Currency:
-            if (value == SystemMissingValue)
-                table.setNull(index);
-            else
-                table.setNumber(index, value);
-            break;
-        case xbase::FieldKind::Logical:
-            if (value == SystemMissingValue)
-                table.setText(index, "");
-            else
-                table.setLogical(index, value != 0);
-            break;
-        case xbase::FieldKind::Date:
-        case xbase::FieldKind::DateTime:
-            if (value == SystemMissingValue)
-                table.setText(index, "");
-            else
-                table.setDate(index, value);
-            break;
-        default:
-            table.setText(index, value == SystemMissingValue ? std::string()
-                                                             : QString::number(value, 'g', 15).toStdString());
-            break;
+        if (!StoreNumber(table, index, value)) {
+            table.cancel();
+            return false;
         }
         table.post();
     } catch (...) {
         table.cancel();
         throw;
     }
+    return true;
 }
 
 // ---- Weights --------------------------------------------------------------------------
@@ -631,16 +610,23 @@ QString ExpandMissingTests(const QString &expression)
 
 QString ExpandMissingTests(const QString &expression, const xbase::Table &table)
 {
+    // The engine's own MISSING() tests a field by its type: NULL, the
+    // system-missing code of doubles (-1.66e308) and the integer missing
+    // code, an empty text. Comparing with a number instead would miss the
+    // NULL cells every new case starts with.
+    (void)table;
     static const QString word = QStringLiteral("MISSING");
     QString text = expression;
+    qsizetype from = 0;
     qsizetype at;
-    while ((at = text.indexOf(word)) >= 0) {
+    while ((at = text.indexOf(word, from)) >= 0) {
         qsizetype end = at + word.size();
         while (end < text.size() && text.at(end) == u' ')
             ++end;
         text.remove(at, end - at);
         if (at >= text.size() || text.at(at) != u'(') {
             ShowMessageText(QStringLiteral("'('Expected"));
+            from = at;
             continue;
         }
         qsizetype close = text.indexOf(u')', at);
@@ -648,16 +634,9 @@ QString ExpandMissingTests(const QString &expression, const xbase::Table &table)
             close = text.size();
         const QString name = TrimBlanks(text.mid(at + 1, close - at - 1));
         text.remove(at, std::min(close + 1, text.size()) - at);
-        const int field = table.fieldIndex(name.toStdString());
-        const xbase::FieldKind kind = field >= 0 ? table.field(field).kind : xbase::FieldKind::Text;
-        QString test;
-        if (kind == xbase::FieldKind::Float || kind == xbase::FieldKind::Currency)
-            test = u'(' + name + QStringLiteral(" <= VAL('-1.6E308'))");
-        else if (kind == xbase::FieldKind::Integer)
-            test = u'(' + name + QStringLiteral(" <= -214748364)");
-        else
-            test = QStringLiteral("EMPTY(") + name + u')';
+        const QString test = QStringLiteral("MISSING(") + name + u')';
         text.insert(at, test);
+        from = at + test.size();
     }
     return text;
 }

@@ -140,9 +140,12 @@ void EndDataPass();
 // Makes the variable CurVarInfo. Throws AnalysisError for an index that is
 // not a variable of the table.
 double ReadCaseValue(int index);
-// Stores a value into field `index` of the current record and posts it;
-// SystemMissingValue empties the field (NULL where the field allows it).
-void WriteCaseValue(int index, double value);
+// Stores a value into field `index` of the current record and posts it,
+// by the store rule of data operations (data/data_operation.h: StoreNumber):
+// SystemMissingValue stores NULL (or the field's missing code), an integer
+// field takes the value rounded half to even. False, with the cell and the
+// record unchanged, when the field cannot hold the value.
+bool WriteCaseValue(int index, double value);
 
 // How often the current case counts: 1 without a weight variable; 0 when
 // the weight is missing; else the weight rounded to the nearest integer,
@@ -184,11 +187,11 @@ bool IsValidCountMissing(int index, std::int64_t weight, double x);
 // The same, except that text, memo and wide text variables are always valid.
 bool IsValidFieldCountMissing(int index, std::int64_t weight, double x);
 
-// Rewrites each "MISSING (NAME)" of a table expression by NAME's field
-// type: "(NAME <= VAL('-1.6E308'))" for a double field, "(NAME <=
-// -214748364)" for an integer field, "EMPTY(NAME)" for any other. A
-// MISSING not followed by "(" shows "'('Expected" and is dropped. The
-// result is only for the program's own expression engine.
+// Rewrites each "MISSING (NAME)" of a table expression as the engine's own
+// test "MISSING(NAME)", which is true for NULL, the system-missing and
+// integer missing codes and empty texts, in any locale. A MISSING not
+// followed by "(" shows "'('Expected" and is dropped. The result is only
+// for the program's own expression engine.
 QString ExpandMissingTests(const QString &expression);
 QString ExpandMissingTests(const QString &expression, const xbase::Table &table);
 

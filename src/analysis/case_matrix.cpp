@@ -165,14 +165,20 @@ void ComputeColumnMean(int c)
 {
     vmatrix &s = summary();
     const vmatrix &m = cases();
+    // A compensated sum over the count: ten values of 0.1 have the mean
+    // 0.1, where (n m + x) / (n + 1) drifts.
     double n = 0;
-    double mean = 0;
+    double sum = 0;
+    double compensation = 0;
     for (std::int64_t i = 1; i <= CaseCount; ++i) {
-        mean = (mean * n + m.GetValue(i, c)) / (n + 1);
+        const double x = m.GetValue(i, c);
+        const double t = sum + x;
+        compensation += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
         n += 1;
     }
     s.SetValue(c + 1, colN, n);
-    s.SetValue(c + 1, colMean, mean);
+    s.SetValue(c + 1, colMean, n > 0 ? (sum + compensation) / n : 0.0);
 }
 
 void RankColumn(int c)

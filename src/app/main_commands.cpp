@@ -196,7 +196,7 @@ std::vector<CommandDef> buildTable()
     separator("S9", "DataMenu", dataItemShown);
     menu("TransformVariable", "&Transform", "DataMenu", dataItemShown,
          [](const MenuContext &c) { return c.right(c.boxModifyData); });
-    item("Compute", "&Compute...", "TransformVariable");
+    item("Compute", "&Compute...", "TransformVariable", &TMain::ComputeClick);
     menu("QuickTransform", "&Quick transform", "TransformVariable");
     item("RemoveMean", "Remove &mean", "QuickTransform");
     item("Studentize", "&Studentize", "QuickTransform");
@@ -210,15 +210,15 @@ std::vector<CommandDef> buildTable()
     item("Rank", "&Rank...", "TransformVariable");
     item("DummyRecoding", "&Dummy Recoding...", "TransformVariable");
     item("NumericRecoding", "&Numeric Recoding...", "TransformVariable");
-    item("Computestring1", "Compute &String...", "TransformVariable", nullptr, nullptr, hidden);
+    item("Computestring1", "Compute &String...", "TransformVariable", &TMain::Computestring1Click, nullptr, hidden);
     item("VariableStatistics", "Varia&ble Statistics", "DataMenu", nullptr, "F7");
     separator("S10", "DataMenu", dataItemShown);
     item("DeleteRecord", "Delete &Case", "DataMenu", nullptr, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxDeleteRecord && c.boxModifyData) || c.fullAccess; });
     item("Temp1", "Delete case", "DataMenu", nullptr, "Alt+Backspace", hidden);
     item("Fastdelete1", "Fast delete", "DataMenu", nullptr, "Shift+Alt+Backspace", hidden);
-    item("FilterRecords", "&Filter Cases...", "DataMenu");
-    item("SortRecords", "&Sort Cases...", "DataMenu", nullptr, nullptr, dataItemShown);
+    item("FilterRecords", "&Filter Cases...", "DataMenu", &TMain::FilterRecordsClick);
+    item("SortRecords", "&Sort Cases...", "DataMenu", &TMain::SortRecordsClick, nullptr, dataItemShown);
     item("RecordLabels", "Case &Labels", "DataMenu", nullptr, "Ctrl+L", hidden);
     item("Findduplicates1", "Find duplicates...", "DataMenu", nullptr, nullptr, hidden);
     menu("GridView", "&Grid view", "DataMenu");

@@ -645,6 +645,30 @@ void TMain::Numeric1Click()
         DataForm->RefreshGrids();
 }
 
+void TMain::ComputeClick()
+{
+    if (DataForm)
+        DataForm->Transform1Click();
+}
+
+void TMain::Computestring1Click()
+{
+    if (DataForm)
+        DataForm->STransform1Click();
+}
+
+void TMain::FilterRecordsClick()
+{
+    if (DataForm)
+        DataForm->FilterClick();
+}
+
+void TMain::SortRecordsClick()
+{
+    if (DataForm)
+        DataForm->Sort1Click();
+}
+
 void TMain::ChooseX_YClick()
 {
     if (!DataFileName.isEmpty() && ChooseXY)

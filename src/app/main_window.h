@@ -171,6 +171,11 @@ public:
     void Labels1Click();
     void Numeric1Click();
     void ChooseX_YClick();
+    // Data menu: transformations, filter and sort of the data editor.
+    void ComputeClick();
+    void Computestring1Click();
+    void FilterRecordsClick();
+    void SortRecordsClick();
     // Statistics menu: the analyses run by the notebook's handlers.
     void TtestsClick();
     void DescriptiveAnalysisClick();

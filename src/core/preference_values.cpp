@@ -17,6 +17,7 @@ int defaultOf(const QString &name)
         {QStringLiteral("ShowToolbar"), 1}, {QStringLiteral("ShowHints"), 1},   {QStringLiteral("PopUpGraph"), 1},
         {QStringLiteral("SaveDesktop"), 0}, {QStringLiteral("ScrollBars"), 1},  {QStringLiteral("PopUpStat"), 1},
         {QStringLiteral("AutoRecord"), 0},  {QStringLiteral("MinCellWidth"), 1}, {QStringLiteral("Largeur"), 90},
+        {QStringLiteral("ConfirmTransformation"), 1}, {QStringLiteral("ConfirmNewVar"), 1},
     };
     const auto it = defaults.find(name);
     return it == defaults.end() ? 0 : it->second;

@@ -3,7 +3,8 @@
 // "PREFERENCES" of the settings file, where the preferences dialog keeps
 // them; a key that is missing reads as the dialog's default (ShortMenu,
 // SaveDesktop, AutoRecord off; ShowToolbar, ShowStatusBar, ShowHints on;
-// MinCellWidth 1; folders empty; Menu "Full").
+// MinCellWidth 1; ConfirmTransformation, ConfirmNewVar on; folders empty;
+// Menu "Full").
 #include <QString>
 
 bool PreferenceChecked(const QString &name);

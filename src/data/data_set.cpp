@@ -21,11 +21,14 @@
 #include "data/variable_info.h"
 #include "data/variable_sets.h"
 #include "platform/ini_file.h"
+#include "platform/xbase/expression.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 bool SiblingProjectOpen = false;
+bool BulkUpdateActive = false;
 
 namespace {
 
@@ -91,6 +94,24 @@ void dropUselessIndexFile(const QString &tableName)
         ForceDeleteFile(idx);
 }
 
+const QString kIndexFailure = QStringLiteral("Cannot create index file.  ");
+
+// The engine's reason when a text does not compile into an order part of
+// the right type (a logical condition, a key of any type but date and the
+// other types); empty when it does.
+QString orderPartError(const xbase::Table &table, const QString &text, bool condition)
+{
+    const xbase::CompileResult r = xbase::compile(text.toStdString(), table);
+    if (!r.ok())
+        return QString::fromStdString(r.error.message);
+    const xbase::ExprType type = r.expression->type();
+    if (condition && type != xbase::ExprType::Logical)
+        return QStringLiteral("The filter is no logical expression");
+    if (!condition && (type == xbase::ExprType::Date || type == xbase::ExprType::Other))
+        return QStringLiteral("The sort key is of a type that cannot be sorted");
+    return {};
+}
+
 void showOpeningProgress(const QString &name, int percent)
 {
     ProgressCaption = QStringLiteral("Opening %1").arg(QFileInfo(name).fileName());
@@ -142,13 +163,146 @@ QString DataSet::SetQueryAndSort()
 {
     if (!Table1.isOpen())
         return {};
+    QString reason;
     if (!IsFilterActive && !IsSortActive) {
         CloseTableIndexes(Table1);
-        return {};
+    } else {
+        ScopedBusyIndicator busy;
+        const std::string key = IsSortActive && !SortExp.trimmed().isEmpty() ? SortExp.toStdString()
+                                                                             : std::string("RECNO()");
+        const std::string condition = IsFilterActive ? FilterStr.toStdString() : std::string();
+        SetGaugeHook();
+        try {
+            reason = QString::fromStdString(Table1.setOrder(key, condition, IsSortActive && !IsSortAscending));
+        } catch (const std::exception &e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        ClearGaugeHook();
     }
-    const std::string key = IsSortActive && !SortExp.isEmpty() ? SortExp.toStdString() : std::string("RECNO()");
-    const std::string condition = IsFilterActive ? FilterStr.toStdString() : std::string();
-    return QString::fromStdString(Table1.setOrder(key, condition, IsSortActive && !IsSortAscending));
+    if (hooks.orderChanged)
+        hooks.orderChanged();
+    return reason;
+}
+
+QueryState DataSet::queryState() const
+{
+    return {IsFilterActive, FilterStr, IsSortActive, SortExp, IsSortAscending};
+}
+
+bool DataSet::ApplyQueryState(const QueryState &state)
+{
+    const QueryState previous = queryState();
+    IsFilterActive = state.IsFilterActive;
+    FilterStr = state.FilterStr;
+    IsSortActive = state.IsSortActive;
+    SortExp = state.SortExp;
+    IsSortAscending = state.IsSortAscending;
+    const QString reason = SetQueryAndSort();
+    if (reason.isEmpty())
+        return true;
+    // The engine kept the order it had: the flags go back to it, so that
+    // analyses never take a filter for in force that is not.
+    IsFilterActive = previous.IsFilterActive;
+    FilterStr = previous.FilterStr;
+    IsSortActive = previous.IsSortActive;
+    SortExp = previous.SortExp;
+    IsSortAscending = previous.IsSortAscending;
+    if (hooks.orderChanged)
+        hooks.orderChanged();
+    ShowErrorMessage(kIndexFailure + reason);
+    return false;
+}
+
+QString DataSet::QueryPanelText() const
+{
+    return IsFilterActive && Table1.isOpen() ? GetIntlString(600) + FilterStr : QString();
+}
+
+void DataSet::DeleteSort()
+{
+    CloseTableIndexes(Table1);
+    if (DataFileName.isEmpty())
+        return;
+    const QString idx = FindFileNoCase(WithExtension(DataFileName, QStringLiteral(".IDX")));
+    if (QFileInfo::exists(idx))
+        ForceDeleteFile(idx);
+}
+
+void DataSet::SetGaugeHook()
+{
+    Table1.setProgressCallback([](int percent) {
+        SetMainGauge(percent);
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+}
+
+void DataSet::ClearGaugeHook()
+{
+    Table1.clearProgressCallback();
+    SetMainGauge(0);
+}
+
+void DataSet::PutBlank(const QString &sFieldName)
+{
+    if (!Table1.isOpen())
+        return;
+    const int field = Table1.fieldIndex(sFieldName.toStdString());
+    try {
+        Table1.edit();
+        if (field >= 0)
+            Table1.setNull(field);
+        else
+            ShowErrorMessage(sFieldName);
+    } catch (const std::exception &) {
+        ShowErrorMessage(sFieldName);
+    }
+    try {
+        Table1.post();
+        MarkDataModified();
+    } catch (const std::exception &e) {
+        Table1.cancel();
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void MarkDataModified()
+{
+    DataModified = true;
+    if (!BulkUpdateActive)
+        UpdateMainMenus();
+}
+
+void DataSet::dropFailedOrderParts()
+{
+    // The filter or the sort no longer compiles (a variable it names went
+    // away): that part is switched off and said so, its text kept for the
+    // dialog; the other part stays in force.
+    QStringList reasons;
+    if (IsFilterActive) {
+        const QString reason = orderPartError(Table1, FilterStr, true);
+        if (!reason.isEmpty()) {
+            IsFilterActive = false;
+            reasons << reason;
+        }
+    }
+    if (IsSortActive && !SortExp.trimmed().isEmpty()) {
+        const QString reason = orderPartError(Table1, SortExp, false);
+        if (!reason.isEmpty()) {
+            IsSortActive = false;
+            reasons << reason;
+        }
+    }
+    const QString reason = SetQueryAndSort();
+    if (!reason.isEmpty()) {
+        IsFilterActive = false;
+        IsSortActive = false;
+        reasons << reason;
+        SetQueryAndSort();
+    }
+    for (const QString &r : reasons)
+        ShowErrorMessage(kIndexFailure + r);
 }
 
 void DataSet::closeTable()
@@ -360,12 +514,8 @@ bool DataSet::ReOpenDataFile()
     try {
         Table1.open(DataFileName.toStdString());
         refreshFieldList();
-        const QString reason = SetQueryAndSort();
-        if (!reason.isEmpty()) {
-            // The filter or sort no longer compiles (a variable went away).
-            clearFilterAndSort();
-            CloseTableIndexes(Table1);
-        }
+        if (!SetQueryAndSort().isEmpty())
+            dropFailedOrderParts();
     } catch (const std::exception &e) {
         ok = false;
         if (DataModified || ProjectFileName.isEmpty()) {

@@ -20,6 +20,17 @@
 #include <cstdint>
 #include <functional>
 
+// The filter and sort state of the open data set (see DataSet).
+struct QueryState
+{
+    bool IsFilterActive = false;
+    QString FilterStr;
+    bool IsSortActive = false;
+    QString SortExp;
+    bool IsSortAscending = true;
+    bool operator==(const QueryState &) const = default;
+};
+
 class DataSet
 {
 public:
@@ -36,7 +47,8 @@ public:
     QString Caption = QStringLiteral("Data - NONE");
 
     // Filter and sort: reset by every open. The order "MAIN" of Table1
-    // holds them while active.
+    // holds them while active; the texts stay as the user typed them, also
+    // while their flag is off.
     bool IsFilterActive = false;
     QString FilterStr;
     bool IsSortActive = false;
@@ -63,6 +75,13 @@ public:
         std::function<bool()> collectDisplayWidths;
         // The case-description form takes the new template.
         std::function<void(const QString &)> caseDescription;
+        // The order "MAIN" was built again or dropped: views show the rows
+        // in the new order and the filter panel the filter in force.
+        std::function<void()> orderChanged;
+        // A data operation ended: views show the data afresh, with the
+        // record (a physical number, 0 for the first row) current and the
+        // column (-1: as it was) selected.
+        std::function<void(std::uint32_t recno, int column)> showCase;
     } hooks;
 
     bool isOpen() const { return Table1.isOpen(); }
@@ -102,9 +121,34 @@ public:
     // folder is emptied. True when no file is open afterwards.
     bool CloseDataFile();
 
-    // Rebuilds the order "MAIN" from the filter and sort state (natural
-    // order when neither is active). The engine's reason when it fails.
+    // Rebuilds the order "MAIN" from the filter and sort state: without a
+    // filter or sort the engine's order is dropped, otherwise one order is
+    // built (key SortExp, or "RECNO()" without a sort; condition FilterStr;
+    // descending when the sort is) and its first case becomes current. The
+    // gauge shows the build. The engine's reason when it fails (it then
+    // keeps the order it had); nothing is shown.
     QString SetQueryAndSort();
+
+    QueryState queryState() const;
+    // Puts a new filter and sort state in force. When the engine refuses the
+    // order, "Cannot create index file.  " and its reason are shown, the
+    // previous state comes back (the engine kept its order) and the result
+    // is false: the flags always tell the order in force.
+    bool ApplyQueryState(const QueryState &state);
+    // What the filter panel above the grid shows: text 600 " FILTER: " and
+    // FilterStr while a filter is in force, else nothing.
+    QString QueryPanelText() const;
+    // Drops the order and deletes an index file an older program left
+    // beside the table (NAME.IDX, any letter case).
+    void DeleteSort();
+    // The engine's progress during long operations moves the main gauge
+    // (and lets the window repaint); clearing puts the gauge back to 0.
+    void SetGaugeHook();
+    void ClearGaugeHook();
+
+    // Empties (NULL) a field of the current case and posts it; a field that
+    // cannot be emptied is named in an error box and the post still runs.
+    void PutBlank(const QString &sFieldName);
 
     // Packs the work members of the open project into SingleFileName (see
     // packed_project.h for the rules): the table and the side database are
@@ -124,6 +168,7 @@ public:
 
 private:
     void reopenAt(std::uint32_t recno, int column);
+    void dropFailedOrderParts();
     void closeTable();
     void openSideDatabase();
     void clearFilterAndSort();
@@ -135,6 +180,13 @@ private:
 
 // The data set of the program (the data editor's model).
 DataSet &TheDataSet();
+
+// Set while an operation writes many cases: posts then leave the data
+// window alone until the operation shows its result.
+extern bool BulkUpdateActive;
+// The data changed: DataModified, and (unless BulkUpdateActive) the menus
+// and the data window follow.
+void MarkDataModified();
 
 // The sibling product's project table is open (edited in place).
 extern bool SiblingProjectOpen;

@@ -8,6 +8,7 @@
 #include "core/startup_state.h"
 #include "core/shell_services.h"
 #include "data/data_set.h"
+#include "data/query_text.h"
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
 #include "data/value_labels_file.h"
@@ -401,6 +402,11 @@ void RenameVariable(const QString &FileName, const QString &OldName, const QStri
         for (QString &member : set.Members)
             if (member.compare(OldName, Qt::CaseInsensitive) == 0)
                 member = NewName;
+    // The filter and the sort follow the variable; AGE never touches WAGE
+    // nor the literal 'AGE'.
+    DataSet &data = TheDataSet();
+    data.FilterStr = ReplaceIdentifier(data.FilterStr, OldName, NewName);
+    data.SortExp = ReplaceIdentifier(data.SortExp, OldName, NewName);
     saveStructureAndLabels();
     SaveVariableSets();
 }

@@ -10,6 +10,7 @@
 #include "notebook/command_table.h"
 #include "notebook/notebook_file.h"
 #include "notebook/run_protocol.h"
+#include "script/script_data_commands.h"
 #include "script/script_interpreter.h"
 #include "script/script_readers.h"
 
@@ -168,6 +169,10 @@ void RegisterScriptCommands()
             {"SAVE", SaveCommand},
             {"PRINT", PrintCommand},
             {"IFCOMPUTE", NoActionCommand},
+            {"FILTER", FilterCommand},
+            {"SORT", SortCommand},
+            {"COMPUTE", ComputeCommand},
+            {"XCOMPUTE", XComputeCommand},
             // FORECAST and ACORR read their variable list and do nothing more.
             {"FORECAST", NoActionCommand},
             {"ACORR", NoActionCommand},

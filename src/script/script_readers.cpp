@@ -1,10 +1,15 @@
 #include "script/script_readers.h"
 
 #include "core/message_boxes.h"
+#include "core/file_helpers.h"
 #include "core/message_table.h"
 #include "core/preference_values.h"
 #include "core/script_options.h"
 #include "core/startup_state.h"
+#include "analysis/transformations.h"
+#include "data/data_set.h"
+#include "data/restructure.h"
+#include "data/variable_info.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,4 +98,38 @@ QString ResolveScriptFile(const QString &name, const QString &scriptFile)
         if (QFileInfo(candidate).isFile())
             return QFileInfo(candidate).absoluteFilePath();
     return name;
+}
+
+int TakeOrCreateVariable(bool numeric)
+{
+    const QString name = TakeNextScriptWord().toUpper();
+    DataSet &data = TheDataSet();
+    if (!data.isOpen()) {
+        ScriptError(GetIntlString(663));
+        return -1;
+    }
+    const int existing = data.Table1.fieldIndex(name.toStdString());
+    if (existing >= 0)
+        return existing;
+    if (!CheckVariableName(name)) {
+        ScriptError(GetIntlString(808) + name);
+        return -1;
+    }
+    try {
+        CloseTableIndexes(data.Table1);
+        if (numeric)
+            AddNewVariable(DataFileName, name, QStringLiteral("B"), 8, 2);
+        else
+            AddNewVariable(DataFileName, name, QStringLiteral("C"), StringVarLength, 0);
+    } catch (const std::exception &e) {
+        if (!data.Table1.isOpen())
+            data.ReOpenDataFile();
+        ScriptError(QString::fromUtf8(e.what()));
+        return -1;
+    }
+    if (!data.ReOpenDataFile()) {
+        ScriptError(GetIntlString(663));
+        return -1;
+    }
+    return data.Table1.fieldIndex(name.toStdString());
 }

@@ -32,3 +32,11 @@ QString StripBraceComments(const QString &line);
 // (scriptFile), the first that exists; as a full path. Unchanged when none
 // exists.
 QString ResolveScriptFile(const QString &name, const QString &scriptFile);
+
+// The next word of the statement (TakeNextScriptWord) in upper case, as a
+// variable of the open file: its index; a name that is no variable yet is
+// created first (numeric: a double "B" with 2 decimals and width 8; text:
+// a text field of StringVarLength characters) and the file opened again.
+// A name that cannot become a variable, or a failed creation, stops the
+// script and gives -1.
+int TakeOrCreateVariable(bool numeric);

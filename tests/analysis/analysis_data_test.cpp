@@ -266,8 +266,9 @@ TEST(CaseTests, ListwisePairAndXY)
 TEST(ExpandMissingTests, FieldTypesAndTheEngineReadsTheResult)
 {
     TestDataTable t("AGE,DOUBLE,8,0,NULL;NAME,CHAR,10;COUNT,INTEGER,NULL");
-    EXPECT_EQ(ExpandMissingTests("MISSING (AGE) OR MISSING(NAME)"), "(AGE <= VAL('-1.6E308')) OR EMPTY(NAME)");
-    EXPECT_EQ(ExpandMissingTests("MISSING( COUNT )"), "(COUNT <= -214748364)");
+    // The engine's own test, which knows NULL cells.
+    EXPECT_EQ(ExpandMissingTests("MISSING (AGE) OR MISSING(NAME)"), "MISSING(AGE) OR MISSING(NAME)");
+    EXPECT_EQ(ExpandMissingTests("MISSING( COUNT )"), "MISSING(COUNT)");
     EXPECT_EQ(ExpandMissingTests("AGE > 3"), "AGE > 3");
 
     EXPECT_TRUE(TestDataTable::boxes().empty());
@@ -275,10 +276,12 @@ TEST(ExpandMissingTests, FieldTypesAndTheEngineReadsTheResult)
     ASSERT_EQ(TestDataTable::boxes().size(), 1u);
     EXPECT_EQ(TestDataTable::boxes().back().text, "'('Expected");
 
-    // The rewritten test finds the system-missing code, whatever the locale.
+    // The rewritten test finds the system-missing code, whatever the locale,
+    // and the NULL cells of a case added as the grid adds it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     t.append({{"AGE", N(kSys)}, {"COUNT", N(IntegerMissingValue)}});
     t.append({{"AGE", N(40)}, {"NAME", T("x")}, {"COUNT", N(1)}});
+    t.append({});
     const auto compiled = xbase::compile(ExpandMissingTests("MISSING(AGE) .AND. MISSING(COUNT) .AND. "
                                                             "MISSING(NAME)")
                                              .toStdString(),
@@ -289,6 +292,8 @@ TEST(ExpandMissingTests, FieldTypesAndTheEngineReadsTheResult)
     EXPECT_TRUE(compiled.expression->evalLogical());
     t.table.next();
     EXPECT_FALSE(compiled.expression->evalLogical());
+    t.table.next();
+    EXPECT_TRUE(compiled.expression->evalLogical());
 }
 
 TEST(ReportGuards, CaseCountLineAndGroupChecks)

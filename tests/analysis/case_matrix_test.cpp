@@ -77,6 +77,13 @@ TEST_F(CaseMatrixTest, RunningStatsKeepAConstantColumnExact)
     EXPECT_EQ(summaryCell(3, 4), 0.0);
     EXPECT_EQ(summaryCell(3, 3), 0.1);
 
+    // The column mean too: ten values of 0.1 have the mean 0.1, where
+    // (n m + x) / (n + 1) gives 0.09999999999999999.
+    setCases(std::vector<double>(10, 0.1));
+    ComputeColumnMean(1);
+    EXPECT_EQ(summaryCell(2, 3), 0.1);
+    EXPECT_EQ(summaryCell(2, 1), 10);
+
     // A switched-off sum stays off.
     VarSummary->SetValue(2, 5, -1.66e308);
     AddToRunningStats(2, 4);

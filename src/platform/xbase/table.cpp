@@ -892,6 +892,11 @@ std::string Table::setDefaultDateFormat(std::string_view format)
     return {};
 }
 
+const Clock &Table::clock() const
+{
+    return m_impl->clock;
+}
+
 void Table::setClock(Clock clock)
 {
     m_impl->clock = clock ? std::move(clock) : Clock(systemClock);

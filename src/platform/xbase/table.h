@@ -293,6 +293,7 @@ public:
 
     // The clock DATE() and TIME() read (tests inject a fixed one).
     void setClock(Clock clock);
+    const Clock &clock() const;
 
     // Internal: the expression compiler and the order reach the record here.
     detail::TableImpl &impl() const { return *m_impl; }

@@ -17,6 +17,7 @@
 #include "platform/rtf/rtf_reader.h"
 #include "platform/xbase/table.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -182,6 +183,8 @@ TDataForm::TDataForm(QWidget *parent)
     data.hooks.refresh = [this] { setWindowTitle(Data().Caption); };
     data.hooks.currentColumn = [this] { return GridFieldIndex(); };
     data.hooks.collectDisplayWidths = [this] { return collectDisplayWidths(); };
+    data.hooks.orderChanged = [this] { orderChanged(); };
+    data.hooks.showCase = [this](std::uint32_t recno, int column) { showCase(recno, column); };
     SetTabs.changed = [this] { UpdateSets(); };
     UpdateSets();
 
@@ -197,7 +200,12 @@ TDataForm::TDataForm(QWidget *parent)
             const QModelIndex current = grid->currentIndex();
             grid->setCurrentIndex(grid->model()->index(current.isValid() ? current.row() : 0, column));
         });
+        connect(grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this](int column) { SortOnField(column); });
+        if (QWidget *corner = grid->findChild<QAbstractButton *>())
+            corner->installEventFilter(this);
     }
+    QueryPanel->installEventFilter(this);
     connect(ViewSet, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_updatingTabs)
             ViewSetChange(index);
@@ -389,8 +397,8 @@ void TDataForm::tableReset()
     } else {
         CloseMemoEdit();
         TopPanel->clear();
-        QueryPanel->clear();
     }
+    QueryPanel->setText(Data().QueryPanelText());
     UpdateRecNo();
 }
 

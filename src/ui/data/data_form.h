@@ -15,8 +15,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class DataGridModel;
+class QDialog;
+struct QueryState;
 class DataSet;
 class QLabel;
 class QPlainTextEdit;
@@ -120,12 +123,35 @@ public:
     QStringList MemoLines() const;
     void AssignMemoLines(const QStringList &lines);
 
+    // ---- Transformations, filter and sort (data_form_operations.cpp) ----------
+    // The numeric and the alphanumeric transformation (dialog, recorded
+    // lines, run), the filter and the sort dialogs.
+    void Transform1Click();
+    void STransform1Click();
+    void FilterClick();
+    void Sort1Click();
+    // A double click on a column title (a column of the visible grid) sorts
+    // by it, the same title again reverses; memo and binary columns beep.
+    void SortOnField(int column);
+    // The corner button: back to the record order.
+    void SortOnRecordOrder();
+    // A click on the filter panel opens the filter dialog.
+    void QueryPanelClick();
+    // Shows a modal dialog and gives its result (tests answer here).
+    std::function<int(QDialog &)> execDialog;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void tableReset();
+    void orderChanged();
+    void showCase(std::uint32_t recno, int column);
+    void runTransform(bool text);
+    void applyOrder(const QueryState &state);
+    int runDialog(QDialog &dialog);
     void placeMemoPane();
     void commitMemo();
     void loadMemoPane();
@@ -139,6 +165,7 @@ private:
     bool m_memoDirty = false;
     bool m_loadingMemo = false;
     bool m_updatingTabs = false;
+    bool m_sortingOnField = false;
 };
 
 extern TDataForm *DataForm;
