@@ -257,6 +257,28 @@ TEST_F(TransformExpressionTest, ColumnFunctionsOverTheOrderInForce)
     EXPECT_EQ(valueAt("NEXT(X)", 1), 7);
 }
 
+TEST_F(TransformExpressionTest, JunkGivesACodeNeverACrash)
+{
+    // Pieces of formulas thrown together: every text compiles or names an
+    // error inside or just after itself.
+    const char *pieces[] = {"(", ")", "+", "-", "*", "/", "^", " ", "1", ".", ",", "E", "A", "S", "X", "..",
+                            "MEAN(", "VMEAN(", "ZSCORE(", "LAG(", "YRMODA(", "SQRT", "'", "\"", "[", "]", "#", "9E9"};
+    std::uint64_t seed = 7;
+    for (int n = 0; n < 3000; ++n) {
+        QString text;
+        const int length = int(seed % 40);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            text += QString::fromUtf8(pieces[(seed >> 33) % std::size(pieces)]);
+        }
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const TransformEvalResult r = EvaluateTransformExpression(text, 1, 1);
+        EXPECT_GE(r.error.EvalErrorPosition, 0);
+        EXPECT_LE(r.error.EvalErrorPosition, text.size() + 1) << qPrintable(text);
+        EXPECT_TRUE(!r.error.failed() || r.value == 0 || r.value == kSys);
+    }
+}
+
 TEST(TransformColumnStatistics, TenValuesOfATenthHaveTheMeanATenth)
 {
     // A compensated sum over the count: (n m + x) / (n + 1) would give
