@@ -247,8 +247,8 @@ QString TransformErrorText(int code)
 class TransformCompiler
 {
 public:
-    TransformCompiler(TransformExpression &out, const xbase::Table &table, const QString &work, int shift)
-        : m_out(out), m_table(table), m_work(work), m_end(work.size()), m_shift(shift)
+    TransformCompiler(TransformExpression &out, const xbase::Table &table, const QString &work)
+        : m_out(out), m_table(table), m_work(work), m_end(work.size())
     {
     }
 
@@ -679,7 +679,6 @@ private:
     const QString &m_work;
     qsizetype m_p = 0;
     qsizetype m_end;
-    int m_shift;
     int m_depth = 0;
     int m_slot = 0;
     bool m_failed = false;
@@ -708,7 +707,7 @@ TransformExpression TransformExpression::compile(const QString &text, const xbas
         shift -= 1;
     }
     const QString work = QStringLiteral("0 + ") + prepared;
-    TransformCompiler compiler(out, table, work, shift);
+    TransformCompiler compiler(out, table, work);
     if (!compiler.run()) {
         error.EvalErrorCode = compiler.code;
         error.EvalErrorPosition = std::max(1, compiler.position + 1 - shift);
