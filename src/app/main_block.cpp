@@ -239,6 +239,7 @@ void ApplyDataGridFont()
 void StartMainBlock()
 {
     g_creationLog.clear();
+    ClearSharedLists();
     ClearProgramEndRequest();
     SetProgramExitCode(0);
     InstallQtInteraction();

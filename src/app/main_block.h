@@ -36,6 +36,10 @@ const QStringList &StartupCreationLog();
 
 int RunTolvara(const QString &programFolder, const QString &windowsFolder);
 
+// Empties the lists every part shares (dictionary, variable sets, the case
+// matrices, the script options): at start-up and at the end.
+void ClearSharedLists();
+
 // Gives the data grids and the notebook editor the font stored under
 // PREFERENCES/DataGridFont; the grids' column titles are always bold.
 void ApplyDataGridFont();

@@ -86,7 +86,8 @@ std::vector<CommandDef> buildTable()
         d.icon = icon;
         t.push_back(std::move(d));
     };
-    const Rule hidden = never;
+    // Marks the last command declared as off the menu by design.
+    auto hide = [&t] { t.back().hidden = true; };
 
     // ---- File ----------------------------------------------------------------------------
     menu("FileMenu", "&File");
@@ -96,7 +97,7 @@ std::vector<CommandDef> buildTable()
     menu("ReopenData", "&Reopen", "DataFiles");
     item("Save1", "&Save", "DataFiles", &TMain::Save1Click, nullptr, {},
          [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData) && !c.siblingOpen; });
-    item("SaveACopyAs", "Save &as...", "DataFiles", nullptr, nullptr, {},
+    item("SaveACopyAs", "Save &as...", "DataFiles", &TMain::SaveACopyAsClick, nullptr, {},
          [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData) && !c.siblingOpen; });
     item("CloseData", "&Close", "DataFiles", &TMain::CloseDataClick, nullptr, {}, dataOpen);
     separator("S1", "DataFiles");
@@ -105,9 +106,9 @@ std::vector<CommandDef> buildTable()
          [](const MenuContext &c) { return c.right(c.boxCreateRecord); });
     item("AppendVariables", "Append &variables...", "DataFiles", nullptr, nullptr, {}, modifyData);
     item("Aggregate1", "A&ggregate...", "DataFiles", nullptr, nullptr, {}, dataOpen);
-    item("PackFile", "&Pack file...", "DataFiles", nullptr, nullptr, {}, modifyData);
-    item("Backup", "&Backup...", "DataFiles", nullptr, nullptr, {}, exportAllowed);
-    item("Restore", "&Restore...", "DataFiles");
+    item("PackFile", "&Pack file...", "DataFiles", &TMain::PackFileClick, nullptr, {}, modifyData);
+    item("Backup", "&Backup...", "DataFiles", &TMain::BackupClick, nullptr, {}, exportAllowed);
+    item("Restore", "&Restore...", "DataFiles", &TMain::RestoreClick);
     item("Security", "S&ecurity...", "DataFiles", nullptr, nullptr, {}, dataOpen);
     menu("NotebookFiles", "&Notebook", "FileMenu");
     item("NewNotebook", "&New...", "NotebookFiles", &TMain::NewNotebookClick);
@@ -138,7 +139,7 @@ std::vector<CommandDef> buildTable()
     item("Print", "&Print...", "FileMenu", &TMain::PrintClick, nullptr, {}, printEnabled);
     item("SetupPrinter", "Printer &Setup...", "FileMenu", &TMain::SetupPrinterClick);
     separator("S3", "FileMenu");
-    item("ExitProgram", "E&xit", "FileMenu", &TMain::ExitProgramClick);
+    item("ExitProgram", "E&xit", "FileMenu", &TMain::ExitProgramItemClick);
 
     // ---- Edit ----------------------------------------------------------------------------
     menu("EditMenu", "&Edit", nullptr, {}, [](const MenuContext &c) {
@@ -210,17 +211,22 @@ std::vector<CommandDef> buildTable()
     item("Rank", "&Rank...", "TransformVariable");
     item("DummyRecoding", "&Dummy Recoding...", "TransformVariable");
     item("NumericRecoding", "&Numeric Recoding...", "TransformVariable");
-    item("Computestring1", "Compute &String...", "TransformVariable", &TMain::Computestring1Click, nullptr, hidden);
+    item("Computestring1", "Compute &String...", "TransformVariable", &TMain::Computestring1Click);
+    hide();
     item("VariableStatistics", "Varia&ble Statistics", "DataMenu", nullptr, "F7");
     separator("S10", "DataMenu", dataItemShown);
     item("DeleteRecord", "Delete &Case", "DataMenu", nullptr, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxDeleteRecord && c.boxModifyData) || c.fullAccess; });
-    item("Temp1", "Delete case", "DataMenu", nullptr, "Alt+Backspace", hidden);
-    item("Fastdelete1", "Fast delete", "DataMenu", nullptr, "Shift+Alt+Backspace", hidden);
+    item("Temp1", "Delete case", "DataMenu", nullptr, "Alt+Backspace");
+    hide();
+    item("Fastdelete1", "Fast delete", "DataMenu", &TMain::Fastdelete1Click, "Shift+Alt+Backspace");
+    hide();
     item("FilterRecords", "&Filter Cases...", "DataMenu", &TMain::FilterRecordsClick);
     item("SortRecords", "&Sort Cases...", "DataMenu", &TMain::SortRecordsClick, nullptr, dataItemShown);
-    item("RecordLabels", "Case &Labels", "DataMenu", nullptr, "Ctrl+L", hidden);
-    item("Findduplicates1", "Find duplicates...", "DataMenu", nullptr, nullptr, hidden);
+    item("RecordLabels", "Case &Labels", "DataMenu", nullptr, "Ctrl+L");
+    hide();
+    item("Findduplicates1", "Find duplicates...", "DataMenu");
+    hide();
     menu("GridView", "&Grid view", "DataMenu");
     item("Numeric1", "Numeric", "GridView", &TMain::Numeric1Click);
     item("Labels1", "Labels", "GridView", &TMain::Labels1Click);
@@ -231,77 +237,95 @@ std::vector<CommandDef> buildTable()
          [](const MenuContext &c) { return !c.shortMenu || c.tag == 3 || c.tag == 0; }, dataOpen);
     item("ChooseX_Y", "&Choose X-Y", "StatisticsMenu", &TMain::ChooseX_YClick, "F4", {}, dataOpen);
     separator("S13", "StatisticsMenu");
+    // Each analysis runs the handler of its command in the notebook's
+    // command table; `remembered` items become what F5 repeats.
+    auto analysis = [&t](const char *name, const char *caption, const char *parent, const char *command,
+                         bool remembered) {
+        CommandDef d{name, caption, K::Item, parent};
+        d.command = command;
+        d.remembered = remembered;
+        t.push_back(std::move(d));
+    };
     struct AnalysisItem
     {
-        const char *name, *caption;
-        void (TMain::*handler)() = nullptr;
+        const char *name, *caption, *command;
+        bool remembered;
     };
     const struct
     {
-        const char *menu, *caption;
+        const char *menu, *caption, *parent;
         std::vector<AnalysisItem> items;
     } analyses[] = {
-        {"Descriptives", "&Descriptives",
-         {{"List", "&List..."},
-          {"DescriptiveAnalysis", "&Descriptives", &TMain::DescriptiveAnalysisClick},
-          {"Frequency", "&Frequency..."}}},
-        {"Tables", "&Tables",
-         {{"Crosstab", "&Crosstab..."}, {"InterRaters", "&Inter-Raters..."}, {"Banner", "&Banner..."},
-          {"Breakdown", "&Breakdown..."}}},
-        {"Comparison", "C&omparison",
-         {{"Ttests", "&T-tests...", &TMain::TtestsClick},
-          {"OnewayAnova", "&Oneway Anova..."},
-          {"GLMAnovaAncova", "&GLM Anova/Ancova..."}}},
-        {"Regression", "&Regression",
-         {{"Correlations", "&Correlations..."}, {"RegressionAnalysis", "&Regression..."},
-          {"MultipleRegression", "&Multiple Regression..."}, {"PartialCorrelations", "&Partial correlations..."}}},
-        {"TimeSeries", "T&ime series",
-         {{"TimeSeriesAnalysis", "&Time series Plot...", &TMain::TimeSeriesAnalysisClick},
-          {"SingleCaseDesign", "&Single Case Design...", &TMain::SingleCaseDesignClick}}},
-        {"ScalesTesting", "Sc&ales testing",
-         {{"Reliability", "&Reliability..."},
-          {"Sensitivity", "&Sensitivity...", &TMain::SensitivityClick},
-          {"ItemAnalysis", "&Item analysis..."}}},
-        {"Nonparametrics", "&Nonparametrics",
-         {{"BinomialTest", "&Binomial Test..."}, {"ChisquareTest", "&Chi-square Test..."}, {"RunsTest", "&Runs Test..."},
-          {"McNemar", "&McNemar..."}, {"MannWhitney", "M&ann-Whitney..."}, {"Wilcoxon", "&Wilcoxon..."},
-          {"Sign", "&Sign Test..."}}},
+        {"Descriptives", "&Descriptives", "StatisticsMenu",
+         {{"List", "&List...", "LIST", true},
+          {"DescriptiveAnalysis", "&Descriptives", "DESC", false},
+          {"Frequency", "&Frequency...", "FREQUENCY", true}}},
+        {"Tables", "&Tables", "StatisticsMenu",
+         {{"Crosstab", "&Crosstab...", "CROSSTAB", true},
+          {"InterRaters", "&Inter-Raters...", "INTERRATERS", true},
+          {"Banner", "&Banner...", "BANNER", true},
+          {"Breakdown", "&Breakdown...", "BREAKDOWN", true}}},
+        {"Comparison", "C&omparison", "StatisticsMenu",
+         {{"Ttests", "&T-tests...", "T-TEST", true},
+          {"OnewayAnova", "&Oneway Anova...", "ONEWAY", true},
+          {"GLMAnovaAncova", "&GLM Anova/Ancova...", "GLMANOVA", true}}},
+        {"Regression", "&Regression", "StatisticsMenu",
+         {{"Correlations", "&Correlations...", "CORRELATION", true},
+          {"RegressionAnalysis", "&Regression...", "REGRESSION", true},
+          {"MultipleRegression", "&Multiple Regression...", "MULTREG", true},
+          {"PartialCorrelations", "&Partial correlations...", "ROVEROZO", false}}},
+        {"TimeSeries", "T&ime series", "StatisticsMenu",
+         {{"TimeSeriesAnalysis", "&Time series Plot...", "TIME-SERIES", true},
+          {"SingleCaseDesign", "&Single Case Design...", "SCED", true}}},
+        {"ScalesTesting", "Sc&ales testing", "StatisticsMenu",
+         {{"Reliability", "&Reliability...", "RELIABILITY", true},
+          {"Sensitivity", "&Sensitivity...", "SENSITIVITY", true},
+          {"ItemAnalysis", "&Item analysis...", "ITEM", false}}},
+        {"Nonparametrics", "&Nonparametrics", "StatisticsMenu",
+         {{"BinomialTest", "&Binomial Test...", "BINOMIAL", true},
+          {"ChisquareTest", "&Chi-square Test...", "CHISQUARE", true},
+          {"RunsTest", "&Runs Test...", "RUNS", true},
+          {"McNemar", "&McNemar...", "McNEMAR", true},
+          {"MannWhitney", "M&ann-Whitney...", "MANN", true},
+          {"Wilcoxon", "&Wilcoxon...", "WILCOXON", true},
+          {"Sign", "&Sign Test...", "SIGN", true}}},
+        {"KolmogorovSmirnov", "&Kolmogorov-Smirnov", "Nonparametrics",
+         {{"KSOneSample", "&One sample...", "KS1", true}, {"KSTwoSamples", "&Two samples...", "KS2", true}}},
     };
     for (const auto &group : analyses) {
-        menu(group.menu, group.caption, "StatisticsMenu");
-        for (const AnalysisItem &analysis : group.items)
-            item(analysis.name, analysis.caption, group.menu, analysis.handler);
+        menu(group.menu, group.caption, group.parent);
+        for (const AnalysisItem &a : group.items)
+            analysis(a.name, a.caption, group.menu, a.command, a.remembered);
     }
-    menu("KolmogorovSmirnov", "&Kolmogorov-Smirnov", "Nonparametrics");
-    item("KSOneSample", "&One sample...", "KolmogorovSmirnov");
-    item("KSTwoSamples", "&Two samples...", "KolmogorovSmirnov");
-    for (const auto &[name, caption] :
-         std::vector<std::pair<const char *, const char *>>{{"MedianTest", "Me&dian Test..."},
-                                                             {"MosesTest", "M&oses Test..."},
-                                                             {"KruskalWallis", "Kr&uskal-Wallis..."},
-                                                             {"Friedman", "&Friedman"},
-                                                             {"NparMatrix", "&Npar Matrix..."}})
-        item(name, caption, "Nonparametrics");
+    analysis("MedianTest", "Me&dian Test...", "Nonparametrics", "MEDIAN", true);
+    analysis("MosesTest", "M&oses Test...", "Nonparametrics", "MOSES", true);
+    analysis("KruskalWallis", "Kr&uskal-Wallis...", "Nonparametrics", "KRUSKAL", true);
+    analysis("Friedman", "&Friedman", "Nonparametrics", "FRIEDMAN", false);
+    analysis("NparMatrix", "&Npar Matrix...", "Nonparametrics", "NPAR", true);
     menu("MultipleResponses", "&Multiple Responses", "StatisticsMenu");
-    item("MultFreq", "&Frequency...", "MultipleResponses");
-    item("MultCrosstab", "&Crosstab...", "MultipleResponses");
-    item("MultInterRaters", "&Inter-Raters...", "MultipleResponses");
+    analysis("MultFreq", "&Frequency...", "MultipleResponses", "MRESPONSE FREQUENCY", true);
+    analysis("MultCrosstab", "&Crosstab...", "MultipleResponses", "MRESPONSE CROSSTAB", true);
+    analysis("MultInterRaters", "&Inter-Raters...", "MultipleResponses", "MRESPONSE INTERRATERS", true);
     menu("Bootstrap", "&Bootstrap", "StatisticsMenu");
-    item("BootOneVariable", "&One Variable...", "Bootstrap");
-    item("BootTwoVariables", "&Two Variables...", "Bootstrap");
-    item("Random", "&Random...", "Bootstrap");
+    analysis("BootOneVariable", "&One Variable...", "Bootstrap", "BOOTSTRAP1", true);
+    analysis("BootTwoVariables", "&Two Variables...", "Bootstrap", "BOOTSTRAP2", true);
+    analysis("Random", "&Random...", "Bootstrap", "RANDOM", true);
+    // The script's FULL statement is not this dialog: the item gets its own
+    // handler when the dialog is built.
     item("FullAnalysis", "&Full Analysis...", "Bootstrap");
-    item("Extraction", "&Extraction...", "Bootstrap");
+    analysis("Extraction", "&Extraction...", "Bootstrap", "EXTRACT", true);
     menu("Other", "Ot&her", "StatisticsMenu");
-    item("FactorAnalysis", "&Factor Analysis...", "Other");
-    item("PrincipalComponentAnalysis", "&Principal Component Analysis (MVSP)...", "Other");
-    item("PrincipalCoordinates", "&Principal coordinates (MVSP)...", "Other");
-    item("CorrespondenceAnalysis", "&Correspondence Analysis (MVSP)...", "Other");
-    item("Clusteranalysis", "Cl&uster Analysis (MVSP)...", "Other");
-    item("DiversityAnalysis", "&Diversity Analysis (MVSP)...", "Other");
+    analysis("FactorAnalysis", "&Factor Analysis...", "Other", "FACTOR", false);
+    analysis("PrincipalComponentAnalysis", "&Principal Component Analysis (MVSP)...", "Other", "PCA", false);
+    analysis("PrincipalCoordinates", "&Principal coordinates (MVSP)...", "Other", "PCO", false);
+    analysis("CorrespondenceAnalysis", "&Correspondence Analysis (MVSP)...", "Other", "CORANAL", false);
+    analysis("Clusteranalysis", "Cl&uster Analysis (MVSP)...", "Other", "CLUSTER", false);
+    analysis("DiversityAnalysis", "&Diversity Analysis (MVSP)...", "Other", "DIVERSITY", false);
     item("ContentAnalysis", "Content Analysis...", "StatisticsMenu");
-    separator("S12", "StatisticsMenu", hidden);
-    item("RecallLastAnalysis", "Previous Analysis...", "StatisticsMenu", nullptr, "F5", hidden);
+    separator("S12", "StatisticsMenu");
+    hide();
+    item("RecallLastAnalysis", "Previous Analysis...", "StatisticsMenu", &TMain::RecallLastAnalysisClick, "F5");
+    hide();
 
     // ---- Chart ------------------------------------------------------------------------------
     menu("ChartMenu", "&Chart", nullptr, [](const MenuContext &c) { return !c.shortMenu || c.tag == 1; },
@@ -333,10 +357,10 @@ std::vector<CommandDef> buildTable()
     static const char *const addons[] = {"Addon1", "Addon2", "Addon3", "Addon4", "Addon5",
                                          "Addon6", "Addon7", "Addon8", "Addon9", "Addon10"};
     for (const char *name : addons)
-        item(name, name, "ToolsMenu", nullptr, nullptr, hidden);
+        item(name, name, "ToolsMenu", nullptr, nullptr, never);
     separator("S15", "ToolsMenu");
     item("ToolsSetup", "&Tools Setup...", "ToolsMenu");
-    item("ProgramPreferences", "P&references...", "ToolsMenu");
+    item("ProgramPreferences", "P&references...", "ToolsMenu", &TMain::ProgramPreferencesClick);
 
     // ---- Windows and Help ----------------------------------------------------------------------
     menu("WindowsMenu", "&Windows");
@@ -350,12 +374,12 @@ std::vector<CommandDef> buildTable()
     item("HowToUseHelp", "&How to Use Help", "HelpMenu");
     item("WebSite", "Access Web site...", "HelpMenu");
     item("Webupdate1", "Web update...", "HelpMenu");
-    item("About", "&About...", "HelpMenu");
+    item("About", "&About...", "HelpMenu", &TMain::AboutClick);
 
     // ---- Pop-up menu of toolbar and status bar ---------------------------------------------------
     item("Toolbar1", "&Toolbar", "PopupMenu1", &TMain::Toolbar1Click);
     item("Statusbar1", "&Status bar", "PopupMenu1", &TMain::Statusbar1Click);
-    item("Preferences1", "&Preferences...", "PopupMenu1");
+    item("Preferences1", "&Preferences...", "PopupMenu1", &TMain::ProgramPreferencesClick);
 
     // ---- Toolbar ------------------------------------------------------------------------------
     const Rule dataEditing = [](const MenuContext &c) { return c.tag != 2 || c.modifyData(); };

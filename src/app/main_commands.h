@@ -7,7 +7,9 @@
 // file or its access rights change.
 //
 // A command whose handler belongs to a feature not built yet has no handler
-// and stays disabled.
+// and stays disabled. The analysis items name the command of the notebook's
+// command table instead (notebook/command_table.h): such an item is enabled
+// once that command has a handler.
 #include "widgets/mdi_child.h"
 
 #include <QString>
@@ -60,6 +62,13 @@ struct CommandDef
     std::function<bool(const MenuContext &)> visible{};
     std::function<bool(const MenuContext &)> enabled{};
     int icon = -1;  // a QStyle::StandardPixmap for buttons; -1: text
+    // An analysis item: the word of its command in the command table.
+    const char *command = nullptr;
+    // Choosing the item makes it what "Previous Analysis..." (F5) repeats.
+    bool remembered = false;
+    // Off the menu by design; "MENU.DEF" can show it. Its shortcut works
+    // either way.
+    bool hidden = false;
 };
 
 const std::vector<CommandDef> &MainCommands();

@@ -18,15 +18,18 @@
 #include "ui/charts/test_gr.h"
 #include "ui/data/data_form.h"
 #include "data/data_set.h"
+#include "platform/xbase/table.h"
 #include "data/grid_display.h"
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
 #include "notebook/analysis_handlers.h"
+#include "notebook/command_table.h"
 #include "ui/notebook/choose_xy.h"
 #include "ui/notebook/edit_form.h"
 #include "notebook/notebook_model.h"
-#include "notebook/series_handlers.h"
 #include "ui/script/script_editor.h"
+#include "app/intro.h"
+#include "app/preferences.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -43,6 +46,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
@@ -50,6 +54,21 @@
 #include <QToolButton>
 
 namespace {
+
+// The command an analysis item runs has a handler (its analysis is built).
+bool CommandHasHandler(const QString &word)
+{
+    const AnalysisCommand *command = FindAnalysisCommand(word);
+    return command && command->handler;
+}
+
+const CommandDef *commandOf(const QString &name)
+{
+    for (const CommandDef &d : MainCommands())
+        if (name == QLatin1String(d.name))
+            return &d;
+    return nullptr;
+}
 
 // File > Open: a dialog of this program's own (so that it has the
 // "Open as read-only" box), the kinds matched without case.
@@ -148,6 +167,19 @@ void TMain::buildCommands()
             if (d.handler) {
                 const auto handler = d.handler;
                 connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+            } else if (d.command) {
+                connect(action, &QAction::triggered, this, [this, name, action] { RunAnalysisItem(name, action); });
+            }
+            if (d.shortcut && d.kind == CommandKind::Item) {
+                // Qt fires no shortcut of an invisible item: while the item
+                // is off the menu, the window itself carries its key.
+                auto *carrier = new QAction(this);
+                carrier->setObjectName(name + QStringLiteral("Key"));
+                addAction(carrier);
+                // Qt counts an invisible action as disabled: the carrier
+                // holds the item's own enabled state (see applyRules).
+                connect(carrier, &QAction::triggered, action, [action] { action->trigger(); });
+                m_shortcutCarriers[name] = carrier;
             }
             m_items[name] = action;
             break;
@@ -326,16 +358,28 @@ void TMain::applyRules(const MenuContext &c)
     MainMenu1->setUpdatesEnabled(false);
     TopToolBar->setUpdatesEnabled(false);
     for (const CommandDef &d : MainCommands()) {
-        QAction *action = item(QLatin1String(d.name));
+        const QString name = QLatin1String(d.name);
+        QAction *action = item(name);
         if (!action)
             continue;
-        // An item the custom menu hides stays hidden whatever the rules say.
-        const bool visible = itemTag(QLatin1String(d.name)) == 0 && (!d.visible || d.visible(c));
+        // An item the custom menu hides stays hidden whatever the rules say;
+        // one hidden by design shows only when the custom menu names it.
+        const bool visible = itemTag(name) == 0 && (!d.hidden || m_customShown.count(name) > 0)
+                             && (!d.visible || d.visible(c));
         action->setVisible(visible);
         if (d.kind == CommandKind::Separator)
             continue;
-        const bool runnable = d.kind == CommandKind::Menu || d.handler != nullptr;
-        action->setEnabled(runnable && (!d.enabled || d.enabled(c)));
+        const bool runnable = d.kind == CommandKind::Menu || d.handler != nullptr
+                              || (d.command && CommandHasHandler(QLatin1String(d.command)));
+        const bool enabled = runnable && (!d.enabled || d.enabled(c));
+        action->setEnabled(enabled);
+        const auto carrier = m_shortcutCarriers.find(name);
+        if (carrier != m_shortcutCarriers.end()) {
+            const QKeySequence key(QLatin1String(d.shortcut));
+            action->setShortcut(visible ? key : QKeySequence());
+            carrier->second->setShortcut(visible ? QKeySequence() : key);
+            carrier->second->setEnabled(enabled);
+        }
     }
     MainMenu1->setUpdatesEnabled(true);
     TopToolBar->setUpdatesEnabled(true);
@@ -675,29 +719,70 @@ void TMain::ChooseX_YClick()
         ChooseXY->exec();
 }
 
-void TMain::TtestsClick()
+void TMain::Fastdelete1Click()
 {
-    Ttest1Click();
+    // Only in the data window, and only with both rights ticked: the file's
+    // password does not stand in for them here.
+    if (activeTag() != 2 || DataFileName.isEmpty() || !DataAccessRights.DeleteRecord || !DataAccessRights.ModifyData)
+        return;
+    xbase::Table &table = TheDataSet().Table1;
+    if (!table.isOpen() || table.eof() || table.bof())
+        return;
+    if (DataForm)
+        DataForm->PostPendingEdit();
+    try {
+        // k counts from 0: the deleted case's place among the n cases.
+        const std::uint32_t n = table.recordCount();
+        const std::uint32_t position = table.keyPosition();
+        const std::uint32_t k = position > 0 ? position - 1 : n;
+        table.deleteRecord();
+        // The table moves to the next case; the cursor goes back to the case
+        // before the deleted one. After the last case it stays where the
+        // table put it, on the new last case.
+        if (k + 1 < n)
+            table.prior();
+        DataModified = true;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+    if (DataForm)
+        DataForm->CaseDeleted();
+    UpdateMenusButtons();
 }
 
-void TMain::DescriptiveAnalysisClick()
+// ---- Statistics menu --------------------------------------------------------------------------------------
+
+void TMain::RunAnalysisItem(const QString &name, QAction *sender)
 {
-    Descriptives2Click();
+    const CommandDef *d = commandOf(name);
+    if (!d || !d->command)
+        return;
+    const AnalysisCommand *command = FindAnalysisCommand(QLatin1String(d->command));
+    if (!command || !command->handler)
+        return;
+    if (d->remembered)
+        SetLastmenu(sender);
+    command->handler();
+    UpdateMenusButtons();
 }
 
-void TMain::TimeSeriesAnalysisClick()
+void TMain::SetLastmenu(QObject *sender)
 {
-    Timeseries1Click();
+    auto *action = qobject_cast<QAction *>(sender);
+    if (!action || action == item(QStringLiteral("RecallLastAnalysis")))
+        return;
+    const QString name = action->objectName();
+    if (commandOf(name))
+        LastAnalysisHandler = name;
 }
 
-void TMain::SingleCaseDesignClick()
+void TMain::RecallLastAnalysisClick()
 {
-    Singlecasedesign1Click();
-}
-
-void TMain::SensitivityClick()
-{
-    Sensitivity1Click();
+    if (LastAnalysisHandler.isEmpty())
+        return;
+    // The item runs as if chosen, with the recall item as its sender, so
+    // what F5 repeats stays the same.
+    RunAnalysisItem(LastAnalysisHandler, item(QStringLiteral("RecallLastAnalysis")));
 }
 
 void TMain::ImportTextClick()
@@ -741,11 +826,6 @@ void TMain::ExportTextClick()
 
 // ---- Frame commands ---------------------------------------------------------------------------------------
 
-void TMain::ExitProgramClick()
-{
-    close();
-}
-
 void TMain::SetupPrinterClick()
 {
     QPrinter printer;
@@ -774,12 +854,27 @@ void TMain::ArrangeIconClick()
     // The MDI area keeps minimised children in a row along its bottom.
 }
 
+namespace {
+
+// The switch becomes a preference, kept at once.
+void keepBarPreference(const QString &name, bool shown)
+{
+    SetPreferenceChecked(name, shown);
+    try {
+        SavePreferences();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 void TMain::Toolbar1Click()
 {
     const bool show = !TopToolBar->isVisible();
     TopToolBar->setVisible(show);
     item(QStringLiteral("Toolbar1"))->setChecked(show);
-    SetPreferenceChecked(QStringLiteral("ShowToolbar"), show);
+    keepBarPreference(QStringLiteral("ShowToolbar"), show);
 }
 
 void TMain::Statusbar1Click()
@@ -787,7 +882,53 @@ void TMain::Statusbar1Click()
     const bool show = !StatusBar2->isVisible();
     StatusBar2->setVisible(show);
     item(QStringLiteral("Statusbar1"))->setChecked(show);
-    SetPreferenceChecked(QStringLiteral("ShowStatusBar"), show);
+    keepBarPreference(QStringLiteral("ShowStatusBar"), show);
+}
+
+void TMain::ApplyBarPreferences()
+{
+    TopToolBar->setVisible(PreferenceChecked(QStringLiteral("ShowToolbar")));
+    StatusBar2->setVisible(PreferenceChecked(QStringLiteral("ShowStatusBar")));
+    m_hintsShown = PreferenceChecked(QStringLiteral("ShowHints"));
+    // Tool tips go to the buttons and panels themselves.
+    for (QWidget *bar : {static_cast<QWidget *>(TopToolBar), static_cast<QWidget *>(StatusBar2)}) {
+        bar->installEventFilter(this);
+        for (QWidget *child : bar->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // Without hints the toolbar and the status bar show no tool tips.
+    if (event->type() == QEvent::ToolTip && !m_hintsShown)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::ProgramPreferencesClick()
+{
+    if (!Preferences)
+        return;
+    const int minCellWidth = PreferenceNumber(QStringLiteral("MinCellWidth"));
+    if (showPreferences)
+        showPreferences();
+    else
+        Preferences->exec();
+    if (DataForm && TheDataSet().isOpen() && minCellWidth != PreferenceNumber(QStringLiteral("MinCellWidth")))
+        DataForm->ResetGridDisplay();
+    UpdateMenusButtons();
+    if (Preferences->menuChanged())
+        RefreshCustomMenu();
+    HideMenus(true);
+}
+
+void TMain::AboutClick()
+{
+    TIntro about(this);
+    about.setCursor(Qt::ArrowCursor);
+    about.OKButton->show();
+    about.exec();
 }
 
 // ---- Script file and run commands --------------------------------------------------------------------------------

@@ -364,6 +364,8 @@ void TMain::connectServices()
         const int tab = SetTabs.selected;
         return tab > 0 && tab - 1 < VarSetList.size() ? VarSetList[tab - 1].Name : QString();
     };
+    ShellHooks.beepOnError = [] { return PreferenceChecked(QStringLiteral("BeepOnError")); };
+    ShellHooks.outputLineWidth = [] { return PreferenceNumber(QStringLiteral("Largeur")); };
     ShellHooks.popUpGraph = [] { return PreferenceChecked(QStringLiteral("PopUpGraph")); };
     ShellHooks.popUpStat = [] { return PreferenceChecked(QStringLiteral("PopUpStat")); };
     ShellHooks.notebookFontSize = [] {
@@ -469,6 +471,7 @@ void TMain::FirstActivation()
                          && QFileInfo(first).fileName().compare(QLatin1String("NTRPROJ.DBF"), Qt::CaseInsensitive) == 0;
     if (!SiblingProjectOpen)
         RecoverUnsavedProject();
+    offerUnsavedTexts();
     if (!first.isEmpty()) {
         const QString extension = QFileInfo(first).suffix().toLower();
         if (extension == QLatin1String("dbf") || IsPackedProjectName(first)) {
@@ -495,6 +498,7 @@ void TMain::RefreshCustomMenu()
         IniFile definitions(file);
         const QString section = QStringLiteral("CUSTOMMENU");
         const bool custom = MenuCustomChecked();
+        m_customShown.clear();
         for (const CommandDef &d : MainCommands()) {
             const QString name = QLatin1String(d.name);
             if (name == QLatin1String("About"))
@@ -506,6 +510,8 @@ void TMain::RefreshCustomMenu()
             const int n = value.toInt(&number);
             const bool shown = value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || (number && n != 0);
             m_tags[name] = custom && !shown ? -1 : 0;
+            if (m_tags[name] == 0)
+                m_customShown.insert(name);
         }
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
@@ -528,10 +534,4 @@ void TMain::keyPressEvent(QKeyEvent *event)
 {
     QMainWindow::keyPressEvent(event);
     RefreshRecordButton();
-}
-
-void TMain::closeEvent(QCloseEvent *event)
-{
-    event->accept();
-    RequestProgramEnd();
 }

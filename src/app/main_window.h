@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 enum class FontStyle;
 class InstanceGuard;
@@ -128,6 +129,14 @@ public:
     void OpenDataClick();
     void CloseDataClick();
     void Save1Click();
+    // Saves the project under another name and kind (".kprj" or the legacy
+    // ".kpj") and goes on with the new file.
+    void SaveACopyAsClick();
+    void PackFileClick();
+    // Stores the data file and its side files in a ZIP archive.
+    void BackupClick();
+    // Extracts a backup archive into a folder the user chooses.
+    void RestoreClick();
     void NewDataClick();
     void OpenDataFromHistory(const QString &entry);
     void NewNotebookClick();
@@ -143,7 +152,21 @@ public:
     void SaveChartClick();
     void SaveChartAsClick();
     void ExportChartClick();
-    void ExitProgramClick();
+    // Ends the program: writes the file histories, asks every save question
+    // (data, notebook, script, chart book) before anything is closed, then
+    // closes the data file, saves the desktop when asked and leaves the
+    // event loop with the exit code (1 when an error was shown meanwhile).
+    // False when a Cancel or a failed save kept the program running. The
+    // only way out of the program: File > Exit, closing the window, QUIT.
+    bool ExitProgramClick();
+    // File > Exit.
+    void ExitProgramItemClick() { ExitProgramClick(); }
+    // A termination signal: no question is asked. Unsaved data stay in the
+    // project work folder, the unsaved notebook and script are kept beside
+    // it; the next start offers them back.
+    void TerminateFromSignal();
+    void ProgramPreferencesClick();
+    void AboutClick();
     void SetupPrinterClick();
     void EditCutClick();
     void EditCopyClick();
@@ -176,12 +199,20 @@ public:
     void Computestring1Click();
     void FilterRecordsClick();
     void SortRecordsClick();
-    // Statistics menu: the analyses run by the notebook's handlers.
-    void TtestsClick();
-    void DescriptiveAnalysisClick();
-    void TimeSeriesAnalysisClick();
-    void SingleCaseDesignClick();
-    void SensitivityClick();
+    // Data > Fast delete: deletes the current case without a question.
+    void Fastdelete1Click();
+
+    // ---- Statistics menu ----------------------------------------------------------------
+    // Runs an analysis item's command as choosing the item does; sender is
+    // the item or "Previous Analysis...".
+    void RunAnalysisItem(const QString &name, QAction *sender);
+    // Notes sender as what F5 repeats: a menu item other than
+    // RecallLastAnalysis; anything else leaves it.
+    void SetLastmenu(QObject *sender);
+    // F5: repeats the remembered analysis item; nothing before the first.
+    void RecallLastAnalysisClick();
+    // The remembered analysis item's name; empty at start.
+    QString LastAnalysisHandler;
     void RecordScriptClick();
     void ImportTextClick();
     void ExportTextClick();
@@ -213,6 +244,28 @@ public:
     std::function<QString()> askMemoExportFile;
     // The new-data chooser.
     std::function<void()> showNewDataDialog;
+    // Save as: the file and its kind (1 ".kprj", 2 ".kpj"); false: cancelled.
+    std::function<bool(const QString &proposed, QString &file, int &kind)> askSaveDataAs;
+    // Backup: the archive to write; empty: cancelled.
+    std::function<QString(const QString &proposed)> askBackupFile;
+    // Restore: the archive, then the destination folder; empty: cancelled.
+    std::function<QString(const QString &folder)> askRestoreArchive;
+    std::function<QString(const QString &folder)> askRestoreFolder;
+    // Shows the preferences dialog modally (tests answer it themselves).
+    std::function<void()> showPreferences;
+    // The chart book's save question at exit. Unset: the main window asks,
+    // and Yes saves through the chart window. False stops the shutdown.
+    std::function<bool()> closeChartBook;
+
+    // Toolbar, status bar and their hints as the preferences say.
+    void ApplyBarPreferences();
+    // Where the data and notebook open dialogs start.
+    void setOpenDataFolder(const QString &folder) { m_openDataFolder = folder; }
+    void setNotebookFolder(const QString &folder) { m_notebookFolder = folder; }
+    QString openDataFolder() const { return m_openDataFolder; }
+    QString notebookFolder() const { return m_notebookFolder; }
+    // A shutdown ran to its end.
+    bool shutdownDone() const { return m_shutdownDone; }
 
     // This copy found another one running.
     bool isSecondInstance() const;
@@ -230,6 +283,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildCommands();
@@ -246,6 +300,12 @@ private:
     bool openDataFile(const QString &file);
     bool childFallback(MdiChildForm *child, ChildCommand command);
     void placeWindowButtons();
+    void writeHistoriesAndLanguage(bool &errorShown);
+    bool askShutdownQuestions();
+    bool askChartBookQuestion();
+    void finishShutdown(bool errorShown);
+    void keepUnsavedTexts();
+    void offerUnsavedTexts();
 
     QMdiArea *m_mdiArea;
     std::map<QString, QAction *> m_items;
@@ -257,6 +317,14 @@ private:
     bool m_firstActivation = true;
     bool m_firstActivationQueued = false;
     bool m_applying = false;
+    bool m_shuttingDown = false;
+    bool m_dropDataChanges = false;
+    bool m_shutdownDone = false;
+    bool m_hintsShown = true;
+    // Items "MENU.DEF" shows, hidden ones included.
+    std::set<QString> m_customShown;
+    // The main window carries the shortcuts of items that are not shown.
+    std::map<QString, QAction *> m_shortcutCarriers;
     QString m_openDataFolder;
     QString m_notebookFolder;
     MdiChildForm *m_lastChild = nullptr;

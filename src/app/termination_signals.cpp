@@ -31,13 +31,14 @@ void onPipeReadable()
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
     }
     NoteTerminationSignal();
-    // A running script stops after its current statement.
-    if (ScriptRunning)
-        StopRequested = true;
-    if (Main)
-        Main->close();
-    else
+    if (Main) {
+        Main->TerminateFromSignal();
+    } else {
+        // A running script stops after its current statement.
+        if (ScriptRunning)
+            StopRequested = true;
         RequestProgramEnd();
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// SIGTERM and SIGINT end the program the way closing the main window does.
+// SIGTERM and SIGINT end the program without a question (TMain::
+// TerminateFromSignal): what was not saved is kept for the next start.
 // The signal handler only writes a byte into a pipe; the event loop reads it
-// and asks the main window to close (or quits when there is none), so no
+// and hands over to the main window (or quits when there is none), so no
 // program code runs inside the handler.
 
 // Installs the handlers once per process (later calls do nothing). Needs

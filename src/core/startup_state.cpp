@@ -3,6 +3,7 @@
 #include "core/date_format.h"
 #include "core/file_helpers.h"
 #include "core/project_state.h"
+#include "core/preference_values.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "core/shared_state.h"
@@ -181,6 +182,8 @@ void InitialiseStartupState(const QString &programFolder, const QString &windows
     IniFileName = IniFolder + QLatin1String(kIniName);
     g_mainIni = std::make_unique<IniFile>(IniFileName);
     MainIni = g_mainIni.get();
+    // The preferences are read from this file when first asked for.
+    ForgetPreferences();
     g_iniFont = std::make_unique<QFont>();
     IniFont = g_iniFont.get();
     g_initialised = true;
@@ -194,6 +197,7 @@ void FinaliseStartupState()
     g_iniFont.reset();
     MainIni = nullptr;
     g_mainIni.reset();
+    ForgetPreferences();
     AnalysisVarNames.clear();
 
     // rmdir only removes a folder that is empty, which is exactly the rule.

@@ -2,6 +2,7 @@
 // status bar, the rules of menus and buttons, routing of shared commands,
 // the first activation with a command-line file, and File > Open.
 #include "core/file_helpers.h"
+#include "core/preference_values.h"
 #include "app/main_block.h"
 #include "app/main_window.h"
 #include "widgets/mdi_child.h"
@@ -141,6 +142,7 @@ TEST_F(FrameTest, ChildrenAreLaidOutFromTheFrameOrTheSavedDesktop)
     MainIni->writeBytes("PREFERENCES", "SaveDesktop", "1");
     MainIni->writeBytes("DESKTOP", "Data", "0,1,-1,-1,-1,-1,100,110,500,400");
     MainIni->writeBytes("DESKTOP", "Graph", "not ten numbers");
+    ReadPreferences();
     Main->LayoutChildren();
     EXPECT_EQ(geometryOf(DataForm), QRect(100, 110, 400, 290));
     EXPECT_EQ(geometryOf(ScriptEditor), QRect(0, 0, 546, 257));    // the default of "Script"
@@ -244,6 +246,7 @@ TEST_F(FrameTest, ShortMenuShowsTheActiveWindowsMenus)
 {
     processEvents();
     MainIni->writeBytes("PREFERENCES", "ShortMenu", "1");
+    ReadPreferences();
     const struct
     {
         QWidget *child;
@@ -259,6 +262,7 @@ TEST_F(FrameTest, ShortMenuShowsTheActiveWindowsMenus)
         EXPECT_EQ(menuBar(), c.menus) << c.child->objectName().toStdString();
     }
     MainIni->writeBytes("PREFERENCES", "ShortMenu", "0");
+    ReadPreferences();
     Main->HideMenus(true);
     EXPECT_EQ(menuBar().size(), 9);
 }
@@ -328,6 +332,7 @@ TEST_F(FrameTest, CustomMenuHidesItemsAcrossChildChanges)
     processEvents();
     writeFile(IniFolder + "MENU.DEF", "[CUSTOMMENU]\r\nFind=0\r\nCloseData=TRUE\r\nTileWindows=1\r\n");
     MainIni->writeBytes("PREFERENCES", "Menu", "Custom");
+    ReadPreferences();
     Main->RefreshCustomMenu();
     EXPECT_EQ(Main->itemTag("Find"), -1);
     EXPECT_EQ(Main->itemTag("CloseData"), 0);
@@ -338,6 +343,7 @@ TEST_F(FrameTest, CustomMenuHidesItemsAcrossChildChanges)
         EXPECT_TRUE(visible("TileWindows"));
     }
     MainIni->writeBytes("PREFERENCES", "Menu", "Full");
+    ReadPreferences();
     Main->RefreshCustomMenu();
     EXPECT_EQ(Main->itemTag("Find"), 0);
     EXPECT_TRUE(visible("Find"));

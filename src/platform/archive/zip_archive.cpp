@@ -73,7 +73,7 @@ bool makeFolders(const QByteArray &root, const QString &relative, QByteArray &ca
 // Reads one member into a temporary file in folder and renames it to
 // target. Returns false with the reason; the temporary file never stays.
 bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const QByteArray &folder,
-                 const QByteArray &target, bool &keptExisting, QString &error)
+                 const QByteArray &target, bool replace, bool &keptExisting, QString &error)
 {
     keptExisting = false;
     zip_file_t *file = password.isEmpty() ? zip_fopen_index(z, index, 0)
@@ -112,7 +112,13 @@ bool writeMember(zip_t *z, zip_uint64_t index, const QByteArray &password, const
         ok = false;
     }
 
-    if (ok) {
+    if (ok && replace) {
+        // The old file goes only once the new one is complete.
+        if (::rename(temp.constData(), target.constData()) == 0)
+            return true;
+        error = systemError(errno);
+        ok = false;
+    } else if (ok) {
         // Never replace a file that appeared meanwhile.
         int renameError = 0;
         if (renameNoReplace(temp, target, renameError))
@@ -159,6 +165,12 @@ QString safeMemberPath(const QString &name)
 ExtractResult extractAll(const QString &archivePath, const QString &folder, const QByteArray &password,
                          const ExtractProgress &progress)
 {
+    return extractAll(archivePath, folder, password, progress, {});
+}
+
+ExtractResult extractAll(const QString &archivePath, const QString &folder, const QByteArray &password,
+                         const ExtractProgress &progress, const ExistingFileDecision &decide)
+{
     ExtractResult result;
     int openError = 0;
     ZipHandle z(zip_open(archivePath.toUtf8().constData(), ZIP_RDONLY, &openError));
@@ -202,15 +214,35 @@ ExtractResult extractAll(const QString &archivePath, const QString &folder, cons
             bool kept = false;
             if (!makeFolders(root, parent, canonical, error)) {
                 fail(error);
-            } else if (exists(canonical + '/' + fileName)) {
-                ++result.keptExisting;
-            } else if (!writeMember(z.get(), index, password, canonical, canonical + '/' + fileName, kept,
-                                    error)) {
-                fail(error);
-            } else if (kept) {
-                ++result.keptExisting;
             } else {
-                ++result.extracted;
+                const QByteArray target = canonical + '/' + fileName;
+                bool replace = false;
+                bool write = true;
+                struct stat st;
+                if (::lstat(target.constData(), &st) == 0) {
+                    // A link is never followed or replaced.
+                    const ExistingFile choice =
+                        decide && !S_ISLNK(st.st_mode) && S_ISREG(st.st_mode) ? decide(relative) : ExistingFile::Keep;
+                    if (choice == ExistingFile::Stop) {
+                        result.stopped = true;
+                        break;
+                    }
+                    replace = choice == ExistingFile::Replace;
+                    write = replace;
+                    if (!replace)
+                        ++result.keptExisting;
+                }
+                if (write) {
+                    if (!writeMember(z.get(), index, password, canonical, target, replace, kept, error)) {
+                        fail(error);
+                    } else if (kept) {
+                        ++result.keptExisting;
+                    } else {
+                        ++result.extracted;
+                        if (replace)
+                            ++result.replaced;
+                    }
+                }
             }
         }
         if (progress && count > 0)

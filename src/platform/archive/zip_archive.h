@@ -5,7 +5,9 @@
 // - a member never lands outside the target folder: absolute names, drive
 //   letters, ".." components and symbolic-link members are refused, and the
 //   resolved folder of every member is checked to lie inside the target;
-// - an existing file is never overwritten (the member is skipped);
+// - an existing file is never overwritten (the member is skipped), unless
+//   the caller decides, member by member, to replace it: the member is then
+//   read whole into a temporary file beside it, which is renamed over it;
 // - each member is written to a temporary file and renamed into place only
 //   after it was read to its end and libzip confirmed its checksum, so a
 //   wrong password or a damaged archive never leaves a half-written file.
@@ -25,6 +27,8 @@ struct ExtractResult
     bool opened = false;       // the archive could be read at all
     int extracted = 0;         // members written (files and folders)
     int keptExisting = 0;      // members skipped because the file was already there
+    int replaced = 0;          // existing files replaced (counted in extracted too)
+    bool stopped = false;      // the caller stopped the extraction at a member
     QStringList errors;        // one line per member that failed or was refused
     bool ok() const { return opened && errors.isEmpty(); }
 };
@@ -32,12 +36,23 @@ struct ExtractResult
 // Receives the percentage of members done.
 using ExtractProgress = std::function<void(int percent)>;
 
+// What to do with a member whose file is already in the folder.
+enum class ExistingFile { Keep, Replace, Stop };
+// Asked with the member's path relative to the folder.
+using ExistingFileDecision = std::function<ExistingFile(const QString &relativePath)>;
+
 // Extracts every member of archivePath into folder, which must exist. The
 // password is given as the bytes the archive was made with (empty for
 // none); traditional and AES encryption are read. A member that fails does
 // not stop the others.
 ExtractResult extractAll(const QString &archivePath, const QString &folder, const QByteArray &password,
                          const ExtractProgress &progress = {});
+// The same, asking `decide` for each member whose file exists (Stop ends
+// the extraction there: that member and the rest stay unwritten). Refused
+// and failed members are errors as above; a symbolic link in the folder is
+// never replaced.
+ExtractResult extractAll(const QString &archivePath, const QString &folder, const QByteArray &password,
+                         const ExtractProgress &progress, const ExistingFileDecision &decide);
 
 // The member path (with "/" separators, "\" read as one too) relative to the
 // target folder, or an empty text when the name is unsafe: empty, absolute,

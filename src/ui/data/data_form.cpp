@@ -402,6 +402,19 @@ void TDataForm::tableReset()
     UpdateRecNo();
 }
 
+void TDataForm::CaseDeleted()
+{
+    const xbase::Table &t = Data().Table1;
+    const int column = DataGrid->currentIndex().isValid() ? DataGrid->currentIndex().column() : -1;
+    const std::uint32_t recno = t.isOpen() && !t.eof() && !t.bof() ? t.recno() : 0;
+    m_model->resetTable();
+    const int row = recno > 0 ? m_model->rowOfRecno(recno) : -1;
+    // The grid follows to the record the table stands on.
+    if (row >= 0 && column >= 0)
+        DataGrid->setCurrentIndex(m_model->index(row, column));
+    UpdateRecNo();
+}
+
 void TDataForm::currentRowChanged(int row)
 {
     commitMemo();

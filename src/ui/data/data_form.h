@@ -105,6 +105,9 @@ public:
     void UpdateRecNo();
     // The grid's current row became the table's current record.
     void currentRowChanged(int row);
+    // A case was deleted: the grids show the table again, on the table's
+    // current record and in the column they were in.
+    void CaseDeleted();
 
     // ---- Events -------------------------------------------------------------------
     void FormActivate();

@@ -433,13 +433,12 @@ void TEditForm::CloseNoteBook(bool &CanClose)
     // Without a screen: No, so a batch run ends without saving what its
     // script did not save.
     const int answer = AskMessage(saveQuestion(NoteBookFilename), 3, mrNo);
+    // The notebook stays as it is: the caller empties it once every other
+    // question of the exit was answered.
     if (answer == mrCancel || (answer == mrYes && !Save1Click())) {
         StopRequested = true;
         CanClose = false;
-        return;
     }
-    if (answer == mrYes)
-        notebook.reset();
 }
 
 bool TEditForm::OpenNotebook(const QString &fileName)

@@ -339,7 +339,18 @@ bool TScriptEditor::isModified() const
 
 void TScriptEditor::setModified(bool modified)
 {
-    Editor1->setModified(modified);
+    if (!modified || Editor1->isModified()) {
+        Editor1->setModified(modified);
+        return;
+    }
+    // The editor only clears its flag; an edit undone in place sets it
+    // (a text given back after a crash is unsaved again).
+    const bool readOnly = Editor1->isReadOnly();
+    Editor1->setReadOnly(false);
+    Editor1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+    const long length = Editor1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    Editor1->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(length - 1), 1L);
+    Editor1->setReadOnly(readOnly);
 }
 
 bool TScriptEditor::isReadOnly() const
@@ -916,8 +927,10 @@ void TScriptEditor::startCommandLineScript()
         SetProgramExitCode(failed ? 1 : 0);
         // A batch job ends with its data file closed: changes the script did
         // not save are dropped (the unattended answer), and no work copy is
-        // left for the next start to offer as a recovery.
-        TheDataSet().CloseDataFile();
+        // left for the next start to offer as a recovery. A job stopped by
+        // a termination signal keeps its work copy for that offer instead.
+        if (!TerminationSignalReceived())
+            TheDataSet().CloseDataFile();
         if (TheMainFrame())
             TheMainFrame()->exitProgram();
         else

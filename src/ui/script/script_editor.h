@@ -65,6 +65,9 @@ public:
     bool isReadOnly() const;
     // The script's file; "Untitled" for a new one.
     QString FileName() const { return m_fileName; }
+    // Where the open and save dialogs start (the script folder preference
+    // changed).
+    void setDialogFolder(const QString &folder) { m_openFolder = folder; }
     // Binds the editor to another file name without loading it.
     void bindFileName(const QString &fileName);
     // The interpreter's view of the editor.

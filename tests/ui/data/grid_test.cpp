@@ -1,5 +1,6 @@
 // The data grid: texts of cells, deleted records learned while idle, column
 // widths, set tabs, the case panel and the memo pane.
+#include "core/preference_values.h"
 #include "core/project_state.h"
 #include "ui/data/data_form.h"
 #include "ui/data/data_grid_model.h"
@@ -224,6 +225,7 @@ TEST_F(DataFormTest, ColumnsTakeTheirWidthsAndTheKeyIsHidden)
     EXPECT_EQ(form->DataGrid->columnWidth(field("AGE")), 6 * zero + 4);
     EXPECT_EQ(form->DataGrid->columnWidth(field("SEX")), 4 * zero + 4);
     MainIni->writeInteger("PREFERENCES", "MinCellWidth", 9);
+    ReadPreferences();
     form->ResetGridDisplay();
     EXPECT_EQ(form->DataGrid->columnWidth(field("SEX")), 9 * zero + 4);
     EXPECT_EQ(form->DataGrid->columnWidth(field("INCOME")), 10 * zero + 4);
