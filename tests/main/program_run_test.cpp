@@ -27,18 +27,35 @@ bool waitFor(const std::function<bool()> &condition, int ms)
 
 TEST(ProgramRun, TerminationSignalsEndTheProgramCleanly)
 {
+    // SIGTERM with no file open; SIGINT with a project opened from the
+    // command line and left unchanged.
     for (int sig : {SIGTERM, SIGINT}) {
         ScopedTempHome home;
         home.setEnv("QT_QPA_PLATFORM", "offscreen");
         const QString work = home.dataHome() + "Kernwick/";
+        const QString ini = home.configHome() + "Kernwick/TOLVA32.INI";
+        QStringList arguments;
+        QString project;
+        if (sig == SIGINT) {
+            project = home.root() + "survey.kprj";
+            ASSERT_TRUE(QFile::copy(TOLVARA_FIXTURES "/data/opening/survey.kprj", project));
+            arguments << project;
+        }
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(TOLVARA_BINARY_DIR "/tolvara", {});
+        program.start(TOLVARA_BINARY_DIR "/tolvara", arguments);
         ASSERT_TRUE(program.waitForStarted(10000));
+        const auto iniText = [&] {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
         // The settings file beside the program is copied on this first start,
-        // after the work folders are made.
-        const QString ini = home.configHome() + "Kernwick/TOLVA32.INI";
+        // after the work folders are made; an opened project joins the
+        // data-file history.
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ini); }, 30000)) << "signal " << sig;
+        if (!project.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return iniText().contains(project.toUtf8()); }, 30000));
+        }
         EXPECT_TRUE(QFileInfo(work + "Tolvara").isDir());
         EXPECT_TRUE(QFileInfo(work + "TolvaraTmp").isDir());
 
@@ -46,8 +63,16 @@ TEST(ProgramRun, TerminationSignalsEndTheProgramCleanly)
         ASSERT_TRUE(program.waitForFinished(30000)) << "signal " << sig;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "signal " << sig;
         EXPECT_EQ(program.exitCode(), 0) << "signal " << sig;
+        // Nothing unsaved: no work copy is left for a recovery offer.
         EXPECT_FALSE(QFileInfo::exists(work + "Tolvara"));
         EXPECT_FALSE(QFileInfo::exists(work + "TolvaraTmp"));
+        // The four histories were written, keys 1 to 10.
+        const QByteArray text = iniText();
+        for (const char *section : {"[DATA FILES]", "[NOTEBOOK FILES]", "[SCRIPT FILES]", "[CHART FILES]"}) {
+            const auto at = text.indexOf(section);
+            ASSERT_GE(at, 0) << section;
+            EXPECT_TRUE(text.mid(at).contains("\n10=")) << section;
+        }
     }
 }
 
