@@ -53,6 +53,7 @@ bool MenuUpdatesSuspended = true;
 namespace {
 
 const QString kCaption = QStringLiteral("Tolvara v2.8.1");
+const QSize kChildMinimumSize(160, 100);
 
 struct DesktopKey
 {
@@ -167,6 +168,10 @@ QStringList TMain::commandLine() const
 
 QMdiSubWindow *TMain::addMdiChild(MdiChildForm *child)
 {
+    // A small explicit minimum: tiling shares the area among the children
+    // (their tool bars fold away) instead of widening the frame to fit the
+    // widest one's tool bar.
+    child->setMinimumSize(kChildMinimumSize);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     if (child->Tag == 2) {

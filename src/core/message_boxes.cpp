@@ -50,7 +50,7 @@ void ScriptError(const QString &text)
     HideScriptBackground();
 }
 
-int AskMessage(const QString &text, int kind, std::optional<int> safe)
+int AskMessage(const QString &text, int kind, std::optional<int> safe, int defaultButton)
 {
     BoxRequest request;
     request.kind = BoxKind::Question;
@@ -62,7 +62,7 @@ int AskMessage(const QString &text, int kind, std::optional<int> safe)
     default: return mrNone;
     }
     request.caption = QStringLiteral("Confirm");
-    request.defaultButton = mrYes;
+    request.defaultButton = defaultButton;
     return InteractionService::instance().ask(request, safe);
 }
 

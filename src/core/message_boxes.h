@@ -25,8 +25,8 @@ void ScriptError(const QString &text);
 
 // The confirmation box with Yes and No (kind 2), Yes, No and Cancel (3), or
 // Yes, No, Cancel and All (4); returns mrYes, mrNo, mrCancel or mrAll.
-// Other kinds show nothing and return 0.
-int AskMessage(const QString &text, int kind, std::optional<int> safe = {});
+// Other kinds show nothing and return 0. Enter presses defaultButton.
+int AskMessage(const QString &text, int kind, std::optional<int> safe = {}, int defaultButton = mrYes);
 // "Confirm" with Yes (the default) and No; true only for Yes.
 bool ConfirmBox(const QString &text, std::optional<int> safe = {});
 // The program's own message box, sized to its text: Yes and No when yesNo,

@@ -369,7 +369,7 @@ bool AskConvertLegacyProject(QString &name)
     if (AskMessage(QStringLiteral("Project %1.wpj has been converted successfully to Notarium 4.1 file format.\r\n"
                                   "Do you want to remove the old version?")
                        .arg(base),
-                   2)
+                   2, std::nullopt, mrNo)  // Enter keeps the user's original files
         == mrYes) {
         // The old files go only once the new archive reads back whole.
         QString staging;

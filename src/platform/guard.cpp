@@ -1,11 +1,12 @@
 #include "platform/guard.h"
 
+#include "platform/file_lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 InstanceGuard::InstanceGuard(const QString &folder, const QString &name)
@@ -24,23 +25,21 @@ InstanceGuard::~InstanceGuard()
         m_lock->unlock();
 }
 
-namespace {
-int openForLock(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    // Read access is enough for flock; a file the user may only read can
-    // still be guarded.
-    return ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-}
-} // namespace
-
 bool FileLock::acquire(const QString &path)
 {
     release();
-    const int fd = openForLock(path);
+    const QByteArray native = QFile::encodeName(path);
+    // The same lock the table engine takes on its tables. A file the user
+    // may only read can still be guarded, with a shared lock.
+    bool writable = true;
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        writable = false;
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!filelock::lockWhole(fd, writable)) {
         ::close(fd);
         return false;
     }
@@ -52,7 +51,7 @@ bool FileLock::acquire(const QString &path)
 void FileLock::release()
 {
     if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
+        filelock::unlockWhole(m_fd);
         ::close(m_fd);
     }
     m_fd = -1;
@@ -61,12 +60,5 @@ void FileLock::release()
 
 bool FileLock::isLockedByOther(const QString &path)
 {
-    const int fd = openForLock(path);
-    if (fd < 0)
-        return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (!locked)
-        ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return locked;
+    return filelock::isLockedByOther(QFile::encodeName(path).toStdString());
 }

@@ -7,9 +7,10 @@
 // names the process that made it, and a process that no longer runs holds
 // nothing).
 //
-// FileLock: an advisory exclusive lock (flock) on a file, held while the
-// program works on it. Only programs that ask for the same lock see it:
-// a program that opens the file without asking is not stopped.
+// FileLock: an advisory exclusive lock on a file, held while the program
+// works on it: the lock of platform/file_lock.h, which the table engine
+// takes on its tables too. Only programs that ask for the same lock see
+// it: a program that opens the file without asking is not stopped.
 #include <QString>
 
 #include <memory>

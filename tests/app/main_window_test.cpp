@@ -586,3 +586,25 @@ TEST_F(FrameTest, AcceptanceOpenedProjectShowsValuesAndLabels)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameTest, TileKeepsTheFrameSize)
+{
+    processEvents();
+    Main->showNormal();
+    Main->resize(1024, 720);
+    processEvents();
+    const QSize size = Main->size();
+    for (int i = 0; i < 2; ++i) {
+        Main->TileWindowsClick();
+        processEvents();
+        EXPECT_EQ(Main->size(), size) << "tile " << i + 1;
+    }
+    // The children share the area without overlapping it.
+    const QRect area = Main->mdiArea()->viewport()->rect();
+    for (QMdiSubWindow *sub : Main->mdiArea()->subWindowList())
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->windowTitle().toStdString();
+}
+
+} // namespace

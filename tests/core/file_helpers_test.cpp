@@ -2,6 +2,7 @@
 #include "core/interaction.h"
 #include "core/startup_state.h"
 #include "file_utils.h"
+#include "platform/guard.h"
 #include "platform/xbase/table.h"
 #include "started_state_fixture.h"
 #include "zip_maker.h"
@@ -9,6 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +220,52 @@ TEST_F(FileHelpersTest, TablesFromFieldDefinitionsAndTheInUseTest)
     BeginFieldDefs();
     AddTableFieldDef("BAD NAME", "Q?", 8, 0);
     EXPECT_THROW(CreateTableFromDefs(home.root() + "new/BAD.DBF"), xbase::Error);
+}
+
+} // namespace
+
+namespace {
+
+// Runs `check` in a child process and returns its result (the lock of an
+// open file description is seen by other processes as by other opens).
+bool inOtherProcess(const std::function<bool()> &check)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check() ? 1 : 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST_F(FileHelpersTest, TheTableLockAndTheProjectLockAreOneLock)
+{
+    const QString table = home.root() + "T.DBF";
+    const QString project = home.root() + "t.kprj";
+    BeginFieldDefs();
+    AddTableFieldDef("AGE", "B", 8, 0);
+    ASSERT_TRUE(CreateTableFromDefs(table));
+    writeFile(project, "archive");
+
+    // A table the engine holds open is in use for the project lock too.
+    {
+        xbase::Table open;
+        open.open(table.toStdString());
+        EXPECT_TRUE(inOtherProcess([&] { return FileLock::isLockedByOther(table); }));
+        EXPECT_TRUE(inOtherProcess([&] { return IsFileInUse(table); }));
+        EXPECT_FALSE(inOtherProcess([&] {
+            FileLock lock;
+            return lock.acquire(table);
+        }));
+    }
+    // And a project the lock holds is in use for the table engine.
+    {
+        FileLock lock;
+        ASSERT_TRUE(lock.acquire(project));
+        EXPECT_TRUE(inOtherProcess([&] { return IsFileInUse(project); }));
+        EXPECT_TRUE(inOtherProcess([&] { return FileLock::isLockedByOther(project); }));
+    }
+    EXPECT_FALSE(inOtherProcess([&] { return IsFileInUse(project) || FileLock::isLockedByOther(table); }));
 }
 
 } // namespace

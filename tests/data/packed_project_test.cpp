@@ -253,6 +253,31 @@ TEST_F(ConvertTest, FoxPro2TableWithMemoConvertsByName)
                                "Do you want to remove the old version?");
     EXPECT_TRUE(QFileInfo::exists(loose + "SURVEY.DBF"));
 
+    // On a screen, Enter (the default button) keeps them too.
+    struct Enter : InteractionAdapter
+    {
+        std::vector<int> defaults;
+        int showBox(const BoxRequest &r) override
+        {
+            defaults.push_back(r.defaultButton);
+            return r.defaultButton;
+        }
+        bool inputBox(const BoxRequest &, QString &) override { return false; }
+        void beep() override {}
+        void showProgress(const ProgressState &) override {}
+    } enter;
+    const QString again = home.root() + "again/";
+    copyFolder(QStringLiteral(TOLVARA_FIXTURES) + "/data/loose_foxpro2_memo", again);
+    QString second = again + "SURVEY.DBF";
+    InteractionService::instance().setMode(InteractionService::Mode::Interactive);
+    InteractionService::instance().setAdapter(&enter);
+    const bool converted = AskConvertLegacyProject(second);
+    InteractionService::instance().setAdapter(nullptr);
+    InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(enter.defaults, std::vector<int>({mrNo}));
+    EXPECT_TRUE(QFileInfo::exists(again + "SURVEY.DBF"));
+
     const auto packed = zipMap(name);
     EXPECT_EQ(keysOf(packed), QStringList({"NtrProj.dbf", "NtrProj.fpt", "NtrProj.opt", "NtrProj.set",
                                            "NtrProj.str", "NtrProj.vlb", "NtrProj.wpj"}));

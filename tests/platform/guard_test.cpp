@@ -1,3 +1,4 @@
+#include "platform/file_lock.h"
 #include "platform/guard.h"
 
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,9 +67,9 @@ TEST(FileLock, ExclusiveAdvisoryLock)
         EXPECT_TRUE(FileLock::isLockedByOther(path));
         FileLock second;
         EXPECT_FALSE(second.acquire(path));
-        // Another program asking for the same lock sees it too.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        // Another open asking for the same lock sees it too.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        EXPECT_FALSE(filelock::lockWhole(fd, false));
         ::close(fd);
     }
     EXPECT_FALSE(FileLock::isLockedByOther(path));

@@ -1,5 +1,7 @@
 #include "platform/xbase/io.h"
 
+#include "platform/file_lock.h"
+
 #include "platform/xbase/error.h"
 #include "platform/xbase/text_util.h"
 
@@ -43,24 +45,12 @@ void pwriteAll(int fd, const void *buf, std::size_t size, uint64_t offset, const
     }
 }
 
-namespace {
-bool lockWhole(int fd, short type)
-{
-    struct flock fl{};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-} // namespace
-
 int openExclusive(const std::string &path, bool writable)
 {
     const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
         throw Error("Cannot open " + path + ": " + std::strerror(errno));
-    if (!lockWhole(fd, writable ? F_WRLCK : F_RDLCK)) {
+    if (!filelock::lockWhole(fd, writable)) {
         const int err = errno;
         ::close(fd);
         if (err == EAGAIN || err == EACCES)
@@ -75,7 +65,7 @@ int createExclusive(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw Error("Cannot create " + path + ": " + std::strerror(errno));
-    if (!lockWhole(fd, F_WRLCK)) {
+    if (!filelock::lockWhole(fd, true)) {
         ::close(fd);
         throw Error("Cannot create " + path + ": the file is in use");
     }
@@ -86,15 +76,11 @@ bool isLockedByOther(const std::string &path)
 {
     if (!fileExists(path))
         return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    // A file this user cannot write counts as in use: it cannot be opened
+    // for editing either.
+    if (::access(path.c_str(), R_OK | W_OK) != 0)
         return true;
-    struct flock fl{};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    const bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
+    return filelock::isLockedByOther(path);
 }
 
 bool fileExists(const std::string &path)
