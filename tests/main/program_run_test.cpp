@@ -137,3 +137,37 @@ TEST(SingleInstance, SecondStartEndsAndAKilledCopyDoesNotBlock)
 }
 
 } // namespace
+
+namespace {
+
+// A first start puts the sample data and the demonstration script into the
+// projects folder; the script named on the command line then runs from it.
+TEST(ProgramRun, TheDemonstrationRunsOnTheSampleDataOfAFirstStart)
+{
+    ScopedTempHome home;
+    home.setEnv("QT_QPA_PLATFORM", "offscreen");
+    home.setEnv("XDG_CONFIG_HOME", "", true);
+    home.setEnv("XDG_DATA_HOME", "", true);
+    home.setEnv("HOME", home.root().toUtf8() + "home");
+    const QString run = home.root() + "run/";
+    QDir().mkpath(run);
+    const QString projects = home.root() + "home/Documents/My Kernwick Projects/";
+    QProcess program;
+    program.setWorkingDirectory(run);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TOLVARA_BINARY_DIR "/tolvara", {projects + "Script/demoscr.SCR"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(projects + "exam.dbf"));
+    EXPECT_TRUE(QFileInfo::exists(projects + "exam.kprj"));  // made by its OPEN
+    QFile notebook(run + "Demo notebook.QNB");
+    ASSERT_TRUE(notebook.open(QIODevice::ReadOnly));
+    const QByteArray text = notebook.readAll();
+    EXPECT_TRUE(text.contains("\fDESCRIPTIVES\t"));
+    EXPECT_TRUE(text.contains("\fINDEPENDENT SAMPLES T-TEST: POST by  METHOD\t"));
+    // The case without a POST score is counted as missing.
+    EXPECT_TRUE(text.contains("VALID CASES: 23     MISSING CASES: 1"));
+}
+
+} // namespace
