@@ -32,6 +32,7 @@
 #include "ui/charts/tt.h"
 #include "widgets/wait_dlg.h"
 #include "app/web_update_dlg.h"
+#include "app/window_styler.h"
 #include "ui/charts/gr_preferences.h"
 #include "ui/charts/test_gr.h"
 #include "ui/data/case_desc_form.h"
@@ -260,6 +261,7 @@ void StartMainBlock()
 
     Preferences->SetPreferences();
     GrPreferences->SetPreferences();
+    InstallWindowStyler();
     seedRandomGenerator();
     ApplyDataGridFont();
 
@@ -285,6 +287,7 @@ int RunMessageLoop()
 void FreeLongLivedWindows()
 {
     disconnectShellServices();
+    RemoveWindowStyler();
     while (!g_windows.empty()) {
         g_windows.back().free();
         g_windows.pop_back();

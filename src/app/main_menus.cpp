@@ -926,6 +926,8 @@ void TMain::ProgramPreferencesClick()
 void TMain::AboutClick()
 {
     TIntro about(this);
+    // A borderless dialog of the frame, no longer the splash screen.
+    about.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     about.setCursor(Qt::ArrowCursor);
     about.OKButton->show();
     about.exec();

@@ -3,7 +3,10 @@
 // the first activation with a command-line file, and File > Open.
 #include "core/file_helpers.h"
 #include "core/preference_values.h"
+#include "app/intro.h"
 #include "app/main_block.h"
+#include "app/window_styler.h"
+#include "widgets/progress_dlg.h"
 #include "app/main_window.h"
 #include "widgets/mdi_child.h"
 #include "core/message_table.h"
@@ -29,6 +32,11 @@
 #include "zip_maker.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -605,6 +613,50 @@ TEST_F(FrameTest, TileKeepsTheFrameSize)
     const QRect area = Main->mdiArea()->viewport()->rect();
     for (QMdiSubWindow *sub : Main->mdiArea()->subWindowList())
         EXPECT_TRUE(area.contains(sub->geometry())) << sub->windowTitle().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, DialogsTheProgressWindowAndTheBarsTakeTheStylerColours)
+{
+    processEvents();
+    const StylerColors colours = CurrentStylerColors();
+    EXPECT_NE(colours.page, QApplication::palette().color(QPalette::Window));
+    EXPECT_EQ(Main->TopToolBar->palette().color(QPalette::Window), colours.page);
+    EXPECT_EQ(Main->StatusBar2->palette().color(QPalette::Window), colours.page);
+    QDialog dialog(Main);
+    dialog.show();
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), colours.page);
+    ProgressDlg->show();
+    EXPECT_EQ(ProgressDlg->palette().color(QPalette::Window), colours.page);
+    EXPECT_EQ(ProgressDlg->ProgressBar1->palette().color(QPalette::Highlight), colours.border);
+    ProgressDlg->hide();
+}
+
+TEST_F(FrameTest, AboutShowsTheBoxWithItsOkButton)
+{
+    processEvents();
+    bool okShown = false;
+    QString version;
+    QTimer::singleShot(0, [&] {
+        auto *about = qobject_cast<TIntro *>(QApplication::activeModalWidget());
+        if (!about) {
+            // Not modal: the checks below fail, and nothing is left waiting.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<TIntro *>(w))
+                    box->reject();
+            return;
+        }
+        okShown = about->OKButton->isVisible();
+        version = about->Label1->text();
+        about->OKButton->click();
+    });
+    Main->item("About")->trigger();
+    EXPECT_TRUE(okShown);
+    EXPECT_EQ(version, "Version 2.8.1");
+    EXPECT_EQ(Intro, nullptr);  // the splash screen stays freed
 }
 
 } // namespace
