@@ -160,7 +160,7 @@ std::vector<CommandDef> buildTable()
     separator("S8", "EditMenu", tagIsNot(2));
     item("Find", "&Find...", "EditMenu", &TMain::FindClick, "Ctrl+F", {}, byChild(dataOpen, notebookAlways, true, false));
     item("FindAgain", "Find &Again", "EditMenu", &TMain::FindAgainClick, "F3", {},
-         byChild(dataOpen, notebookAlways, true, false));
+         byChild(dataOpen, [](const MenuContext &c) { return c.notebookFindAgain; }, true, false));
     item("Replace", "&Replace...", "EditMenu", &TMain::ReplaceClick, "Ctrl+R", tagIsNot(2),
          [](const MenuContext &c) { return c.tag == 3 || c.tag == 4; });
     item("ReplaceText", "Replace Text...", "EditMenu", nullptr, nullptr, tagIs(2), modifyData);
@@ -181,7 +181,7 @@ std::vector<CommandDef> buildTable()
     menu("Pages", "&Pages", "EditMenu", tagIs(3));
     item("NewPage", "&New", "Pages", &TMain::NewPageClick, nullptr, {}, tagIs(3));
     item("DeletePage", "Delete...", "Pages", &TMain::DeletePageClick, nullptr, {}, tagIs(3));
-    item("RoundNumbers", "R&ound...", "EditMenu", nullptr, nullptr, tagIs(3));
+    item("RoundNumbers", "R&ound...", "EditMenu", &TMain::RoundNumbersClick, nullptr, tagIs(3));
 
     // ---- Data ----------------------------------------------------------------------------
     menu("DataMenu", "&Data", nullptr,

@@ -38,6 +38,7 @@ struct MenuContext
     bool notebookSelection = false;
     bool notebookPages = false;   // more than one node in its tree
     bool notebookModified = false;
+    bool notebookFindAgain = false;  // its last search found something
     // Access rights: the check box (`box`) or FullAccess (`right`).
     bool fullAccess = false;
     bool boxModifyData = true, boxCreateVar = true, boxDeleteVar = true, boxCreateRecord = true,

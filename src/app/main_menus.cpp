@@ -336,6 +336,7 @@ MenuContext TMain::menuContext() const
         c.notebookSelection = EditForm->MenuState.selection;
         c.notebookPages = EditForm->Notebook().count() > 1;
         c.notebookModified = EditForm->MenuState.saveEnabled;
+        c.notebookFindAgain = EditForm->MenuState.findAgain;
     }
     c.fullAccess = FullAccess;
     const AccessRights &r = DataAccessRights;
@@ -663,6 +664,12 @@ void TMain::DeletePageClick()
 {
     if (EditForm && activeTag() == 3)
         EditForm->PageDelete1click();
+}
+
+void TMain::RoundNumbersClick()
+{
+    if (EditForm && activeTag() == 3)
+        EditForm->RoundNumbersClick();
 }
 
 void TMain::PageButtonClick()

@@ -62,6 +62,7 @@ public:
     void exitProgram() override { ExitProgramClick(); }
     void recordingStopped() override;
     void whenFirstActivationFinished(QObject *context, std::function<void()> slot) override;
+    QString openDialogFolder() const override { return m_notebookFolder; }
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Wraps a child window into a sub-window of the MDI area. Closing the
@@ -189,6 +190,7 @@ public:
     void NewTabClick();
     void NewPageClick();
     void DeletePageClick();
+    void RoundNumbersClick();
     void PageButtonClick();
     void NothingClick();
     void Labels1Click();

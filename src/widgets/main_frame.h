@@ -33,6 +33,9 @@ public:
     // Runs `slot` (queued, while `context` lives) once the first activation
     // (recovery offer, command-line data file) has finished.
     virtual void whenFirstActivationFinished(QObject *context, std::function<void()> slot) = 0;
+    // The folder the main window's open dialog last showed for notebooks;
+    // empty when it has shown none.
+    virtual QString openDialogFolder() const { return {}; }
 };
 
 // The main window, or null while there is none.

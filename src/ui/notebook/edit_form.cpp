@@ -5,6 +5,8 @@
 #include "widgets/main_frame.h"
 #include "core/message_boxes.h"
 #include "core/message_table.h"
+#include "core/number_rounding.h"
+#include "core/preference_values.h"
 #include "core/project_state.h"
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
@@ -14,18 +16,23 @@
 #include "ui/notebook/notebook_dialogs.h"
 #include "notebook/notebook_file.h"
 #include "notebook/notebook_model.h"
+#include "notebook/page_text.h"
 #include "core/shell_services.h"
+#include "ui/notebook/notebook_printing.h"
 #include "ui/notebook/notebook_tree.h"
+#include "ui/notebook/round_dlg.h"
+#include "ui/notebook/search_t_dlg.h"
 #include "notebook/run_protocol.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_writer.h"
 #include "ui/script/script_editor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,14 +43,22 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 TEditForm *EditForm = nullptr;
 
@@ -51,14 +66,9 @@ namespace {
 
 constexpr int kMaxSplitCharacters = 64000;
 
-// "Courier New" where it is installed, else the system's fixed-pitch font.
 QFont pageFont()
 {
-    QFont font(QStringLiteral("Courier New"));
-    if (!QFontDatabase::families().contains(font.family()))
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(NotebookFontSize());
-    return font;
+    return NotebookPageFont();
 }
 
 bool clipboardHasText()
@@ -128,6 +138,84 @@ bool askSaveFileDialog(const QString &folder, const QString &name, QString &file
     return true;
 }
 
+bool askPrintDialog(QPrinter &printer, int itemCount, int current, NotebookPrintChoice &choice)
+{
+    if (!InteractionService::instance().isInteractive())
+        return false;
+    QPrintDialog dialog(&printer, EditForm);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection
+                      | QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies
+                      | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, std::max(1, itemCount));
+    dialog.setFromTo(current, current);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange:
+        choice.range = NotebookPrintChoice::Pages;
+        choice.from = dialog.fromPage();
+        choice.to = dialog.toPage();
+        break;
+    case QAbstractPrintDialog::Selection:
+        choice.range = NotebookPrintChoice::Selection;
+        break;
+    default:
+        choice.range = NotebookPrintChoice::All;
+        break;
+    }
+    return true;
+}
+
+// A script prints on the system's default printer, or the first one there
+// is.
+bool defaultScriptPrinter(QPrinter &printer)
+{
+    QString name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty()) {
+        const QStringList names = QPrinterInfo::availablePrinterNames();
+        if (names.isEmpty())
+            return false;
+        name = names.constFirst();
+    }
+    printer.setPrinterName(name);
+    return printer.isValid();
+}
+
+bool runDialogModally(QDialog &dialog)
+{
+    if (!InteractionService::instance().isInteractive())
+        return false;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Whole-word search looks only for words: a text that does not begin and
+// end with a letter or digit is never a whole word.
+bool searchableAsWord(const QString &text)
+{
+    return !text.isEmpty() && text.front().isLetterOrNumber() && text.back().isLetterOrNumber();
+}
+
+// The next occurrence from `position` on; a null cursor when there is none.
+QTextCursor findInDocument(const QTextDocument &document, const QString &text, int position,
+                           const TextSearchOptions &options)
+{
+    if (text.isEmpty() || (options.wholeWord && !searchableAsWord(text)))
+        return {};
+    QTextDocument::FindFlags flags;
+    if (options.caseSensitive)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (options.wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    return document.find(text, position, flags);
+}
+
+bool pageContains(const QString &content, const QString &text, const TextSearchOptions &options)
+{
+    QTextDocument document;
+    LoadPageDocument(content, document, pageFont());
+    return !findInDocument(document, text, 0, options).isNull();
+}
+
 } // namespace
 
 TEditForm::TEditForm(QWidget *parent)
@@ -152,6 +240,8 @@ TEditForm::TEditForm(QWidget *parent)
     Outline1->setContextMenuPolicy(Qt::CustomContextMenu);
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     Memo1->setAcceptRichText(true);
+    // Report tables keep their columns only unwrapped.
+    Memo1->setLineWrapMode(QTextEdit::NoWrap);
     Memo1->setFont(pageFont());
     Memo1->installEventFilter(this);
     PrevPage->installEventFilter(this);
@@ -215,6 +305,9 @@ TEditForm::TEditForm(QWidget *parent)
     askTabEdit = askTabEditDialog;
     askNewPage = askNewPageDialog;
     askSaveFile = askSaveFileDialog;
+    askPrint = askPrintDialog;
+    scriptPrinter = defaultScriptPrinter;
+    runDialog = runDialogModally;
 
     if (MainFrame *frame = TheMainFrame()) {
         connect(frame->childArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
@@ -235,6 +328,8 @@ TEditForm::TEditForm(QWidget *parent)
 TEditForm::~TEditForm()
 {
     ShellHooks.showSelectedPage = nullptr;
+    if (SearchTDlg && SearchTDlg->parent() == this)
+        SearchTDlg = nullptr;  // made here for want of the start-up one; deleted with the window
 }
 
 NotebookModel &TEditForm::Notebook() const
@@ -291,6 +386,10 @@ void TEditForm::ShowPage(int)
     SetStatusPanel(1, QString());
     const int selected = notebook.selected();
     if (selected < 0 || notebook.CurrentPageNo < 0) {
+        // Nothing to show: no text of a page that is gone, and nothing typed
+        // where no page would keep it.
+        Memo1->document()->clear();
+        Memo1->setReadOnly(true);
         PageNb->setText(GetIntlString(981));
         Memo1->document()->setModified(false);
         return;
@@ -301,6 +400,7 @@ void TEditForm::ShowPage(int)
         SavePage();
     notebook.CurrentPageNo = selected;
     Memo1->setEnabled(true);
+    Memo1->setReadOnly(!notebook.isPage(selected));
     loadPage(selected);
     refreshCounter();
     if (notebook.isPage(selected)) {
@@ -330,10 +430,8 @@ void TEditForm::loadPage(int item)
             document->clear();
             ShowMessageText(page.title + QStringLiteral("\r\n\r\n") + content);
         }
-    } else if (content.size() > 10) {
-        Memo1->setPlainText(PagePlainText(content));
     } else {
-        Memo1->setPlainText(content.trimmed());
+        Memo1->setPlainText(ShownPlainText(content));
     }
     Memo1->moveCursor(QTextCursor::Start);
 }
@@ -504,6 +602,8 @@ bool TEditForm::Saveas1Click()
     QString folder;
     if (!NoteBookFilename.isEmpty())
         folder = current.absolutePath();
+    if (folder.isEmpty() && TheMainFrame())
+        folder = TheMainFrame()->openDialogFolder();
     if (folder.isEmpty())
         folder = ListingDirectory();
     if (folder.isEmpty() && !ProjectFileName.isEmpty())
@@ -715,6 +815,7 @@ void TEditForm::showEditorMenu(const QPoint &pos)
     add(QStringLiteral("&Strikeout"), true, [this] { ToggleSelectionFontStyle(*Memo1, FontStyle::StrikeOut); });
     add(QStringLiteral("&Normal"), true, [this] { NormalSelection(); });
     menu.addSeparator();
+    add(QStringLiteral("R&ound..."), true, [this] { RoundNumbersClick(); });
     add(QStringLiteral("Select &All"), true, [this] { Memo1->selectAll(); });
     add(QStringLiteral("Choose &variables..."), true, [this] {
         if (ChooseXY)
@@ -776,4 +877,266 @@ bool TEditForm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return MdiChildForm::eventFilter(watched, event);
+}
+
+// ---- Printing ------------------------------------------------------------------------------------------
+
+void TEditForm::Print1Click()
+{
+    SavePage();
+    NotebookModel &notebook = Notebook();
+    const int count = notebook.count();
+    const bool rich = PreferenceText(QStringLiteral("PMode")).compare(QLatin1String("Rich"), Qt::CaseInsensitive) == 0;
+    QPrinter printer(QPrinter::HighResolution);
+    // Item numbers are absolute indexes of the tree, tabs included: in a
+    // notebook of one tab, number k is its k-th page.
+    int from = 0;
+    int to = count - 1;
+    if (ScriptRunning) {
+        printer.setCopyCount(1);
+        if (PrintFromPage >= 0)
+            from = PrintFromPage;
+        if (PrintToPage >= 0)
+            to = PrintToPage;
+        if (!scriptPrinter || !scriptPrinter(printer)) {
+            ShowErrorMessage(QStringLiteral("No printer is available"));
+            return;
+        }
+    } else {
+        NotebookPrintChoice choice;
+        const int current = std::clamp(notebook.CurrentPageNo, 1, std::max(1, count));
+        if (!askPrint || !askPrint(printer, count, current, choice))
+            return;
+        if (choice.range == NotebookPrintChoice::Selection)
+            return;  // a selection of items is no range: nothing prints
+        if (choice.range == NotebookPrintChoice::Pages) {
+            from = choice.from;
+            to = choice.to;
+        }
+        if (printer.copyCount() < 1)
+            printer.setCopyCount(1);
+        if (!rich)
+            RecordLine(choice.range == NotebookPrintChoice::All
+                           ? QStringLiteral("PRINT NOTEBOOK;")
+                           : QStringLiteral("PRINT NOTEBOOK FROM=%1 TO=%2;").arg(from).arg(to));
+    }
+    printer.setDocName((rich ? QStringLiteral("Tolvara Notebook page ") : QStringLiteral("Tolvara Notebook "))
+                       + QString::number(from));
+
+    NotebookPrintJob job;
+    job.from = from;
+    job.to = to;
+    job.rich = rich;
+    job.font = pageFont();
+    job.leftMargin = PreferenceNumber(QStringLiteral("LeftMargin"));
+    job.itemDone = [from, to](int item) {
+        if (from != to)
+            SetMainGauge(int(std::lround(double(item - from) / double(to - from) * 100.0)));
+    };
+    QString error;
+    bool printed = false;
+    {
+        ScopedBusyIndicator busy;
+        printed = PrintNotebookPages(notebook, printer, job, &error);
+    }
+    SetMainGauge(0);
+    if (!printed)
+        ShowErrorMessage(error);
+}
+
+// ---- Find and replace ----------------------------------------------------------------------------------
+
+int TEditForm::firstPage() const
+{
+    return Notebook().nextPage(-1);
+}
+
+void TEditForm::putCaretAtStart()
+{
+    QTextCursor start = Memo1->textCursor();
+    start.setPosition(0);
+    Memo1->setTextCursor(start);
+}
+
+void TEditForm::notFound(const QString &text)
+{
+    ShowInfoMessage(GetIntlString(572) + text + GetIntlString(555));
+}
+
+bool TEditForm::findOnPages(const QString &text, const TextSearchOptions &options)
+{
+    NotebookModel &notebook = Notebook();
+    const QTextCursor from = Memo1->textCursor();
+    const QTextCursor hit = findInDocument(*Memo1->document(), text, from.selectionEnd(), options);
+    if (!hit.isNull()) {
+        Memo1->setTextCursor(hit);
+        Memo1->ensureCursorVisible();
+        return true;
+    }
+    if (!options.wholeNotebook)
+        return false;
+    // The later pages are searched without being shown; the page of the
+    // hit is shown with the hit selected. It never wraps to the first page.
+    int last = -1;
+    for (int page = notebook.nextPage(notebook.selected()); page >= 0; page = notebook.nextPage(page)) {
+        last = page;
+        QTextDocument document;
+        LoadPageDocument(notebook.item(page).content, document, pageFont());
+        const QTextCursor found = findInDocument(document, text, 0, options);
+        if (found.isNull())
+            continue;
+        selectItem(page);
+        QTextCursor shown = Memo1->textCursor();
+        shown.setPosition(found.selectionStart());
+        shown.setPosition(found.selectionEnd(), QTextCursor::KeepAnchor);
+        Memo1->setTextCursor(shown);
+        Memo1->ensureCursorVisible();
+        return true;
+    }
+    if (last >= 0) {
+        // the search went through to the last page, and stops there
+        selectItem(last);
+        putCaretAtStart();
+    }
+    return false;
+}
+
+void TEditForm::Search1click()
+{
+    if (!SearchTDlg)
+        SearchTDlg = new TSearchTDlg(this);
+    if (!runDialog || !runDialog(*SearchTDlg))
+        return;
+    const TextSearchOptions options = SearchTDlg->options();
+    if (options.wholeNotebook && options.fromStart) {
+        const int first = firstPage();
+        if (first >= 0 && first != Notebook().selected())
+            selectItem(first);
+    }
+    if (options.fromStart)
+        putCaretAtStart();
+    SearchAgain1Click();
+}
+
+void TEditForm::SearchAgain1Click()
+{
+    const QString text = SearchTDlg ? SearchTDlg->FindExpression : QString();
+    const TextSearchOptions options = SearchTDlg ? SearchTDlg->options() : TextSearchOptions();
+    MenuState.findAgain = findOnPages(text, options);
+    if (!MenuState.findAgain)
+        notFound(text);
+    UpdateMenus();
+}
+
+void TEditForm::Replace1Click()
+{
+    SavePage();
+    TReplaceTDlg dialog(this);
+    if (!runDialog || !runDialog(dialog))
+        return;
+    NotebookModel &notebook = Notebook();
+    const TextSearchOptions options = dialog.options();
+    const QString text = dialog.FindStr->currentText();
+    const QString replacement = dialog.ReplaceStr->currentText();
+    bool ask = dialog.PromptReplace->isChecked();
+    if (options.wholeNotebook && options.fromStart) {
+        const int first = firstPage();
+        if (first >= 0 && first != notebook.selected())
+            selectItem(first);
+    }
+    if (options.fromStart)
+        putCaretAtStart();
+
+    bool found = false;
+    bool cancelled = false;
+    while (!cancelled) {
+        if (notebook.isPage(notebook.selected())) {
+            QTextDocument *document = Memo1->document();
+            int position = Memo1->textCursor().selectionEnd();
+            for (;;) {
+                QTextCursor hit = findInDocument(*document, text, position, options);
+                if (hit.isNull())
+                    break;
+                found = true;
+                Memo1->setTextCursor(hit);
+                Memo1->ensureCursorVisible();
+                const int answer = ask ? AskMessage(GetIntlString(568), 4) : mrYes;
+                if (answer == mrCancel) {
+                    cancelled = true;
+                    break;
+                }
+                if (answer == mrNo) {
+                    position = hit.selectionEnd();
+                    continue;
+                }
+                if (answer == mrAll) {
+                    dialog.ReplaceAllStr = true;
+                    ask = false;
+                }
+                // the search goes on after the inserted text, so a
+                // replacement holding the text never loops
+                hit.insertText(replacement);
+                Memo1->setTextCursor(hit);
+                document->setModified(true);
+                position = hit.position();
+            }
+            SavePage();
+        }
+        if (cancelled || !options.wholeNotebook)
+            break;
+        int next = notebook.nextPage(notebook.selected());
+        while (next >= 0 && !pageContains(notebook.item(next).content, text, options))
+            next = notebook.nextPage(next);
+        if (next < 0)
+            break;
+        selectItem(next);
+        putCaretAtStart();
+    }
+    if (!found)
+        notFound(text);
+    UpdateMenus();
+}
+
+// ---- Rounding ------------------------------------------------------------------------------------------
+
+void TEditForm::RoundNumbersClick()
+{
+    if (!Notebook().isPage(Notebook().selected()))
+        return;
+    const QTextCursor selection = Memo1->textCursor();
+    TRoundDlg dialog(selection.hasSelection(), this);
+    if (!runDialog || !runDialog(dialog))
+        return;
+    const int decimals = dialog.RoundValue->value();
+    if (dialog.CurrentPage->isChecked())
+        RoundNumbersInDocument(*Memo1->document(), 0, -1, decimals);
+    else
+        RoundNumbersInDocument(*Memo1->document(), selection.selectionStart(), selection.selectionEnd(), decimals);
+    Memo1->document()->setModified(true);
+    Memo1->viewport()->update();
+}
+
+// ---- Commands of the main window -----------------------------------------------------------------------
+
+bool TEditForm::ExecuteChildCommand(ChildCommand command)
+{
+    switch (command) {
+    case ChildCommand::Cut: Memo1->cut(); return true;
+    case ChildCommand::Copy: Memo1->copy(); return true;
+    case ChildCommand::Paste: Memo1->paste(); return true;
+    case ChildCommand::Delete:
+        if (!Memo1->isReadOnly())
+            Memo1->textCursor().removeSelectedText();
+        return true;
+    case ChildCommand::SelectAll: Memo1->selectAll(); return true;
+    case ChildCommand::Find: Search1click(); return true;
+    case ChildCommand::FindAgain: SearchAgain1Click(); return true;
+    case ChildCommand::Replace: Replace1Click(); return true;
+    case ChildCommand::Print: Print1Click(); return true;
+    case ChildCommand::Save: Save1Click(); return true;
+    case ChildCommand::New:
+    case ChildCommand::Open:
+        return false;  // the main window's notebook commands
+    }
+    return false;
 }

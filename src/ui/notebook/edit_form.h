@@ -14,8 +14,12 @@ class NotebookTreeModel;
 class NotebookTreeView;
 class QLabel;
 class QMenu;
+class QDialog;
 class QMdiSubWindow;
+class QPrinter;
+class QTextDocument;
 class QTextEdit;
+struct TextSearchOptions;
 class QToolButton;
 
 // What the main window's notebook menu items and buttons should show;
@@ -31,6 +35,17 @@ struct NotebookMenuState
     bool formatButtons = false;   // Bold ... Color, Cut and Copy buttons
     bool saveToReport = false;
     bool tabsAndPages = false;    // Tabs and Pages items (while the notebook is active)
+    bool findAgain = false;       // the last search found something
+};
+
+// What the print dialog chose: every item, the items from..to (absolute
+// item indexes, as the dialog numbers them), or the selection.
+struct NotebookPrintChoice
+{
+    enum Range { All, Pages, Selection };
+    Range range = All;
+    int from = 0;
+    int to = 0;
 };
 
 class TEditForm : public MdiChildForm
@@ -67,6 +82,17 @@ public:
     std::function<int(bool beforeEnabled)> askNewPage;
     // Save as: the file and the chosen filter (1..4).
     std::function<bool(const QString &folder, const QString &name, QString &file, int &filterIndex)> askSaveFile;
+    // Print: outside a script, the print dialog on `printer`, numbering the
+    // items 1..itemCount with from and to preset to `current`; false when
+    // cancelled. The default shows QPrintDialog (nothing without a screen).
+    std::function<bool(QPrinter &printer, int itemCount, int current, NotebookPrintChoice &choice)> askPrint;
+    // Print in a script run: readies the printer without a dialog; false
+    // when there is none. The default takes the system's default printer.
+    std::function<bool(QPrinter &printer)> scriptPrinter;
+    // Shows the find, replace or rounding dialog modally; true when it was
+    // closed with OK (its accept() saves its settings). The default runs
+    // exec() (Cancel without a screen).
+    std::function<bool(QDialog &dialog)> runDialog;
 
     // Shows the selected item (a tab shows an empty editor).
     void ShowPage(int FromOutline = 0);
@@ -110,6 +136,19 @@ public:
     void FormActivate();
     void FormDeactivate();
 
+    // Prints pages as plain text or as documents (preference PMode): the
+    // print dialog's range, or in a script run PrintFromPage..PrintToPage
+    // (-1: the first and the last item) without a dialog.
+    void Print1Click();
+    // Find, Find Again and Replace in the shown page or the whole notebook.
+    void Search1click();
+    void SearchAgain1Click();
+    void Replace1Click();
+    // Rounds the numbers of the shown page or of its selection ("Rounding").
+    void RoundNumbersClick();
+
+    bool ExecuteChildCommand(ChildCommand command) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -126,6 +165,10 @@ private:
     int askNewPagePosition();
     bool insertNotePage(int choice);
     void addToHistory(const QString &fileName);
+    bool findOnPages(const QString &text, const TextSearchOptions &options);
+    void notFound(const QString &text);
+    void putCaretAtStart();
+    int firstPage() const;
 
     NotebookTreeModel *m_treeModel;
     bool m_syncing = false;
