@@ -153,7 +153,7 @@ std::vector<CommandDef> buildTable()
          byChild(modifyData, [](const MenuContext &c) { return c.clipboardText; }, true, false));
     item("EditDelete", "&Delete", "EditMenu", &TMain::EditDeleteClick, "Ctrl+D", {},
          [](const MenuContext &c) {
-             return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 4;
+             return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 3 ? c.notebookSelection : c.tag == 4;
          });
     item("SelectAll", "Select &All", "EditMenu", &TMain::SelectAllClick, "Ctrl+A", tagIsNot(2),
          [](const MenuContext &c) { return c.tag == 3 || c.tag == 4; });
@@ -405,7 +405,9 @@ std::vector<CommandDef> buildTable()
     button("PasteButton", "Paste", &TMain::EditPasteClick, -1, dataEditing,
            byChild(modifyData, [](const MenuContext &c) { return c.clipboardText; }, true, false));
     button("EraseButton", "Delete", &TMain::EditDeleteClick, QStyle::SP_TrashIcon, dataEditing,
-           [](const MenuContext &c) { return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 4; });
+           [](const MenuContext &c) {
+               return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 3 || c.tag == 4;
+           });
     button("ChooseVarBtn", "Choose variables", &TMain::ChooseX_YClick, -1,
            [](const MenuContext &c) { return c.dataOpen && !c.shortMenu; }, dataOpen);
     button("TabButton", "New tab", &TMain::NewTabClick, -1, notebookButton);
@@ -455,7 +457,7 @@ const std::vector<RouteRow> &RoutingTable()
         {ChildCommand::Cut, R::None, R::Child, R::Child, R::Child},
         {ChildCommand::Copy, R::None, R::Child, R::Child, R::Child},
         {ChildCommand::Paste, R::None, R::Child, R::Child, R::Child},
-        {ChildCommand::Delete, R::Child, R::Child, R::None, R::Child},
+        {ChildCommand::Delete, R::Child, R::Child, R::Child, R::Child},
         {ChildCommand::SelectAll, R::None, R::Main, R::Child, R::Child, &TMain::NothingClick},
         {ChildCommand::Find, R::None, R::Child, R::Child, R::Child},
         {ChildCommand::FindAgain, R::None, R::Child, R::Child, R::Child},

@@ -478,7 +478,7 @@ TEST_F(FrameTest, SharedCommandsReachTheActiveChildByTag)
         const char *chart, *data, *notebook, *script;
     } table[] = {
         {C::Cut, "-", "C", "C", "C"},       {C::Copy, "-", "C", "C", "C"},
-        {C::Paste, "-", "C", "C", "C"},     {C::Delete, "C", "C", "-", "C"},
+        {C::Paste, "-", "C", "C", "C"},     {C::Delete, "C", "C", "C", "C"},
         {C::SelectAll, "-", "M", "C", "C"}, {C::Find, "-", "C", "C", "C"},
         {C::FindAgain, "-", "C", "C", "C"}, {C::Replace, "-", "-", "C", "C"},
         {C::Print, "C", "C", "C", "C"},     {C::New, "C", "M", "M", "C"},

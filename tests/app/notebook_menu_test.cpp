@@ -109,3 +109,17 @@ TEST_F(NotebookMenuTest, SaveAsOfAnUntitledNotebookStartsInTheFolderOfTheLastOpe
     EditForm->Saveas1Click();
     EXPECT_EQ(offered, folder);
 }
+
+TEST_F(NotebookMenuTest, DeleteRemovesTheSelectedText)
+{
+    EXPECT_FALSE(Main->item("EditDelete")->isEnabled());
+    EXPECT_TRUE(Main->item("EraseButton")->isEnabled());
+    QTextCursor c = EditForm->Memo1->textCursor();
+    c.setPosition(0);
+    c.setPosition(6, QTextCursor::KeepAnchor);
+    EditForm->Memo1->setTextCursor(c);
+    Main->UpdateMenusButtons();
+    ASSERT_TRUE(Main->item("EditDelete")->isEnabled());
+    Main->item("EditDelete")->trigger();
+    EXPECT_EQ(EditForm->Memo1->toPlainText(), "12.34567\nnothing else");
+}
