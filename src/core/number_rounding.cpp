@@ -103,9 +103,9 @@ bool roundWrittenNumber(std::string ascii, int decimals, double &value)
     const auto point = ascii.find('.');
     const std::string whole = point == std::string::npos ? ascii : ascii.substr(0, point);
     const std::string fraction = point == std::string::npos ? std::string() : ascii.substr(point + 1);
-    std::string digits = whole + fraction.substr(0, std::min<std::size_t>(fraction.size(), decimals));
-    digits.append(std::size_t(decimals) > fraction.size() ? decimals - fraction.size() : 0, '0');
-    if (fraction.size() > std::size_t(decimals) && fraction[std::size_t(decimals)] >= '5') {
+    // only called with more decimals than asked
+    std::string digits = whole + fraction.substr(0, std::size_t(decimals));
+    if (fraction[std::size_t(decimals)] >= '5') {
         auto i = digits.size();
         while (i > 0 && digits[i - 1] == '9')
             digits[--i] = '0';
@@ -114,8 +114,10 @@ bool roundWrittenNumber(std::string ascii, int decimals, double &value)
         else
             ++digits[i - 1];
     }
-    if (digits.empty())
-        digits = "0";
+    // A double holds 15 significant digits for sure; the column would
+    // print made-up digits beyond them.
+    if (digits.size() - std::min(digits.size(), digits.find_first_not_of('0')) > 15)
+        return false;
     std::string integer = digits.substr(0, digits.size() - std::size_t(decimals));
     if (integer.empty())
         integer = "0";

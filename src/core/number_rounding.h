@@ -10,11 +10,13 @@
 // that an earlier rounding wrote as "1,234.57" is read whole the next time.
 // A run is left alone when it is "-" or the separator alone, holds "--",
 // has no decimal separator, does not read as one number ("1.5-2.5",
-// "1.2.3"), or has no more decimals than asked. Otherwise it is formatted
-// as a report column (FormatNumberColumn; FormatNumberKeepZero for a run
-// that begins with "0" and the separator) in its own width; when the result
-// does not fit that width with the decimals asked (the integer part grew,
-// as 9999999.5 at 0 decimals gives 10,000,000), cutting it would print a
+// "1.2.3"), or has no more decimals than asked. Otherwise it is rounded
+// half away from zero on its digits as written (12.35 gives 12.4) and
+// formatted as a report column (FormatNumberColumn; FormatNumberKeepZero
+// for a run that begins with "0" and the separator) in its own width. When
+// the result does not fit that width with the decimals asked (the integer
+// part grew, as 9999999.5 at 0 decimals gives 10,000,000), or needs more
+// than the 15 significant digits a double keeps, the column would print a
 // wrong value, so the number is left as it was. Separators are those of the
 // default QLocale.
 #include <QString>

@@ -48,6 +48,11 @@ const RoundCase kRoundCases[] = {
     {"1.2.3", 1, "1.2.3"},
     // 10,000,000 does not fit the 9 characters of 9999999.5
     {"9999999.5", 0, "9999999.5"},
+    // 18 significant digits are more than a double holds (the nearest double
+    // to 633347347957.888598 prints as ...957.888550, by Python's Decimal);
+    // 15 are not
+    {"633347347957.8885980001", 6, "633347347957.8885980001"},
+    {"123456789.123456789", 6, " 123,456,789.123457"},
     // 1234.56 at 1 is 1,234.6: 7 characters and no room for the column's
     // blank, so the column would cut it to 1,234; the number stays
     {"1234.56", 1, "1234.56"},
