@@ -184,6 +184,10 @@ void connectShellServices()
             EditForm->NoteBookFilename = file;
         EditForm->Save1Click();
     };
+    ScriptRunHooks.printNotebook = [] {
+        if (EditForm)
+            EditForm->Print1Click();
+    };
     ScriptRunHooks.saveScript = [](const QString &file) {
         if (!ScriptEditor)
             return;

@@ -151,6 +151,9 @@ struct ScriptRunServices
     // SAVE NOTEBOOK [FILE=]: the notebook window saves under `file` (empty:
     // its own name). Unset: saved when a file is named.
     std::function<void(const QString &file)> saveNotebook;
+    // PRINT NOTEBOOK: the notebook window prints the items PrintFromPage to
+    // PrintToPage without a dialog. Unset: nothing is printed.
+    std::function<void()> printNotebook;
     // SAVE SCRIPT [FILE=]: the script window saves under `file` (empty:
     // its own name). Unset: nothing is saved.
     std::function<void(const QString &file)> saveScript;

@@ -5,6 +5,7 @@
 #include "core/shell_services.h"
 #include "notebook/notebook_model.h"
 #include "notebook/run_protocol.h"
+#include "script/script_interpreter.h"
 #include "ui/notebook/edit_form.h"
 #include "ui/notebook/round_dlg.h"
 #include "ui/notebook/search_t_dlg.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,4 +125,23 @@ TEST_F(NotebookMenuTest, DeleteRemovesTheSelectedText)
     ASSERT_TRUE(Main->item("EditDelete")->isEnabled());
     Main->item("EditDelete")->trigger();
     EXPECT_EQ(EditForm->Memo1->toPlainText(), "12.34567\nnothing else");
+}
+
+TEST_F(NotebookMenuTest, AScriptReachesNotebookPrintingThroughItsHook)
+{
+    ASSERT_TRUE(ScriptRunHooks.printNotebook);
+    const QString pdf = home.root() + "printed.pdf";
+    EditForm->scriptPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    ScriptRunning = true;
+    PrintFromPage = 1;
+    PrintToPage = 1;
+    ScriptRunHooks.printNotebook();
+    ScriptRunning = false;
+    PrintFromPage = PrintToPage = -1;
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_TRUE(shownBoxes().empty());
 }
