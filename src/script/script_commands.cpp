@@ -105,7 +105,10 @@ void PrintCommand()
             ScriptError(CommandNotAvailableText(QStringLiteral("PRINT CHART")));
         break;
     case 1:
-        ScriptError(CommandNotAvailableText(QStringLiteral("PRINT NOTEBOOK")));
+        if (ScriptRunHooks.printNotebook)
+            ScriptRunHooks.printNotebook();
+        else
+            ScriptError(CommandNotAvailableText(QStringLiteral("PRINT NOTEBOOK")));
         break;
     case 4:
         ScriptError(CommandNotAvailableText(QStringLiteral("PRINT SCRIPT")));

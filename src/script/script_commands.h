@@ -25,8 +25,8 @@ QString CommandNotAvailableText(const QString &word);
 void OpenCommand();
 // SAVE NOTEBOOK, SAVE CHART, SAVE SCRIPT, with FILE="name".
 void SaveCommand();
-// PRINT CHART [FROM=n] [TO=n] (PrintFromPage, PrintToPage); PRINT DATA does
-// nothing.
+// PRINT NOTEBOOK and PRINT CHART [FROM=n] [TO=n] (PrintFromPage,
+// PrintToPage); PRINT DATA does nothing.
 void PrintCommand();
 // QUIT: the run ends and the program with it.
 void QuitCommand();

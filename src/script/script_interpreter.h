@@ -152,7 +152,7 @@ struct ScriptRunServices
     // its own name). Unset: saved when a file is named.
     std::function<void(const QString &file)> saveNotebook;
     // PRINT NOTEBOOK: the notebook window prints the items PrintFromPage to
-    // PrintToPage without a dialog. Unset: nothing is printed.
+    // PrintToPage without a dialog. Unset: the command cannot run.
     std::function<void()> printNotebook;
     // SAVE SCRIPT [FILE=]: the script window saves under `file` (empty:
     // its own name). Unset: nothing is saved.
