@@ -2,6 +2,7 @@
 // and pdftotext (installed by scripts/setup).
 #include "notebook_window_fixture.h"
 
+#include "core/preference_values.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "platform/ini_file.h"
@@ -105,6 +106,8 @@ protected:
     void setPreference(const char *key, const QString &value)
     {
         MainIni->writeBytes(QStringLiteral("PREFERENCES"), QLatin1String(key), value.toUtf8());
+        // the program keeps its preferences in memory; read the file again
+        ReadPreferences();
     }
 };
 
