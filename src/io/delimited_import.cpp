@@ -60,7 +60,8 @@ ColumnType columnTypeOf(const NewVariable &v)
     case NewFieldKind::Date:
     case NewFieldKind::DateTime: return ColumnType::Date;
     case NewFieldKind::Text: return ColumnType::Text;
-    case NewFieldKind::Memo: return ColumnType::Memo;
+    case NewFieldKind::Memo:
+    case NewFieldKind::RichText: return ColumnType::Memo;
     }
     return ColumnType::Text;
 }

@@ -25,6 +25,7 @@ QString typeWord(const NewVariable &v)
     case NewFieldKind::DateTime: return QStringLiteral("TIMESTAMP");
     case NewFieldKind::Text: return TextFieldType;
     case NewFieldKind::Memo: return QStringLiteral("M");
+    case NewFieldKind::RichText: return QStringLiteral("T");
     }
     return QStringLiteral("B");
 }

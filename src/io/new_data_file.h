@@ -27,7 +27,8 @@
 #include <string_view>
 #include <vector>
 
-enum class NewFieldKind { Integer, Double, Date, DateTime, Text, Memo };
+// RichText: a rich-text field ("T") holding an RTF document.
+enum class NewFieldKind { Integer, Double, Date, DateTime, Text, Memo, RichText };
 
 // One variable of a new data file.
 struct NewVariable

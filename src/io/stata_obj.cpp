@@ -133,6 +133,12 @@ TStataObj::~TStataObj()
     CloseStataFile();
 }
 
+void TStataObj::showOpenError(const QString &text)
+{
+    m_openMessageShown = true;
+    ShowErrorMessage(text);
+}
+
 void TStataObj::damaged(const QString &what) const
 {
     throw StataError(QStringLiteral("The Stata file %1 is damaged: %2").arg(StataFilename, what));
@@ -161,11 +167,12 @@ bool TStataObj::OpenStataFile(const QString &FileName)
 {
     CloseStataFile();
     editMode = false;
+    m_openMessageShown = false;
     StataFilename = FileName;
 
     StataFile.setFileName(FileName);
     if (!StataFile.open(QIODevice::ReadOnly)) {
-        ShowErrorMessage(QStringLiteral("Cannot open %1: %2").arg(FileName, StataFile.errorString()));
+        showOpenError(QStringLiteral("Cannot open %1: %2").arg(FileName, StataFile.errorString()));
         StataFilename.clear();
         return false;
     }
@@ -173,7 +180,7 @@ bool TStataObj::OpenStataFile(const QString &FileName)
     if (m_size > 0) {
         m_map = StataFile.map(0, m_size);
         if (!m_map) {
-            ShowErrorMessage(QStringLiteral("Cannot read %1: %2").arg(FileName, StataFile.errorString()));
+            showOpenError(QStringLiteral("Cannot read %1: %2").arg(FileName, StataFile.errorString()));
             CloseStataFile();
             return false;
         }
@@ -200,7 +207,7 @@ bool TStataObj::OpenStataFile(const QString &FileName)
                 return false;
             }
             if (number != 117 && number != 118) {
-                ShowErrorMessage(QStringLiteral("Invalid file or version."));
+                showOpenError(QStringLiteral("Invalid file or version."));
                 CloseStataFile();
                 return false;
             }
@@ -211,7 +218,7 @@ bool TStataObj::OpenStataFile(const QString &FileName)
             return false;
         }
     } catch (const StataDamage &d) {
-        ShowErrorMessage(QStringLiteral("The Stata file %1 is damaged: %2").arg(FileName, d.what));
+        showOpenError(QStringLiteral("The Stata file %1 is damaged: %2").arg(FileName, d.what));
         CloseStataFile();
         return false;
     }

@@ -111,6 +111,9 @@ public:
     // other than 117 and 118 ("Invalid file or version."); false without a
     // message for a file that is no Stata file of these releases.
     bool OpenStataFile(const QString &FileName);
+    // Whether the last OpenStataFile that failed said why (false for a file
+    // that is no Stata file of these releases).
+    bool openFailureShown() const { return m_openMessageShown; }
     void CloseStataFile();
     void ReindexVarAndPositions();
 
@@ -201,6 +204,7 @@ private:
     bool strlReference(int varNum, std::uint64_t &v, std::uint64_t &o) const;
     QString decodeText(const char *bytes, std::size_t size) const;
     [[noreturn]] void damaged(const QString &what) const;
+    void showOpenError(const QString &text);
 
     template <typename T>
     T load(const unsigned char *p) const;
@@ -238,6 +242,7 @@ private:
     std::map<QString, int, StataNameLess> VarIndex;
     std::int32_t vltLength = 0;
     std::int32_t vltLength2 = 0;
+    bool m_openMessageShown = false;
 };
 
 inline void TStataObj::Next()
