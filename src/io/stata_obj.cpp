@@ -1,6 +1,7 @@
 #include "io/stata_obj.h"
 
 #include "io/stata_reader.h"
+#include "io/stata_writer.h"
 
 #include "core/interaction.h"
 #include "core/message_boxes.h"
@@ -13,6 +14,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLocale>
 #include <QTime>
 
@@ -223,6 +225,7 @@ bool TStataObj::OpenStataFile(const QString &FileName)
         return false;
     }
     m_swap = in.swap();
+    m_fileRecords = NbRecords;
     ReindexVarAndPositions();
     StataEof = false;
     return true;
@@ -236,6 +239,9 @@ void TStataObj::CloseStataFile()
     m_size = 0;
     m_swap = false;
     StataFile.close();
+    m_editFile.close();
+    // A file being written and never finalized goes; the target stays.
+    discardWrite();
     strlsTempFile.close();
     AllLabelLists.clear();
     StataFilename.clear();
@@ -265,6 +271,13 @@ void TStataObj::CloseStataFile()
     bufByteArray.clear();
     m_fast.clear();
     m_record = nullptr;
+    m_fileRecords = 0;
+    m_editedStrls.clear();
+    m_appended = false;
+    m_recordsWritten = 0;
+    m_replacedChars = 0;
+    dataLabelStr.clear();
+    dataLabelInt = 0;
 }
 
 void TStataObj::ReindexVarAndPositions()
@@ -373,7 +386,7 @@ const unsigned char *TStataObj::recordBytes() const
 {
     if (editMode)
         return bufByteArray.size() >= static_cast<std::size_t>(recordSize) ? bufByteArray.data() : nullptr;
-    if (!m_map || recordNum < 1 || recordNum > NbRecords || curRecordPos < dataPosition)
+    if (!m_map || recordNum < 1 || recordNum > NbRecords || recordNum > m_fileRecords || curRecordPos < dataPosition)
         return nullptr;
     // The open checked that the whole data section lies inside the file.
     return m_map + curRecordPos;
@@ -447,10 +460,8 @@ QString TStataObj::labelFor(const TVarInfo &var, double value) const
     return {};
 }
 
-namespace {
-
 // The program's date format with four-digit years.
-xbase::DateFormat programDateFormat()
+xbase::DateFormat StataDateFormat()
 {
     QString format = AdsDateFormat;
     if (format.isEmpty())
@@ -459,15 +470,13 @@ xbase::DateFormat programDateFormat()
     return parsed ? *parsed : xbase::DateFormat();
 }
 
-} // namespace
-
 QString TStataObj::dateText(double days) const
 {
     const double day = std::floor(days);
     // Outside the years 1 to 9999 no date can be written; the number stands.
     if (!(day >= kFirstDay && day <= kLastDay))
         return numberText(days, false);
-    return QString::fromStdString(programDateFormat().format(kStataEpochDay + static_cast<int>(day)));
+    return QString::fromStdString(StataDateFormat().format(kStataEpochDay + static_cast<int>(day)));
 }
 
 QString TStataObj::dateTimeText(double milliseconds) const
@@ -485,6 +494,12 @@ bool TStataObj::strlReference(int varNum, std::uint64_t &v, std::uint64_t &o) co
     const unsigned char *p = valueBytes(varNum);
     if (!p || varList[static_cast<std::size_t>(varNum)].VarType != vtStringL)
         return false;
+    decodeReference(p, v, o);
+    return true;
+}
+
+void TStataObj::decodeReference(const unsigned char *p, std::uint64_t &v, std::uint64_t &o) const
+{
     if (StataVersion > 13) {
         // Release 118: v in the first 2 bytes, o in the next 6, each in the file's order.
         v = load<std::uint16_t>(p);
@@ -504,7 +519,22 @@ bool TStataObj::strlReference(int varNum, std::uint64_t &v, std::uint64_t &o) co
         v = load<std::uint32_t>(p);
         o = load<std::uint32_t>(p + 4);
     }
-    return true;
+}
+
+QByteArray TStataObj::gsoBytes(const TStrlsInfo &info)
+{
+    if (info.sInternal) {
+        // The open checked that every GSO lies inside the long strings.
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(m_map + info.sPos), info.sLen);
+    }
+    if (!strlsTempFile.isOpen()) {
+        strlsTempFile.setFileName(StrlsTempFilename);
+        if (StrlsTempFilename.isEmpty() || !strlsTempFile.open(QIODevice::ReadWrite))
+            return {};
+    }
+    if (!strlsTempFile.seek(info.sPos))
+        return {};
+    return strlsTempFile.read(info.sLen);
 }
 
 QString TStataObj::longString(int varNum)
@@ -520,21 +550,7 @@ QString TStataObj::longString(int varNum)
                                      [](const auto &entry, std::uint64_t key) { return entry.first < key; });
     if (it == index.end() || it->first != o || it->second.sT != 130)
         return {};
-    const TStrlsInfo &info = it->second;
-    QByteArray bytes;
-    if (info.sInternal) {
-        // The open checked that every GSO lies inside the long strings.
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(m_map + info.sPos), info.sLen);
-    } else {
-        if (!strlsTempFile.isOpen()) {
-            strlsTempFile.setFileName(StrlsTempFilename);
-            if (!strlsTempFile.open(QIODevice::ReadOnly))
-                return {};
-        }
-        if (!strlsTempFile.seek(info.sPos))
-            return {};
-        bytes = strlsTempFile.read(info.sLen);
-    }
+    const QByteArray bytes = gsoBytes(it->second);
     const int nul = bytes.indexOf('\0');
     return decodeText(bytes.constData(), static_cast<std::size_t>(nul >= 0 ? nul : bytes.size()));
 }

@@ -16,6 +16,7 @@
 // long-string reference that points outside the variables or observations
 // is only met while reading; the read then throws StataError with the same
 // kind of text.
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -25,10 +26,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
+
+class QSaveFile;
 
 // A damaged file met after the open (a long-string reference out of range).
 class StataError : public std::runtime_error
@@ -153,6 +159,85 @@ public:
     void ApplyFilter();
     bool GetFilterStatus() const { return isFiltered; }
 
+    // ---- Writing (stata_writer.cpp) ---------------------------------------
+    // A new file of release 113 (VersionNo below 13), 117 (13) or 118 (14
+    // and above): CreateStataFile, AddVariable for each variable (labels
+    // with AddLabel and AssociateLabelList), StoreHeader, the observations
+    // (Append, the SaveAs operations and Post(true)), FinalizeStataFile(true).
+    // The file is written under a temporary name in the target's folder and
+    // renamed over the target by FinalizeStataFile: a write that fails or is
+    // never finalized leaves the target as it was. Texts go in
+    // Windows-1252 ("?" for what it cannot hold, one warning with the count)
+    // in 113 and 117, in UTF-8 in 118.
+
+    // False with "Cannot create stata file." when the file cannot be made.
+    bool CreateStataFile(const QString &FileName, std::uint8_t VersionNo);
+    // The name passes FixStataName. Strings: str# of SizeOrDecimal bytes
+    // (244 at most below 13, 2045 from 13, with a message), strL from 13;
+    // float and double: SizeOrDecimal decimals. Refused with a message
+    // beyond 32,767 variables.
+    void AddVariable(const QString &AVarName, const QString &AVarDesc, StataVarType AVarType,
+                     std::int32_t SizeOrDecimal);
+    void AddVariable(const QString &AVarName, const QString &AVarDesc, StataVarType AVarType);
+    // A copy of another file's variable, its storage made fit for the
+    // release written.
+    void AddVariable(const TVarInfo &AVarInfo);
+    // A text made a Stata name: "%" as "PCT", accents folded, "_" for what
+    // no name may hold, at most 32 characters.
+    static void FixStataName(QString &VarName);
+    // Every name fixed and unique: a name longer than 32 characters becomes
+    // the label first; an empty one "Var" and the variable's number;
+    // repeated ones get 2, 3 ... appended.
+    void FixVariableNames();
+    // Writes the description of the file; NRec is the count the header
+    // holds until FinalizeStataFile writes the number of records written.
+    void StoreHeader(std::int64_t NRec);
+    // Completes the file (long strings, value labels, counts) and renames it
+    // over the target. False with the system's reason when any write failed;
+    // the target is then as it was.
+    bool FinalizeStataFile(bool isNew);
+    // Copies the observations of the file read to the file being written.
+    void BlockMoveData();
+    // Rewrites the file read with its current description, posted edits and
+    // edited long strings (a file of release 114 or 115 as 113), through a
+    // temporary file in its folder, then reads the saved file. False when
+    // any step fails; the file read is then as it was.
+    bool SaveStataFile();
+    // The current time as "dd Mon yyyy hh:mm" with English month names.
+    static QString StataTimestamp();
+    // The clock StataTimestamp reads; tests set their own.
+    static std::function<QDateTime()> StataClock;
+
+    // ---- Record editing (stata_editing.cpp) -------------------------------
+    // Edit loads the current observation into the record buffer (opening
+    // the file read for writing the first time), Append starts a new record
+    // of missing values; the reads take their values from the buffer until
+    // Post, which writes it in place (NewFile false) or at the end of the
+    // file being written (true), or until the cursor moves. A value that
+    // does not fit the storage, or a text that is no number for a numeric
+    // variable, leaves the field as it was.
+    void Edit();
+    void Append();
+    void Post(bool NewFile);
+    void SaveAsString(int varNum, const QString &Value);
+    void SaveAsString(const QString &VarName, const QString &Value);
+    void SaveAsInteger(int varNum, std::int32_t Value);
+    void SaveAsInteger(const QString &VarName, std::int32_t Value);
+    void SaveAsDouble(int varNum, double Value);
+    void SaveAsDouble(const QString &VarName, double Value);
+    // Value: days since 30 December 1899 with the time as a fraction.
+    void SaveAsDate(int varNum, double Value);
+    void SaveAsDate(const QString &VarName, double Value);
+
+    // ---- Grid export (stata_grid.cpp) -------------------------------------
+    // Writes a table of cell texts (row 0 the names, each further row an
+    // observation) as a new file, the storage of each column inferred from
+    // its texts; text columns of few repeated values become labelled
+    // integers. From version 13, a text column longer than MaxStrLen bytes
+    // (or than 2045) becomes a strL.
+    bool GridToStataFile(const std::vector<QStringList> &AGrid, const QString &saveFileName,
+                         std::uint8_t VersionNo, std::int32_t MaxStrLen);
+
     // Public state, read by callers directly.
     std::map<QString, TLabelList, StataNameLess> AllLabelLists;
     std::int64_t curRecordPos = 0;
@@ -202,9 +287,42 @@ private:
     QString dateTimeText(double milliseconds) const;
     QString longString(int varNum);
     bool strlReference(int varNum, std::uint64_t &v, std::uint64_t &o) const;
+    // The reference (v, o) stored at p in the file's layout and byte order.
+    void decodeReference(const unsigned char *p, std::uint64_t &v, std::uint64_t &o) const;
+    // The bytes of a long string as the index places them.
+    QByteArray gsoBytes(const TStrlsInfo &info);
     QString decodeText(const char *bytes, std::size_t size) const;
     [[noreturn]] void damaged(const QString &what) const;
     void showOpenError(const QString &text);
+
+    // Writing (stata_writer.cpp).
+    int writeRelease() const { return StataVersion < 13 ? 113 : StataVersion == 13 ? 117 : 118; }
+    bool beginWrite(const QString &FileName, std::uint8_t VersionNo, bool isNew);
+    void fixNames(bool onlyInvalid);
+    void declare(TVarInfo &var, StataVarType type, std::int32_t sizeOrDecimal, bool hasSize);
+    void WriteOldHeader(std::int64_t NRec);
+    void WriteTaggedHeader(std::int64_t NRec);
+    void FinalizeOldFile();
+    void FinalizeTaggedFile(bool isNew);
+    void writeLabelTables(bool tagged);
+    void writeGso(std::uint64_t v, std::uint64_t o, std::uint8_t type, const QByteArray &bytes);
+    void writeReadStrls();
+    void WriteStrLValue(int varIndex, const QString &text, std::int64_t o);
+    bool ensureStrlsTemp(bool empty);
+    // A text in the encoding of the release written: at most maxBytes bytes,
+    // cut at a character boundary (no NUL added).
+    QByteArray encodeText(const QString &text, qsizetype maxBytes);
+    // A fixed-width field of `width` bytes: the text and NUL padding, with
+    // room for one NUL at least.
+    QByteArray fixedField(const QString &text, qsizetype width);
+    void discardWrite();
+
+    // Record editing (stata_editing.cpp).
+    unsigned char *editableValue(int varNum, const char *notEditing);
+    bool storeNumber(int varNum, double value);
+    void storeReference(unsigned char *p, std::uint64_t v, std::uint64_t o);
+    template <typename T>
+    void store(unsigned char *p, T value) const;
 
     template <typename T>
     T load(const unsigned char *p) const;
@@ -243,6 +361,29 @@ private:
     std::int32_t vltLength = 0;
     std::int32_t vltLength2 = 0;
     bool m_openMessageShown = false;
+    // Observations in the mapped file (NbRecords may grow by Append).
+    std::int64_t m_fileRecords = 0;
+
+    // The file being written (null while none is), its map, where its
+    // observations begin and how many were written.
+    std::unique_ptr<QSaveFile> stataFileWrite;
+    bool m_writingNew = false;
+    std::array<std::int64_t, 14> m_writeMap{};
+    std::int64_t recordIndex = 0;
+    std::int64_t m_recordsWritten = 0;
+    // The first failure of a write to the file being written.
+    QString m_writeError;
+    // Characters written as "?" (releases 113 and 117), told once per file.
+    std::size_t m_replacedChars = 0;
+    // Long-string texts given by SaveAsString or the grid, keyed by (v, o),
+    // until the file is finalized or closed.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, QString> m_editedStrls;
+    // Where the observations of the file being written begin.
+    std::int64_t m_writeDataPosition = 0;
+    // The file read, opened for writing at the first Edit.
+    QFile m_editFile;
+    // The record buffer holds an appended observation, not one of the file.
+    bool m_appended = false;
 };
 
 inline void TStataObj::Next()
