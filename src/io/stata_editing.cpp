@@ -12,18 +12,8 @@
 
 void TStataObj::storeReference(unsigned char *p, std::uint64_t v, std::uint64_t o)
 {
-    // In the layout of the release (118: v in 2 bytes, o in 6; else 4 and
-    // 4) and in the file's byte order.
-    const bool bigEndianFile = machineIsLittleEndian() == m_swap;
-    auto put = [bigEndianFile](unsigned char *at, std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            const auto byte = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
-            at[bigEndianFile ? size - 1 - i : i] = byte;
-        }
-    };
-    const int vBytes = StataVersion > 13 ? 2 : 4;
-    put(p, v, vBytes);
-    put(p + vBytes, o, 8 - vBytes);
+    // In the file's byte order.
+    stata::putReference(p, v, o, StataVersion > 13, machineIsLittleEndian() == m_swap);
 }
 
 unsigned char *TStataObj::editableValue(int varNum, const char *notEditing)
@@ -104,6 +94,7 @@ void TStataObj::Edit()
     bufByteArray.assign(record, record + recordSize);
     editMode = true;
     m_appended = false;
+    m_pendingStrls.clear();
     syncRecord();
 }
 
@@ -111,6 +102,7 @@ void TStataObj::Append()
 {
     editMode = true;
     m_appended = true;
+    m_pendingStrls.clear();
     if (stataFileWrite) {
         // The observation's number in the file being written.
         recordNum = m_recordsWritten + 1;
@@ -145,20 +137,21 @@ void TStataObj::Post(bool NewFile)
     if (!editMode)
         return;
     editMode = false;
+    bool posted = false;
     if (NewFile) {
         if (stataFileWrite) {
             StataOutput(*stataFileWrite, m_writeError)
                 .bytes(reinterpret_cast<const char *>(bufByteArray.data()), static_cast<qint64>(bufByteArray.size()));
             ++m_recordsWritten;
+            posted = true;
         }
     } else if (!m_appended && m_editFile.isOpen() && recordNum >= 1 && recordNum <= m_fileRecords) {
         // An appended observation has no place in the file read: only a
         // rewrite can add it.
-        const bool written = m_editFile.seek(curRecordPos)
-                             && m_editFile.write(reinterpret_cast<const char *>(bufByteArray.data()), recordSize)
-                                    == recordSize
-                             && m_editFile.flush();
-        if (!written)
+        posted = m_editFile.seek(curRecordPos)
+                 && m_editFile.write(reinterpret_cast<const char *>(bufByteArray.data()), recordSize) == recordSize
+                 && m_editFile.flush();
+        if (!posted)
             ShowErrorMessage(QStringLiteral("Cannot write %1: %2").arg(StataFilename, m_editFile.errorString()));
         if (m_replacedChars > 0)
             ShowInfoMessage(QStringLiteral("%1 character(s) cannot be stored in the Windows-1252 code page and were "
@@ -166,6 +159,12 @@ void TStataObj::Post(bool NewFile)
                                 .arg(m_replacedChars));
         m_replacedChars = 0;
     }
+    // The long strings of the record follow it; a record not written
+    // takes its texts along.
+    if (posted)
+        for (const auto &[varNum, text] : m_pendingStrls)
+            commitLongString(varNum, text, recordNum);
+    m_pendingStrls.clear();
     m_appended = false;
     syncRecord();
 }
@@ -185,18 +184,17 @@ void TStataObj::SaveAsString(int varNum, const QString &Value)
         std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
         break;
     }
-    case vtStringL: {
-        const std::pair<std::uint64_t, std::uint64_t> own{static_cast<std::uint64_t>(varNum) + 1,
-                                                           static_cast<std::uint64_t>(std::max<std::int64_t>(recordNum, 0))};
+    case vtStringL:
+        // The record refers to its own text, which joins the file's texts
+        // when the record is posted.
         if (Value.isEmpty()) {
             storeReference(p, 0, 0);
-            m_editedStrls.erase(own);
+            m_pendingStrls[varNum] = QString();
         } else if (recordNum >= 1) {
-            storeReference(p, own.first, own.second);
-            WriteStrLValue(varNum, Value, recordNum);
+            storeReference(p, static_cast<std::uint64_t>(varNum) + 1, static_cast<std::uint64_t>(recordNum));
+            m_pendingStrls[varNum] = Value;
         }
         break;
-    }
     case vtbyte:
     case vtSmallInt:
     case vtLongInt: {

@@ -273,6 +273,9 @@ void TStataObj::CloseStataFile()
     m_record = nullptr;
     m_fileRecords = 0;
     m_editedStrls.clear();
+    m_pendingStrls.clear();
+    m_originalStrls.clear();
+    m_relinkedStrls.clear();
     m_appended = false;
     m_recordsWritten = 0;
     m_replacedChars = 0;
@@ -539,18 +542,37 @@ QByteArray TStataObj::gsoBytes(const TStrlsInfo &info)
 
 QString TStataObj::longString(int varNum)
 {
+    // A text given to the record being edited, not yet posted.
+    if (editMode) {
+        const auto pending = m_pendingStrls.find(varNum);
+        if (pending != m_pendingStrls.end())
+            return pending->second;
+    }
     std::uint64_t v = 0, o = 0;
     if (!strlReference(varNum, v, o) || v == 0 || o == 0)
         return {};
     if (v > varList.size() || o > static_cast<std::uint64_t>(NbRecords))
         damaged(QStringLiteral("observation %1 of %2 refers to the long string (%3, %4), outside the data")
                     .arg(recordNum).arg(varList[static_cast<std::size_t>(varNum)].vname).arg(v).arg(o));
-    const auto &index = varList[static_cast<std::size_t>(v - 1)].vStrlsIndex;
-    const auto it = std::lower_bound(index.begin(), index.end(), o,
-                                     [](const auto &entry, std::uint64_t key) { return entry.first < key; });
-    if (it == index.end() || it->first != o || it->second.sT != 130)
+    const TStrlsInfo *info = nullptr;
+    // An observation sharing a text whose own observation was given a new
+    // one still reads the file's text.
+    if (v != static_cast<std::uint64_t>(varNum) + 1 || o != static_cast<std::uint64_t>(recordNum)) {
+        const auto original = m_originalStrls.find({v, o});
+        if (original != m_originalStrls.end())
+            info = &original->second;
+    }
+    if (!info) {
+        const auto &index = varList[static_cast<std::size_t>(v - 1)].vStrlsIndex;
+        const auto it = std::lower_bound(index.begin(), index.end(), o,
+                                         [](const auto &entry, std::uint64_t key) { return entry.first < key; });
+        if (it == index.end() || it->first != o)
+            return {};
+        info = &it->second;
+    }
+    if (info->sT != 130)
         return {};
-    const QByteArray bytes = gsoBytes(it->second);
+    const QByteArray bytes = gsoBytes(*info);
     const int nul = bytes.indexOf('\0');
     return decodeText(bytes.constData(), static_cast<std::size_t>(nul >= 0 ? nul : bytes.size()));
 }

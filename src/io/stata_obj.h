@@ -308,6 +308,11 @@ private:
     void writeGso(std::uint64_t v, std::uint64_t o, std::uint8_t type, const QByteArray &bytes);
     void writeReadStrls();
     void WriteStrLValue(int varIndex, const QString &text, std::int64_t o);
+    // Takes a long-string text of observation o into the file's texts.
+    void commitLongString(int varIndex, const QString &text, std::int64_t o);
+    // Whether variable varIndex has a text (from the file or an edit) under
+    // observation o.
+    bool hasLongString(int varIndex, std::uint64_t o) const;
     bool ensureStrlsTemp(bool empty);
     // A text in the encoding of the release written: at most maxBytes bytes,
     // cut at a character boundary (no NUL added).
@@ -378,6 +383,16 @@ private:
     // Long-string texts given by SaveAsString or the grid, keyed by (v, o),
     // until the file is finalized or closed.
     std::map<std::pair<std::uint64_t, std::uint64_t>, QString> m_editedStrls;
+    // Long-string texts of the record buffer, by variable, taken into the
+    // file's texts by Post and dropped with the buffer.
+    std::map<int, QString> m_pendingStrls;
+    // The file's own text of a GSO whose observation was given a new text:
+    // the other observations that refer to it keep reading it, and a
+    // rewrite gives them a GSO of their own holding it.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, TStrlsInfo> m_originalStrls;
+    // During a rewrite: the references BlockMoveData turned to the
+    // observation's own GSO, with the text that GSO takes.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, TStrlsInfo> m_relinkedStrls;
     // Where the observations of the file being written begin.
     std::int64_t m_writeDataPosition = 0;
     // The file read, opened for writing at the first Edit.

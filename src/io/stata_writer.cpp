@@ -96,6 +96,17 @@ std::uint16_t taggedCode(std::uint8_t code113)
     }
 }
 
+void putReference(unsigned char *p, std::uint64_t v, std::uint64_t o, bool release118, bool bigEndian)
+{
+    auto put = [bigEndian](unsigned char *at, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            at[bigEndian ? size - 1 - i : i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    };
+    const int vBytes = release118 ? 2 : 4;
+    put(p, v, vBytes);
+    put(p + vBytes, o, 8 - vBytes);
+}
+
 } // namespace stata
 
 // ---------------------------------------------------------------------------
@@ -455,6 +466,7 @@ bool TStataObj::beginWrite(const QString &FileName, std::uint8_t VersionNo, bool
     m_writeMap.fill(0);
     m_writeDataPosition = 0;
     recordIndex = 0;
+    m_relinkedStrls.clear();
 
     auto out = std::make_unique<QSaveFile>(FileName);
     bool ok = !FileName.isEmpty() && !QFileInfo(FileName).isDir() && out->open(QIODevice::WriteOnly);
@@ -597,34 +609,58 @@ void TStataObj::BlockMoveData()
     const std::int64_t total = m_fileRecords * recordSize;
     const unsigned char *from = m_map + dataPosition;
     StataOutput out(*stataFileWrite, m_writeError);
-    if (!m_swap) {
+    m_relinkedStrls.clear();
+    // An observation that shares a long string whose own observation was
+    // given a new text gets a GSO of its own holding the file's text.
+    const bool relink = !m_writingNew && !m_originalStrls.empty();
+    const bool r118 = StataVersion > 13;
+    if (!m_swap && !relink) {
         for (std::int64_t off = 0; off < total; off += kPiece)
             out.bytes(reinterpret_cast<const char *>(from + off), std::min<std::int64_t>(kPiece, total - off));
-    } else {
-        // The file read is big-endian; the file written is not: each number
-        // and each half of a long-string reference is turned around.
-        const std::int64_t perPiece = std::max<std::int64_t>(1, kPiece / recordSize);
-        std::vector<unsigned char> piece;
-        for (std::int64_t first = 0; first < m_fileRecords; first += perPiece) {
-            const std::int64_t count = std::min(perPiece, m_fileRecords - first);
-            piece.assign(from + first * recordSize, from + (first + count) * recordSize);
-            for (std::int64_t r = 0; r < count; ++r) {
-                unsigned char *record = piece.data() + r * recordSize;
-                for (const TVarInfo &var : varList) {
-                    unsigned char *p = record + var.vPosition;
-                    if (var.VarType == vtString)
+        m_recordsWritten = m_fileRecords;
+        return;
+    }
+    auto relinked = [&](std::size_t varIndex, std::int64_t obs, const unsigned char *source, unsigned char *target) {
+        std::uint64_t v = 0, o = 0;
+        decodeReference(source, v, o);
+        const auto original = m_originalStrls.find({v, o});
+        const std::pair<std::uint64_t, std::uint64_t> own{varIndex + 1, static_cast<std::uint64_t>(obs)};
+        if (original == m_originalStrls.end() || std::pair{v, o} == own
+            || hasLongString(static_cast<int>(varIndex), own.second) || m_relinkedStrls.count(own))
+            return false;
+        m_relinkedStrls.emplace(own, original->second);
+        stata::putReference(target, own.first, own.second, r118, false);
+        return true;
+    };
+    // The file read may be big-endian; the file written is not: each
+    // number and each half of a long-string reference is turned around.
+    const std::int64_t perPiece = std::max<std::int64_t>(1, kPiece / recordSize);
+    std::vector<unsigned char> piece;
+    for (std::int64_t first = 0; first < m_fileRecords; first += perPiece) {
+        const std::int64_t count = std::min(perPiece, m_fileRecords - first);
+        piece.assign(from + first * recordSize, from + (first + count) * recordSize);
+        for (std::int64_t r = 0; r < count; ++r) {
+            unsigned char *record = piece.data() + r * recordSize;
+            const unsigned char *source = from + (first + r) * recordSize;
+            for (std::size_t i = 0; i < varList.size(); ++i) {
+                const TVarInfo &var = varList[i];
+                unsigned char *p = record + var.vPosition;
+                if (var.VarType == vtString)
+                    continue;
+                if (var.VarType == vtStringL) {
+                    if (relink && relinked(i, first + r + 1, source + var.vPosition, p))
                         continue;
-                    if (var.VarType == vtStringL) {
-                        const int vBytes = StataVersion > 13 ? 2 : 4;
+                    if (m_swap) {
+                        const int vBytes = r118 ? 2 : 4;
                         std::reverse(p, p + vBytes);
                         std::reverse(p + vBytes, p + 8);
-                    } else {
-                        std::reverse(p, p + var.vsize);
                     }
+                } else if (m_swap) {
+                    std::reverse(p, p + var.vsize);
                 }
             }
-            out.bytes(reinterpret_cast<const char *>(piece.data()), count * recordSize);
         }
+        out.bytes(reinterpret_cast<const char *>(piece.data()), count * recordSize);
     }
     m_recordsWritten = m_fileRecords;
 }
@@ -692,6 +728,46 @@ void TStataObj::WriteStrLValue(int varIndex, const QString &text, std::int64_t o
     m_editedStrls[{static_cast<std::uint64_t>(varIndex) + 1, key}] = text;
 }
 
+bool TStataObj::hasLongString(int varIndex, std::uint64_t o) const
+{
+    if (m_editedStrls.count({static_cast<std::uint64_t>(varIndex) + 1, o}))
+        return true;
+    const auto &index = varList[static_cast<std::size_t>(varIndex)].vStrlsIndex;
+    const auto it = std::lower_bound(index.begin(), index.end(), o,
+                                     [](const auto &entry, std::uint64_t k) { return entry.first < k; });
+    return it != index.end() && it->first == o && it->second.sT != 0;
+}
+
+void TStataObj::commitLongString(int varIndex, const QString &text, std::int64_t o)
+{
+    if (varIndex < 0 || varIndex >= static_cast<int>(varList.size()) || o < 1)
+        return;
+    const std::pair<std::uint64_t, std::uint64_t> key{static_cast<std::uint64_t>(varIndex) + 1,
+                                                      static_cast<std::uint64_t>(o)};
+    auto &index = varList[static_cast<std::size_t>(varIndex)].vStrlsIndex;
+    const auto it = std::lower_bound(index.begin(), index.end(), key.second,
+                                     [](const auto &entry, std::uint64_t k) { return entry.first < k; });
+    const bool present = it != index.end() && it->first == key.second;
+    if (text.isEmpty()) {
+        // The observation refers to no text now; the file's own text comes
+        // back for the observations that still refer to it.
+        m_editedStrls.erase(key);
+        const auto original = m_originalStrls.find(key);
+        if (original != m_originalStrls.end()) {
+            if (present)
+                it->second = original->second;
+            m_originalStrls.erase(original);
+        } else if (present && !it->second.sInternal) {
+            index.erase(it);
+        }
+        return;
+    }
+    // Other observations may share the file's text of this GSO: they keep it.
+    if (present && it->second.sInternal && !m_originalStrls.count(key))
+        m_originalStrls.emplace(key, it->second);
+    WriteStrLValue(varIndex, text, o);
+}
+
 // Every long string an observation of the file read refers to, from the
 // edited texts where there is one, else as the file (or the temporary
 // file) holds it.
@@ -713,7 +789,14 @@ void TStataObj::writeReadStrls()
             }
         }
     }
+    for (const auto &[key, info] : m_relinkedStrls)
+        keys.insert(key);
     for (const auto &[v, o] : keys) {
+        const auto relinked = m_relinkedStrls.find({v, o});
+        if (relinked != m_relinkedStrls.end()) {
+            writeGso(v, o, relinked->second.sT, gsoBytes(relinked->second));
+            continue;
+        }
         const auto edited = m_editedStrls.find({v, o});
         if (edited != m_editedStrls.end()) {
             QByteArray bytes = encodeText(edited->second, kMaxLongString);

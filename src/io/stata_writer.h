@@ -33,6 +33,10 @@ constexpr std::int32_t kLongMissing = 2147483621;
 // Type codes of releases 117 and 118 for a storage of releases 113-115.
 std::uint16_t taggedCode(std::uint8_t code113);
 
+// A long-string reference (v, o) in the layout of its release (118: v in 2
+// bytes and o in 6; before: 4 and 4), in the given byte order.
+void putReference(unsigned char *p, std::uint64_t v, std::uint64_t o, bool release118, bool bigEndian);
+
 } // namespace stata
 
 // Writes numbers least significant byte first, and tags, to the file being

@@ -575,6 +575,61 @@ TEST_F(StataWriterTest, SaveStataFileKeepsTheEditsAndTheUsersFile)
     }
 }
 
+// haven's files store the long text of observations 1 and 2 once, under
+// observation 1 (make_fixtures.R). A new text for observation 1 leaves
+// observation 2 with the old one, in the object and in the rewritten file;
+// a text given and never posted is dropped with the record.
+TEST_F(StataWriterTest, EditingASharedLongStringKeepsTheOtherObservation)
+{
+    const std::string longText = QString(QStringLiteral("abcdefghij")).repeated(300).toStdString();
+    for (const char *fixture : {"haven_v13.dta", "haven_v14.dta"}) {
+        SCOPED_TRACE(fixture);
+        const QString file = path(fixture);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(stataFixture(fixture), file));
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        TStataObj s;
+        ASSERT_TRUE(s.OpenStataFile(file));
+        s.GoToRecord(2);
+        ASSERT_FALSE(s.isStrlsOriginal("big"));
+        s.GoToRecord(1);
+        s.Edit();
+        s.SaveAsString("big", "first edited");
+        s.Post(false);
+        s.GoToRecord(2);
+        EXPECT_EQ(s.ReadVarAsString("big", false).toStdString(), longText);
+        s.GoToRecord(1);
+        EXPECT_EQ(s.ReadVarAsString("big", false), "first edited");
+
+        s.GoToRecord(3);
+        s.Edit();
+        s.SaveAsString("big", "never posted");
+        EXPECT_EQ(s.ReadVarAsString("big", false), "never posted");
+        s.GoToRecord(3);
+        EXPECT_EQ(s.ReadVarAsString("big", false), "short");
+        s.GoToRecord(5);
+        s.Edit();
+        s.SaveAsString("big", QString());
+        s.Post(false);
+        EXPECT_EQ(s.ReadVarAsString("big", false), "");
+
+        ASSERT_TRUE(s.SaveStataFile());
+        EXPECT_TRUE(shownErrors().empty());
+        const RsFile rs = readWithReadStat(file);
+        ASSERT_TRUE(rs.ok()) << readstat_error_message(rs.status);
+        EXPECT_EQ(rs.at(0, "big").text, "first edited");
+        EXPECT_EQ(rs.at(1, "big").text, longText);
+        EXPECT_EQ(rs.at(2, "big").text, "short");
+        EXPECT_EQ(rs.at(3, "big").text, "");
+        EXPECT_EQ(rs.at(4, "big").text, "");
+        // Observation 2 now holds its own copy.
+        s.GoToRecord(2);
+        EXPECT_TRUE(s.isStrlsOriginal("big"));
+        EXPECT_EQ(s.ReadVarAsString("big", false).toStdString(), longText);
+    }
+}
+
 // A big-endian file rewritten (little-endian) reads in ReadStat like the
 // little-endian file it was made from (make_fixtures.py).
 TEST_F(StataWriterTest, SaveStataFileTurnsBigEndianNumbers)
