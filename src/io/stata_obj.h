@@ -320,6 +320,11 @@ private:
     // A fixed-width field of `width` bytes: the text and NUL padding, with
     // room for one NUL at least.
     QByteArray fixedField(const QString &text, qsizetype width);
+    // Rewriting into a release before 118: a text of the file read that
+    // is UTF-8 (as current writers put into every release) in the code
+    // page of the release written.
+    void recodeField(unsigned char *p, std::int32_t width);
+    QByteArray recodeLongString(QByteArray bytes);
     void discardWrite();
 
     // Record editing (stata_editing.cpp).

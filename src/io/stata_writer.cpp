@@ -184,6 +184,32 @@ QByteArray TStataObj::fixedField(const QString &text, qsizetype width)
     return bytes;
 }
 
+void TStataObj::recodeField(unsigned char *p, std::int32_t width)
+{
+    const void *nul = std::memchr(p, 0, static_cast<std::size_t>(width));
+    const std::size_t size = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - p)
+                                 : static_cast<std::size_t>(width);
+    const std::string_view view(reinterpret_cast<const char *>(p), size);
+    if (!codepage::looksLikeUtf8(view))
+        return;
+    const QByteArray bytes = encodeText(QString::fromUtf8(view.data(), static_cast<qsizetype>(size)), width);
+    std::memset(p, 0, static_cast<std::size_t>(width));
+    std::memcpy(p, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QByteArray TStataObj::recodeLongString(QByteArray bytes)
+{
+    if (writeRelease() == 118)
+        return bytes;
+    const qsizetype nul = bytes.indexOf('\0');
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(nul >= 0 ? nul : bytes.size()));
+    if (!codepage::looksLikeUtf8(view))
+        return bytes;
+    QByteArray recoded = encodeText(QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())), kMaxLongString);
+    recoded.append('\0');
+    return recoded;
+}
+
 QString TStataObj::StataTimestamp()
 {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -614,7 +640,9 @@ void TStataObj::BlockMoveData()
     // given a new text gets a GSO of its own holding the file's text.
     const bool relink = !m_writingNew && !m_originalStrls.empty();
     const bool r118 = StataVersion > 13;
-    if (!m_swap && !relink) {
+    const bool recode = !r118 && std::any_of(varList.begin(), varList.end(),
+                                              [](const TVarInfo &var) { return var.VarType == vtString; });
+    if (!m_swap && !relink && !recode) {
         for (std::int64_t off = 0; off < total; off += kPiece)
             out.bytes(reinterpret_cast<const char *>(from + off), std::min<std::int64_t>(kPiece, total - off));
         m_recordsWritten = m_fileRecords;
@@ -645,8 +673,11 @@ void TStataObj::BlockMoveData()
             for (std::size_t i = 0; i < varList.size(); ++i) {
                 const TVarInfo &var = varList[i];
                 unsigned char *p = record + var.vPosition;
-                if (var.VarType == vtString)
+                if (var.VarType == vtString) {
+                    if (recode)
+                        recodeField(p, var.vsize);
                     continue;
+                }
                 if (var.VarType == vtStringL) {
                     if (relink && relinked(i, first + r + 1, source + var.vPosition, p))
                         continue;
@@ -794,7 +825,8 @@ void TStataObj::writeReadStrls()
     for (const auto &[v, o] : keys) {
         const auto relinked = m_relinkedStrls.find({v, o});
         if (relinked != m_relinkedStrls.end()) {
-            writeGso(v, o, relinked->second.sT, gsoBytes(relinked->second));
+            const TStrlsInfo &info = relinked->second;
+            writeGso(v, o, info.sT, info.sT == 130 ? recodeLongString(gsoBytes(info)) : gsoBytes(info));
             continue;
         }
         const auto edited = m_editedStrls.find({v, o});
@@ -810,7 +842,8 @@ void TStataObj::writeReadStrls()
         // A reference to a GSO the file lacks stays as it was.
         if (it == index.end() || it->first != o || it->second.sT == 0)
             continue;
-        writeGso(v, o, it->second.sT, gsoBytes(it->second));
+        const TStrlsInfo &info = it->second;
+        writeGso(v, o, info.sT, info.sT == 130 ? recodeLongString(gsoBytes(info)) : gsoBytes(info));
     }
 }
 

@@ -107,7 +107,9 @@ inline int onValueLabel(const char *set, readstat_value_t value, const char *lab
 
 } // namespace rsdetail
 
-inline RsFile readWithReadStat(const QString &path)
+// encoding: the code page of a file before release 118, when it is not
+// Windows-1252 (haven writes UTF-8 into every release).
+inline RsFile readWithReadStat(const QString &path, const char *encoding = "WINDOWS-1252")
 {
     RsFile f;
     QFile file(path);
@@ -120,7 +122,7 @@ inline RsFile readWithReadStat(const QString &path)
     readstat_set_value_handler(parser, rsdetail::onValue);
     readstat_set_value_label_handler(parser, rsdetail::onValueLabel);
     if (!unicode)
-        readstat_set_file_character_encoding(parser, "WINDOWS-1252");
+        readstat_set_file_character_encoding(parser, encoding);
     f.status = readstat_parse_dta(parser, QFile::encodeName(path).constData(), &f);
     readstat_parser_free(parser);
     if (f.rows > 0)

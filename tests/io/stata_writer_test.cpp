@@ -554,6 +554,9 @@ TEST_F(StataWriterTest, SaveStataFileKeepsTheEditsAndTheUsersFile)
         EXPECT_TRUE(rs.at(2, "dbl").missing);
         EXPECT_EQ(rs.at(3, "lng").number, 2147483620);
         EXPECT_EQ(rs.at(1, "txt").text, "new");
+        // haven wrote UTF-8 into every release; the rewrite holds Windows-1252
+        // below 118, in the observations as in the description.
+        EXPECT_EQ(rs.at(0, "txt").text, "\xC3\xA9t\xC3\xA9");
         // Texts the writer encodes: Windows-1252 below 118, UTF-8 in 118.
         EXPECT_EQ(rs.vars[1].label, "Gr\xC3\xB6\xC3\x9F" "e \xC3\xA9t\xC3\xA9");
         EXPECT_EQ(rs.labelSets.at(rs.vars[static_cast<std::size_t>(rs.index("sex"))].labelSet),
@@ -631,7 +634,8 @@ TEST_F(StataWriterTest, EditingASharedLongStringKeepsTheOtherObservation)
 }
 
 // A big-endian file rewritten (little-endian) reads in ReadStat like the
-// little-endian file it was made from (make_fixtures.py).
+// little-endian file it was made from (make_fixtures.py), whose texts haven
+// wrote in UTF-8.
 TEST_F(StataWriterTest, SaveStataFileTurnsBigEndianNumbers)
 {
     for (const auto &[little, big] : {std::pair{"haven_v10.dta", "big_endian_114.dta"},
@@ -643,7 +647,7 @@ TEST_F(StataWriterTest, SaveStataFileTurnsBigEndianNumbers)
         TStataObj s;
         ASSERT_TRUE(s.OpenStataFile(file));
         ASSERT_TRUE(s.SaveStataFile());
-        const RsFile want = readWithReadStat(stataFixture(little));
+        const RsFile want = readWithReadStat(stataFixture(little), "UTF-8");
         const RsFile got = readWithReadStat(file);
         ASSERT_TRUE(want.ok() && got.ok());
         ASSERT_EQ(got.rows, want.rows);
