@@ -1,6 +1,7 @@
 #include "notebook/command_table.h"
 
 #include "notebook/analysis_handlers.h"
+#include "notebook/regression_handlers.h"
 #include "notebook/series_handlers.h"
 #include "analysis/apply_script_options.h"
 
@@ -73,8 +74,8 @@ std::vector<AnalysisCommand> &commandTable()
             typed(5),
             typed(6),
             typed(7),
-            typed(8),
-            typed(9),
+            typed(8, Regression1Click, 30, true, true),
+            typed(9, Multipleregression1Click, 406, true, true),
             typed(10),
             typed(11, Sensitivity1Click, 415, true, true),
             untyped("TIME-SERIES", 1, Timeseries1Click, 407, true, true),
