@@ -11,9 +11,9 @@
 #include "chartbook/chart_book.h"
 #include "core/interaction.h"
 #include "core/message_table.h"
-#include "core/preference_values.h"
 #include "core/script_options.h"
 #include "core/shared_state.h"
+#include "core/shell_services.h"
 #include "core/startup_state.h"
 #include "notebook/analysis_handlers.h"
 #include "notebook/analysis_loops.h"
@@ -64,9 +64,7 @@ void fillCommon(RegressionInput &input)
     const ChooserModel &chooser = TheChooser();
     input.caseTestFields = chooser.PosListXY.values();
     input.caseLabelVar = CaseLabelVar;
-    input.outputWidth = PreferenceNumber(QStringLiteral("Largeur"));
-    if (input.outputWidth <= 0)
-        input.outputWidth = 90;
+    input.outputWidth = OutputLineWidth();
     input.resampling = FullResamplingActive;
     input.saveResiduals = SaveResidualValues;
 }

@@ -8,6 +8,8 @@
 #include "chartbook/chart_book.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
+#include "core/shell_services.h"
+#include "core/startup_state.h"
 #include "data/structure_file.h"
 #include "notebook/notebook_model.h"
 #include "notebook/run_protocol.h"
@@ -147,6 +149,29 @@ TEST_F(RegressionSavingTest, RefusalsSaveNothingAndKeepThePage)
     for (const BoxRecord &b : InteractionService::instance().shownBoxes())
         shown = shown || b.text.contains(QStringLiteral("PRED00001"));
     EXPECT_TRUE(shown);
+}
+
+// A Cancel during the saving pass: the table as it was, byte for byte, and
+// the page says the run was interrupted.
+TEST_F(RegressionSavingTest, ACancelInTheResidualPassLeavesTheTableAsItWas)
+{
+    open();
+    QFile file(DataFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Cancel pressed as the residual pass begins.
+    ShellHooks.setProgressTask = [](const QString &text) {
+        if (text == GetIntlString(871))
+            StopRequested = true;
+    };
+    run({"Y"});
+    ShellHooks.setProgressTask = nullptr;
+    EXPECT_EQ(field("PRED00001"), -1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(page(0).contains(GetIntlString(18).trimmed()));
+    EXPECT_FALSE(page(0).contains(GetIntlString(426).trimmed()));
 }
 
 TEST_F(RegressionSavingTest, NoRightToModifyTheData)
