@@ -18,19 +18,24 @@ void CrossProductAccumulator::add(const double *values, std::int64_t times)
     // deviation from the old mean (w = 1 is the one-case update).
     const double n = double(m_n);
     const double w = double(times);
-    const double total = n + w;
-    for (int i = 0; i < m_p; ++i) {
-        const double d = (values[i] - m_origin[std::size_t(i)]) - m_mean[std::size_t(i)];
-        m_delta[std::size_t(i)] = d;
-        m_mean[std::size_t(i)] += w * d / total;
+    const double share = w / (n + w);
+    const int p = m_p;
+    double *__restrict delta = m_delta.data();
+    double *__restrict mean = m_mean.data();
+    const double *__restrict origin = m_origin.data();
+    for (int i = 0; i < p; ++i) {
+        const double d = (values[i] - origin[i]) - mean[i];
+        delta[i] = d;
+        mean[i] += share * d;
     }
-    const double f = n * w / total;
+    const double f = n * share;
     if (f != 0) {
-        for (int i = 0; i < m_p; ++i) {
-            const double fi = f * m_delta[std::size_t(i)];
-            double *row = &cell(i, 0);
-            for (int j = i; j < m_p; ++j)
-                row[j] += fi * m_delta[std::size_t(j)];
+        double *__restrict cssp = m_cssp.data();
+        for (int i = 0; i < p; ++i) {
+            const double fi = f * delta[i];
+            double *__restrict row = cssp + std::size_t(i) * std::size_t(p);
+            for (int j = i; j < p; ++j)
+                row[j] += fi * delta[j];
         }
     }
     m_n += times;
