@@ -602,6 +602,31 @@ TEST_F(MultipleRegressionTest, ForwardTwoOfFiveStandardizesWithTheFittedModel)
     EXPECT_TRUE(pageHas(r.lines, QStringLiteral(" Predicted values saved in PRED00001")));
 }
 
+// BACKWARD from all five with P to remove .1, replayed in R with drop1:
+//   drop1(lm(Y ~ X1 + X2 + X3 + X4 + X5), test = "F"): X4 F .0342, P .856
+//   (removed); then every P of lm(Y ~ X1 + X2 + X3 + X5) is below .1.
+// The history shows the removal with "  - " and its F change .034.
+TEST_F(MultipleRegressionTest, BackwardEliminationAgainstR)
+{
+    fillSeven();
+    setMethod(MethodBackward, ".05", ".1");
+    opt.setChecked(QStringLiteral("ShowStep"), false);
+    const RegressionResult r = run({"X1", "X2", "X3", "X4", "X5"});
+    ASSERT_TRUE(r.fitted);
+    ASSERT_EQ(r.coefficients.size(), 4u);
+    EXPECT_NEAR(r.coefficients[0], 1.537372978436, 1e-8);
+    const QString first = lineStarting(r.lines, QStringLiteral("     1  + X1,X2,X3,X4,X5"));
+    const QString second = lineStarting(r.lines, QStringLiteral("     2  - X4"));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    const std::vector<Printed> v = numbersOf(second, 36);
+    ASSERT_GE(v.size(), 3u);
+    expectPrinted(v[2], 0.0342);  // F change
+    EXPECT_TRUE(second.contains(QStringLiteral("   1,15")));  // the step's residual df: 20 - 4 - 1
+    EXPECT_FALSE(lineStarting(r.lines, QStringLiteral("     3 ")).size() > 0
+                 && lineStarting(r.lines, QStringLiteral("     3 ")).contains(QStringLiteral("  - ")));
+}
+
 TEST_F(MultipleRegressionTest, WeightsAndReplicationCounts)
 {
     fillSeven();
