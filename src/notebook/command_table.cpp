@@ -1,6 +1,7 @@
 #include "notebook/command_table.h"
 
 #include "notebook/analysis_handlers.h"
+#include "notebook/crosstab_handlers.h"
 #include "notebook/regression_handlers.h"
 #include "notebook/series_handlers.h"
 #include "analysis/apply_script_options.h"
@@ -66,8 +67,8 @@ std::vector<AnalysisCommand> &commandTable()
             untyped("LIST", 1),
             untyped("DESC", 1, Descriptives2Click, 49, true, true),
             typed(0),
-            typed(1),
-            typed(2),
+            typed(1, Contigency1Click, 29),
+            typed(2, Interraters1Click, 544),
             typed(3),
             // 511 independent, 512 paired samples
             typed(4, Ttest1Click, 511, true, true),
@@ -177,8 +178,8 @@ std::vector<AnalysisCommand> &commandTable()
         }
         // Analyses recorded under words no statement starts with.
         c.push_back(typed(45));
-        c.push_back(typed(46));
-        c.push_back(typed(47));
+        c.push_back(typed(46, MultContingency1Click, 549));
+        c.push_back(typed(47, MultInterRaters1Click, 550));
         c.push_back(typed(55));
         return c;
     }();

@@ -7,6 +7,7 @@
 #include "analysis/page_buffer.h"
 #include "core/option_extraction.h"
 #include "core/script_options.h"
+#include "core/shared_flags.h"
 #include "notebook/analysis_handlers.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
@@ -56,7 +57,9 @@ void RunMultipleResponseAnalysis(int analysisType, const std::function<void(cons
     RunAnalysisHandler([&] {
         const AtScopeEnd freeGroups([] { FreeOptions(kMultRespDialog); });
         const bool groupsOk = ApplyOwnDialogOptions(kMultRespDialog);
-        if (!(ScriptRunsWithoutDialog() || groupsOk))
+        // The options left in a script are the analysis' own: they are
+        // checked once its dialog has taken them.
+        if (!(ScriptRunning || groupsOk) || StopRequested)
             return;
         const OptionSet *groupSet = OptionsOf(kMultRespDialog);
         MultipleResponseGroups groups;

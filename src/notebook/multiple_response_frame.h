@@ -39,9 +39,9 @@ struct MultipleResponseGroups
 
 // Runs the frame of a multiple-response handler of analysis code
 // `analysisType` (45, 46 or 47): the opMultResp dialog (set from the
-// script's options in a script run); when it ended with OK or a script runs
-// without it, the analysis' dialog (ApplyScriptOptions), which must pass the
-// usual test; then LoadChosenVariables, StartAnalysis and `pages`. At the
+// script's options in a script run); when it ended with OK or a script
+// runs, the analysis' dialog (ApplyScriptOptions), which must pass the
+// usual test (the options left over are checked there); then LoadChosenVariables, StartAnalysis and `pages`. At the
 // end: opMultResp's options, then the analysis' options, recorded; the run
 // closed; both option sets freed. Errors are shown as for every handler.
 void RunMultipleResponseAnalysis(int analysisType, const std::function<void(const MultipleResponseGroups &)> &pages);

@@ -165,13 +165,13 @@ TEST_F(AnalysisMenusTest, AnAnalysisItemIsEnabledOnceItsCommandHasAHandler)
     openSurvey();
     Main->UpdateMenusButtons();
     EXPECT_TRUE(item("Ttests")->isEnabled());
-    // Crosstabs are not built: the item waits for its handler.
-    ASSERT_EQ(FindAnalysisCommand("CROSSTAB")->handler, nullptr);
-    EXPECT_FALSE(item("Crosstab")->isEnabled());
-    standIn("CROSSTAB", ran<2>);
+    // The McNemar test is not built: the item waits for its handler.
+    ASSERT_EQ(FindAnalysisCommand("McNEMAR")->handler, nullptr);
+    EXPECT_FALSE(item("McNemar")->isEnabled());
+    standIn("McNEMAR", ran<2>);
     Main->UpdateMenusButtons();
-    EXPECT_TRUE(item("Crosstab")->isEnabled());
-    item("Crosstab")->trigger();
+    EXPECT_TRUE(item("McNemar")->isEnabled());
+    item("McNemar")->trigger();
     EXPECT_EQ(g_ran, QStringList({"FREQUENCY"}));
     // Without a data file the whole menu is off.
     TheDataSet().CloseDataFile();

@@ -8,6 +8,7 @@
 #include "core/script_options.h"
 #include "chartbook/chart_book.h"
 #include "notebook/analysis_handlers.h"
+#include "notebook/crosstab_handlers.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
@@ -283,6 +284,94 @@ TEST_F(RecordReplayTest, FrequencyAndCrosstabTablesWithoutMarkers)
     EXPECT_EQ(recorded[0], "CROSSTAB SCORE by G");
     EXPECT_FALSE(recorded.join('\n').contains('&'));
     EXPECT_EQ(replayedValues(1, recorded), dialogValues);
+}
+
+TEST_F(RecordReplayTest, CrosstabRunsRecordAndReplay)
+{
+    struct Case
+    {
+        const char *title;
+        void (*handler)();
+        int code;
+        QStringList y, x;
+        std::function<void(OptionSet &)> settings;
+        QString first;  // the first recorded line
+    } cases[] = {
+        {"crosstab",
+         Contigency1Click,
+         1,
+         {"SCORE"},
+         {"G"},
+         [](OptionSet &s) {
+             s.setItem("SortBy", 1);
+             s.setItem("TypeOfSort", 1);
+             s.setChecked("ExpectedFrequency", true);
+             s.setChecked("ChiSquare", true);
+             s.setChecked("Taub", true);
+             s.setChecked("BarChart", true);
+             s.setItem("GraphType", 4);
+         },
+         "CROSSTAB SCORE by G"},
+        {"inter-raters",
+         Interraters1Click,
+         2,
+         {"G"},
+         {"G"},
+         [](OptionSet &s) {
+             s.setChecked("Kappa", true);
+             s.setChecked("Krippendorf2", true);
+         },
+         "INTERRATERS G by G"},
+        {"multiple-response crosstab",
+         MultContingency1Click,
+         46,
+         {"LONGNAME01", "LONGNAME02"},
+         {"G"},
+         [](OptionSet &s) {
+             if (s.instance() == "opMultResp")
+                 s.setChecked("IsMultY", true);
+             else
+                 s.setChecked("MultipleResponse_responses", true);
+         },
+         "MRESPONSE CROSSTAB LONGNAME01 LONGNAME02 by G"},
+        {"multiple-response inter-raters",
+         MultInterRaters1Click,
+         47,
+         {"G"},
+         {"G"},
+         [](OptionSet &s) {
+             if (s.instance() != "opMultResp")
+                 s.setChecked("PctAgree", true);
+         },
+         "MRESPONSE INTERRATERS G by G"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        editor->setLines({});
+        TheNotebook().reset();
+        TheChartBook().DeleteAllCharts();
+        TestDataTable::choose(c.x, c.y);
+        // the multiple-response dialog comes first and records no table words
+        OptionApplication.showDialog = [&c](OptionSet &s) {
+            c.settings(s);
+            return true;
+        };
+        c.handler();
+        OptionApplication.showDialog = nullptr;
+        const QStringList recorded = editor->Lines();
+        ASSERT_FALSE(recorded.isEmpty());
+        EXPECT_EQ(recorded.first(), c.first);
+        const QStringList dialogPages = pages();
+        const int charts = TheChartBook().NbGPages();
+        ASSERT_EQ(dialogPages.size(), 1);
+
+        TheChartBook().DeleteAllCharts();
+        TestDataTable::choose({}, {});
+        EXPECT_EQ(replay(recorded), dialogPages) << qPrintable(recorded.join('\n'));
+        EXPECT_EQ(TheChartBook().NbGPages(), charts);
+        EXPECT_EQ(editor->Lines(), recorded);
+        FreeAnalysisOptions(c.code);
+    }
 }
 
 TEST_F(RecordReplayTest, GlmModelClausesRecordAndReadBack)
