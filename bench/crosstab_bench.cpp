@@ -82,9 +82,10 @@ void run(const char *title, std::uint32_t records, int categories, const std::fu
         }
     };
     QStringList lines;
+    double reading = 1e9;
     auto crosstab = [&] {
         lines.clear();
-        ReadVariablePairs(0, 1);
+        reading = std::min(reading, seconds([] { ReadVariablePairs(0, 1); }));
         CrosstabInput in;
         in.options = &opt;
         in.xName = "X";
@@ -100,7 +101,7 @@ void run(const char *title, std::uint32_t records, int categories, const std::fu
         analysis = std::min(analysis, seconds(crosstab));
     }
     std::printf("  bare pass reading 2 doubles a record: %.3f s\n", bare);
-    std::printf("  ReadVariablePairs + RunCrosstab:      %.3f s\n", analysis);
+    std::printf("  ReadVariablePairs + RunCrosstab:      %.3f s (reading alone %.3f s)\n", analysis, reading);
     std::printf("  ratio: %.2f\n", analysis / bare);
     if (sum == 42)
         std::printf(" ");
