@@ -191,6 +191,8 @@ void Contigency1Click()
 void Interraters1Click()
 {
     plainHandler(kInterraters, true);
+    // the progress window goes away also when the run ended early
+    RunEnded();
 }
 
 void MultContingency1Click()
