@@ -201,6 +201,21 @@ public:
     void Computestring1Click();
     void FilterRecordsClick();
     void SortRecordsClick();
+    // Data menu: recodings, quick transformations and File > Data >
+    // Aggregate (main_recode_commands.cpp).
+    void RecodeClick();
+    void RankClick();
+    void DummyRecodingClick();
+    void NumericRecodingClick();
+    void RemoveMeanClick();
+    void StudentizeClick();
+    void AddConstantClick();
+    void NaturalLogarithmClick();
+    void SquareRootClick();
+    void InverseClick();
+    void ExponentialClick();
+    void ReverseClick();
+    void Aggregate1Click();
     // Data > Fast delete: deletes the current case without a question.
     void Fastdelete1Click();
 

@@ -13,6 +13,7 @@
 #include "script/script_data_commands.h"
 #include "script/script_interpreter.h"
 #include "script/script_readers.h"
+#include "script/script_recode_commands.h"
 
 #include <QFileInfo>
 
@@ -176,6 +177,11 @@ void RegisterScriptCommands()
             {"SORT", SortCommand},
             {"COMPUTE", ComputeCommand},
             {"XCOMPUTE", XComputeCommand},
+            {"RECODE", RecodeCommand},
+            {"NUMRECODE", NumRecodeCommand},
+            {"DUMMY", DummyCommand},
+            {"RANK", RankCommand},
+            {"AGGREGATE", AggregateCommand},
             // FORECAST and ACORR read their variable list and do nothing more.
             {"FORECAST", NoActionCommand},
             {"ACORR", NoActionCommand},

@@ -140,6 +140,15 @@ public:
     void SortOnRecordOrder();
     // A click on the filter panel opens the filter dialog.
     void QueryPanelClick();
+    // ---- Recodings and aggregation (data_form_recodings.cpp) ------------------
+    // Of the variable selected in the grid: RECODE, NUMRECODE, DUMMY, RANK
+    // and the quick transformations 1 to 8; the aggregated project.
+    void Recode1Click();
+    void NumericRecoding();
+    void Dummyrecoding1Click();
+    void Rank1Click();
+    void QTransform(int TypeOfQuick);
+    void Aggregate();
     // Shows a modal dialog and gives its result (tests answer here).
     std::function<int(QDialog &)> execDialog;
 
@@ -153,6 +162,7 @@ private:
     void orderChanged();
     void showCase(std::uint32_t recno, int column);
     void runTransform(bool text);
+    QString selectedVariable();
     void applyOrder(const QueryState &state);
     int runDialog(QDialog &dialog);
     void placeMemoPane();
