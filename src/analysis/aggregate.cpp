@@ -19,7 +19,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -46,25 +50,22 @@ struct KeyPart
     bool missing = true;
     double number = 0;
     std::string text;
-
-    int compare(const KeyPart &o) const
-    {
-        if (missing != o.missing)
-            return missing ? -1 : 1;
-        if (missing)
-            return 0;
-        if (number != o.number)
-            return number < o.number ? -1 : 1;
-        return text.compare(o.text) < 0 ? -1 : text == o.text ? 0 : 1;
-    }
 };
 
 KeyPart readKey(const xbase::Table &table, int field)
 {
     KeyPart k;
+    const xbase::Field &f = table.field(field);
+    if (f.kind == xbase::FieldKind::Integer || f.kind == xbase::FieldKind::Float) {
+        double x;
+        if (table.getNumber(field, x) && std::isfinite(x) && x != SystemMissingValue && x != IntegerMissingValue) {
+            k.number = x;
+            k.missing = false;
+        }
+        return k;
+    }
     if (table.isNull(field))
         return k;
-    const xbase::Field &f = table.field(field);
     switch (f.kind) {
     case xbase::FieldKind::Text:
     case xbase::FieldKind::WideText:
@@ -111,25 +112,14 @@ KeyPart readKey(const xbase::Table &table, int field)
     }
 }
 
-struct WalkRow
-{
-    std::vector<KeyPart> key;
-    std::uint32_t recno = 0;
-};
-
-int compareKeys(const std::vector<KeyPart> &a, const std::vector<KeyPart> &b)
-{
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (const int c = a[i].compare(b[i]))
-            return c;
-    return 0;
-}
-
 struct Summary
 {
     std::int64_t n = 0;
     double sum = 0, mean = 0, m2 = 0, min = 0, max = 0, first = 0, last = 0;
-    void add(double x)
+    // The records of the first and the last value: the walk may follow a
+    // sort, FIRST and LAST follow the record order.
+    std::uint32_t firstRecno = 0, lastRecno = 0;
+    void add(double x, std::uint32_t recno)
     {
         ++n;
         sum += x;
@@ -137,12 +127,20 @@ struct Summary
         mean += delta / double(n);
         m2 += delta * (x - mean);
         if (n == 1) {
-            min = max = first = x;
-        } else {
-            min = std::min(min, x);
-            max = std::max(max, x);
+            min = max = first = last = x;
+            firstRecno = lastRecno = recno;
+            return;
         }
-        last = x;
+        min = std::min(min, x);
+        max = std::max(max, x);
+        if (recno < firstRecno) {
+            first = x;
+            firstRecno = recno;
+        }
+        if (recno > lastRecno) {
+            last = x;
+            lastRecno = recno;
+        }
     }
     // The statistic's value; SystemMissingValue for what a group without
     // a valid value does not have.
@@ -337,55 +335,112 @@ bool RunAggregate(const AggregateRequest &request, QString &error)
         DataOperationScope scope{QString()};
         xbase::Table out;
         try {
-            // The walk: typed break values and record numbers of the cases
-            // in force, sorted by both.
-            std::vector<WalkRow> rows;
-            rows.reserve(table.recordCount());
-            for (table.first(); !table.eof(); table.next()) {
-                WalkRow row;
-                row.recno = table.recno();
-                row.key.reserve(breakFields.size());
-                for (int f : breakFields)
-                    row.key.push_back(readKey(table, f));
-                rows.push_back(std::move(row));
-            }
-            std::sort(rows.begin(), rows.end(), [](const WalkRow &a, const WalkRow &b) {
-                const int c = compareKeys(a.key, b.key);
-                return c != 0 ? c < 0 : a.recno < b.recno;
-            });
-
+            // One walk over the cases in force: each case's typed break
+            // values make its group's key (texts by their number among the
+            // distinct texts, missing values -infinity), and its valid
+            // values go into the group's summaries.
             std::vector<PassVariable> vars;
             for (int f : varFields)
                 vars.push_back(PreparePassVariable(f));
+            const std::size_t nb = breakFields.size(), nv = vars.size();
+            std::vector<char> textual(nb);
+            for (std::size_t k = 0; k < nb; ++k) {
+                const xbase::FieldKind kind = table.field(breakFields[k]).kind;
+                textual[k] = kind == xbase::FieldKind::Text || kind == xbase::FieldKind::WideText
+                             || kind == xbase::FieldKind::Memo || kind == xbase::FieldKind::Blob;
+            }
+            std::vector<std::unordered_map<std::string, std::uint32_t>> interned(nb);
+            std::vector<std::vector<std::string>> textsOf(nb);
+            std::unordered_map<double, std::uint32_t> singleKeys;   // one break variable
+            std::unordered_map<std::string, std::uint32_t> keyBytes;  // several
+            std::vector<double> groupKeys;           // nb per group
+            std::vector<std::uint32_t> groupRecno;   // the group's first case
+            std::vector<Summary> sums;               // nv per group
+            std::vector<double> key(nb);
+            std::string bytes(nb * sizeof(double), '\0');
+            constexpr double kMissingKey = -std::numeric_limits<double>::infinity();
+            const auto count = static_cast<std::int64_t>(table.recordCount());
+            std::int64_t done = 0;
+            for (table.first(); !table.eof(); table.next()) {
+                const std::uint32_t recno = table.recno();
+                for (std::size_t k = 0; k < nb; ++k) {
+                    KeyPart part = readKey(table, breakFields[k]);
+                    if (part.missing) {
+                        key[k] = kMissingKey;
+                    } else if (textual[k]) {
+                        const auto [it, added] =
+                            interned[k].try_emplace(std::move(part.text), std::uint32_t(textsOf[k].size()));
+                        if (added)
+                            textsOf[k].push_back(it->first);
+                        key[k] = double(it->second);
+                    } else {
+                        key[k] = part.number == 0 ? 0.0 : part.number;  // -0 is 0
+                    }
+                }
+                const auto newGroup = std::uint32_t(groupRecno.size());
+                std::uint32_t g;
+                if (nb == 1) {
+                    g = singleKeys.try_emplace(key[0], newGroup).first->second;
+                } else {
+                    std::memcpy(bytes.data(), key.data(), bytes.size());
+                    g = keyBytes.try_emplace(bytes, newGroup).first->second;
+                }
+                if (g == newGroup) {
+                    groupKeys.insert(groupKeys.end(), key.begin(), key.end());
+                    groupRecno.push_back(recno);
+                    sums.resize(sums.size() + nv);
+                } else if (recno < groupRecno[g]) {
+                    groupRecno[g] = recno;
+                }
+                Summary *row = sums.data() + std::size_t(g) * nv;
+                for (std::size_t v = 0; v < nv; ++v) {
+                    const double x = ReadPassValue(table, vars[v]);
+                    if (vars[v].isValid(x))
+                        row[v].add(x, recno);
+                }
+                ++done;
+                if (RecodeFaultAfterRecords > 0 && done >= RecodeFaultAfterRecords) {
+                    RecodeFaultAfterRecords = 0;
+                    throw xbase::Error("Injected failure");
+                }
+                scope.step(done, count);
+            }
+            // Texts sort by their bytes; then the groups by their keys.
+            const std::size_t groups = groupRecno.size();
+            for (std::size_t k = 0; k < nb; ++k) {
+                if (!textual[k])
+                    continue;
+                std::vector<std::uint32_t> byText(textsOf[k].size());
+                std::iota(byText.begin(), byText.end(), 0u);
+                std::sort(byText.begin(), byText.end(),
+                          [&](std::uint32_t a, std::uint32_t b) { return textsOf[k][a] < textsOf[k][b]; });
+                std::vector<double> rank(byText.size());
+                for (std::size_t r = 0; r < byText.size(); ++r)
+                    rank[byText[r]] = double(r);
+                for (std::size_t r = 0; r < groups; ++r) {
+                    double &value = groupKeys[r * nb + k];
+                    if (value != kMissingKey)
+                        value = rank[std::size_t(value)];
+                }
+            }
+            std::vector<std::uint32_t> order(groups);
+            std::iota(order.begin(), order.end(), 0u);
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return std::lexicographical_compare(groupKeys.begin() + std::ptrdiff_t(a * nb),
+                                                    groupKeys.begin() + std::ptrdiff_t((a + 1) * nb),
+                                                    groupKeys.begin() + std::ptrdiff_t(b * nb),
+                                                    groupKeys.begin() + std::ptrdiff_t((b + 1) * nb));
+            });
+
             xbase::Table::create(path.toStdString(), defs);
             out.open(path.toStdString());
-            const auto count = static_cast<std::int64_t>(rows.size());
-            std::size_t b = 0;
-            std::int64_t done = 0;
-            while (b < rows.size()) {
-                std::size_t e = b + 1;
-                while (e < rows.size() && compareKeys(rows[e].key, rows[b].key) == 0)
-                    ++e;
-                std::vector<Summary> sums(vars.size());
-                for (std::size_t r = b; r < e; ++r) {
-                    table.goToRecno(rows[r].recno);
-                    for (std::size_t v = 0; v < vars.size(); ++v) {
-                        const double x = ReadPassValue(table, vars[v]);
-                        if (vars[v].isValid(x))
-                            sums[v].add(x);
-                    }
-                    ++done;
-                    if (RecodeFaultAfterRecords > 0 && done >= RecodeFaultAfterRecords) {
-                        RecodeFaultAfterRecords = 0;
-                        throw xbase::Error("Injected failure");
-                    }
-                    scope.step(done, count);
-                }
-                table.goToRecno(rows[b].recno);
+            for (const std::uint32_t g : order) {
+                const Summary *row = sums.data() + std::size_t(g) * nv;
+                table.goToRecno(groupRecno[g]);
                 out.append();
-                for (std::size_t k = 0; k < breakFields.size(); ++k) {
+                for (std::size_t k = 0; k < nb; ++k) {
                     const int target = int(k);
-                    if (rows[b].key[k].missing) {
+                    if (groupKeys[std::size_t(g) * nb + k] == kMissingKey) {
                         out.setNull(target);
                         continue;
                     }
@@ -399,16 +454,15 @@ bool RunAggregate(const AggregateRequest &request, QString &error)
                     out.setText(target, codepage::decode(codepage::encode(table.getText(breakFields[k])).bytes));
                 }
                 int target = int(breakFields.size());
-                for (std::size_t v = 0; v < vars.size(); ++v)
+                for (std::size_t v = 0; v < nv; ++v)
                     for (int s = 0; s < AggStatCount; ++s) {
                         if (!request.stats[std::size_t(s)])
                             continue;
-                        if (!StoreNumber(out, target, sums[v].value(s)))
+                        if (!StoreNumber(out, target, row[v].value(s)))
                             throw xbase::Error("Cannot store " + statNames[target - int(breakFields.size())].toStdString());
                         ++target;
                     }
                 out.post();
-                b = e;
             }
             out.close();
         } catch (const std::exception &e) {

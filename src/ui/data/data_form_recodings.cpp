@@ -13,6 +13,7 @@
 #include "data/data_set.h"
 #include "data/structure_file.h"
 #include "data/variable_info.h"
+#include "platform/xbase/table.h"
 #include "ui/data/recode_dlgs.h"
 
 #include <QCheckBox>
@@ -37,6 +38,22 @@ bool refused(const QString &refusal)
     return true;
 }
 
+// Recodings, ranks and quick transformations work on integer and float
+// fields; anything else is refused before a question or a recorded line.
+bool refusedAsNotNumeric(const QString &name, bool recode = false)
+{
+    const xbase::Table &table = TheDataSet().Table1;
+    const int field = table.fieldIndex(name.toStdString());
+    if (field < 0)
+        return true;
+    const xbase::FieldKind kind = table.field(field).kind;
+    if (kind == xbase::FieldKind::Integer || kind == xbase::FieldKind::Float)
+        return false;
+    ShowErrorMessage(recode && IsTextType(VarInfoList[field].VarType) ? QStringLiteral("Cannot recode string variable")
+                                                                      : name + QStringLiteral(" is not a numeric variable"));
+    return true;
+}
+
 } // namespace
 
 QString TDataForm::selectedVariable()
@@ -53,7 +70,7 @@ QString TDataForm::selectedVariable()
 void TDataForm::Recode1Click()
 {
     const QString source = selectedVariable();
-    if (source.isEmpty() || refused(AccessRightRefusal(DataRight::ModifyData)))
+    if (source.isEmpty() || refused(AccessRightRefusal(DataRight::ModifyData)) || refusedAsNotNumeric(source, true))
         return;
     TRecodeDlg dialog(source, this);
     if (runDialog(dialog) != QDialog::Accepted)
@@ -127,7 +144,7 @@ void TDataForm::Dummyrecoding1Click()
 void TDataForm::Rank1Click()
 {
     const QString name = selectedVariable();
-    if (name.isEmpty() || refused(DataOperationRefusal(name, false)))
+    if (name.isEmpty() || refused(DataOperationRefusal(name, false)) || refusedAsNotNumeric(name))
         return;
     if (PreferenceChecked(QStringLiteral("ConfirmTransformation"))
         && !ConfirmBox(GetIntlString(585) + name + GetIntlString(606)))
@@ -139,7 +156,8 @@ void TDataForm::Rank1Click()
 void TDataForm::QTransform(int TypeOfQuick)
 {
     const QString name = selectedVariable();
-    if (TypeOfQuick < 1 || TypeOfQuick > 8 || name.isEmpty() || refused(DataOperationRefusal(name, false)))
+    if (TypeOfQuick < 1 || TypeOfQuick > 8 || name.isEmpty() || refused(DataOperationRefusal(name, false))
+        || refusedAsNotNumeric(name))
         return;
     const auto kind = static_cast<QuickKind>(TypeOfQuick);
     QString constant;

@@ -117,6 +117,16 @@ TEST_F(RecodingDialogsTest, NumericDummyRankAndQuickCommands)
     InteractionService::instance().clearShownBoxes();
     form->NumericRecoding();
     EXPECT_EQ(lastBox(), "Recoding string fields only");
+    // A text variable gets no rank, question or recorded line.
+    select("NAME");
+    recorded.clear();
+    form->Rank1Click();
+    EXPECT_EQ(lastBox(), "NAME is not a numeric variable");
+    form->QTransform(1);
+    EXPECT_EQ(lastBox(), "NAME is not a numeric variable");
+    form->Recode1Click();
+    EXPECT_EQ(lastBox(), "Cannot recode string variable");
+    EXPECT_TRUE(recorded.isEmpty());
 
     select("NAME");
     answer<TNumRecodeDlg>([](TNumRecodeDlg &d) {
