@@ -62,6 +62,8 @@ ColumnType columnTypeOf(const NewVariable &v)
     case NewFieldKind::Text: return ColumnType::Text;
     case NewFieldKind::Memo:
     case NewFieldKind::RichText: return ColumnType::Memo;
+    case NewFieldKind::Logical:
+    case NewFieldKind::Blob: break;  // the delimited import makes neither
     }
     return ColumnType::Text;
 }

@@ -1,16 +1,15 @@
 #include "io/new_data_file.h"
 
 #include "core/file_helpers.h"
-#include "core/message_boxes.h"
 #include "core/project_state.h"
 #include "core/text_format.h"
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
 #include "data/value_labels_file.h"
+#include "io/text_export.h"
 #include "platform/codepage.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -26,6 +25,8 @@ QString typeWord(const NewVariable &v)
     case NewFieldKind::Text: return TextFieldType;
     case NewFieldKind::Memo: return QStringLiteral("M");
     case NewFieldKind::RichText: return QStringLiteral("T");
+    case NewFieldKind::Logical: return QStringLiteral("L");
+    case NewFieldKind::Blob: return QStringLiteral("T");
     }
     return QStringLiteral("B");
 }
@@ -35,6 +36,7 @@ int lengthOf(const NewVariable &v)
     switch (v.kind) {
     case NewFieldKind::Integer: return 4;
     case NewFieldKind::Text: return v.width;
+    case NewFieldKind::Logical: return 1;
     default: return 10;
     }
 }
@@ -114,6 +116,11 @@ void NewDataFileWriter::setText(int variable, std::string_view utf8)
     m_table.setText(variable + 1, utf8);
 }
 
+void NewDataFileWriter::setLogical(int variable, bool value)
+{
+    m_table.setLogical(variable + 1, value);
+}
+
 void NewDataFileWriter::postRecord()
 {
     m_table.post();
@@ -139,6 +146,11 @@ void NewDataFileWriter::finish()
         info.Range2 = v.range2;
         info.Range3 = v.range3;
         info.ValueLabel = v.valueLabels;
+        if (v.alignment >= 0)
+            info.Alignment = static_cast<std::uint8_t>(v.alignment);
+        // The dictionary counts the hidden key as field 0.
+        if (v.linkTo >= 0 && v.linkTo < static_cast<int>(m_variables.size()))
+            info.LinkToVar = v.linkTo + 1;
         anyLabels = anyLabels || !v.valueLabels.isEmpty();
     }
 
@@ -149,11 +161,7 @@ void NewDataFileWriter::finish()
         replaced += WriteSideFile(m_base + QStringLiteral(".vlb"), ValueLabelFileLines(list), encoding);
     m_finished = true;
 
-    if (replaced > 0)
-        ShowInfoMessage(QStringLiteral("%1 character(s) of %2 cannot be stored in the Windows-1252 code page "
-                                       "and were written as \"?\".")
-                            .arg(replaced)
-                            .arg(QFileInfo(tableFileName()).fileName()));
+    WarnReplacedCharacters(replaced, tableFileName());
 }
 
 void NewDataFileWriter::discard()

@@ -27,8 +27,9 @@
 #include <string_view>
 #include <vector>
 
-// RichText: a rich-text field ("T") holding an RTF document.
-enum class NewFieldKind { Integer, Double, Date, DateTime, Text, Memo, RichText };
+// RichText: a rich-text field ("T") holding an RTF document; Blob: a
+// binary memo ("T") that holds plain text.
+enum class NewFieldKind { Integer, Double, Date, DateTime, Text, Memo, RichText, Logical, Blob };
 
 // One variable of a new data file.
 struct NewVariable
@@ -42,6 +43,8 @@ struct NewVariable
     bool range2 = true;       // every value <= missing2 is missing
     bool range3 = true;       // every value >= missing3 is missing
     QStringList valueLabels;  // "value = 'label'" lines
+    int alignment = -1;       // 0 left, 1 right, 2 centred; -1 the type's default
+    int linkTo = -1;          // index of the variable whose labels it shows, -1 its own
 };
 
 class NewDataFileWriter
@@ -63,6 +66,7 @@ public:
     void setNumber(int variable, double value);
     void setDate(int variable, double dayNumber);  // a date-time keeps the fraction
     void setText(int variable, std::string_view utf8);
+    void setLogical(int variable, bool value);
     void postRecord();
 
     // Closes the table and writes the side files.

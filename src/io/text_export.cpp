@@ -63,34 +63,6 @@ void appendTwo(std::string &out, int n)
     out += static_cast<char>('0' + n % 10);
 }
 
-void appendDate(std::string &out, double dayNumber, bool withTime)
-{
-    double day = std::floor(dayNumber);
-    long long seconds = std::llround((dayNumber - day) * 86400.0);
-    if (seconds >= 86400) {
-        day += 1;
-        seconds -= 86400;
-    }
-    const xbase::CivilDate d = xbase::civilDate(static_cast<int>(day));
-    char year[16];
-    const auto r = std::to_chars(year, year + sizeof year, d.year);
-    for (std::ptrdiff_t k = r.ptr - year; k < 4; ++k)
-        out += '0';
-    out.append(year, r.ptr);
-    out += '-';
-    appendTwo(out, d.month);
-    out += '-';
-    appendTwo(out, d.day);
-    if (withTime) {
-        out += ' ';
-        appendTwo(out, static_cast<int>(seconds / 3600));
-        out += ':';
-        appendTwo(out, static_cast<int>(seconds / 60 % 60));
-        out += ':';
-        appendTwo(out, static_cast<int>(seconds % 60));
-    }
-}
-
 void appendNumber(std::string &out, double x, int decimals, bool fullPrecision)
 {
     char buffer[512];
@@ -124,20 +96,6 @@ QString memoLine(const QString &text, bool cut)
     if (cut && out.size() > kMemoCut)
         out.truncate(kMemoCut);
     return out;
-}
-
-// The plain text of a rich-text (or plain-text) blob; pictures and other
-// binary contents give nothing.
-QString blobText(const xbase::Table &table, int field, bool pictures)
-{
-    if (pictures || table.isNull(field) || table.getBytes(field).find('\0') != std::string::npos)
-        return {};
-    const QString text = QString::fromStdString(table.getText(field));
-    if (!LooksLikeRtf(text))
-        return CleanCellText(text);
-    bool ok = false;
-    const QString plain = RtfToPlainText(text, &ok);
-    return ok ? CleanCellText(plain) : QString();
 }
 
 bool needsQuotes(std::string_view cell, char sep)
@@ -204,20 +162,6 @@ private:
     std::size_t m_replaced = 0;
 };
 
-// Shows the run window for the export and hides it again.
-class ExportProgress
-{
-public:
-    ExportProgress()
-    {
-        RunPageStarted(1, 1);
-        SetProgressTask(GetIntlString(917));
-    }
-    ~ExportProgress() { RunPageEnded(); }
-    ExportProgress(const ExportProgress &) = delete;
-    ExportProgress &operator=(const ExportProgress &) = delete;
-};
-
 } // namespace
 
 QString CleanCellText(const QString &text)
@@ -230,11 +174,71 @@ QString CleanCellText(const QString &text)
     return out;
 }
 
+void AppendIsoDate(std::string &out, double dayNumber, bool withTime)
+{
+    double day = std::floor(dayNumber);
+    long long seconds = std::llround((dayNumber - day) * 86400.0);
+    if (seconds >= 86400) {
+        day += 1;
+        seconds -= 86400;
+    }
+    const xbase::CivilDate d = xbase::civilDate(static_cast<int>(day));
+    char year[16];
+    const auto r = std::to_chars(year, year + sizeof year, d.year);
+    for (std::ptrdiff_t k = r.ptr - year; k < 4; ++k)
+        out += '0';
+    out.append(year, r.ptr);
+    out += '-';
+    appendTwo(out, d.month);
+    out += '-';
+    appendTwo(out, d.day);
+    if (withTime) {
+        out += ' ';
+        appendTwo(out, static_cast<int>(seconds / 3600));
+        out += ':';
+        appendTwo(out, static_cast<int>(seconds / 60 % 60));
+        out += ':';
+        appendTwo(out, static_cast<int>(seconds % 60));
+    }
+}
+
+QString BlobCellText(const xbase::Table &table, int field, bool pictures)
+{
+    if (pictures || table.isNull(field) || table.getBytes(field).find('\0') != std::string::npos)
+        return {};
+    const QString text = QString::fromStdString(table.getText(field));
+    if (!LooksLikeRtf(text))
+        return CleanCellText(text);
+    bool ok = false;
+    const QString plain = RtfToPlainText(text, &ok);
+    return ok ? CleanCellText(plain) : QString();
+}
+
+void WarnReplacedCharacters(std::size_t count, const QString &file)
+{
+    if (count > 0)
+        ShowInfoMessage(QStringLiteral("%1 character(s) of %2 cannot be stored in the Windows-1252 code page "
+                                       "and were written as \"?\".")
+                            .arg(count)
+                            .arg(QFileInfo(file).fileName()));
+}
+
+ExportProgressWindow::ExportProgressWindow()
+{
+    RunPageStarted(1, 1);
+    SetProgressTask(GetIntlString(917));
+}
+
+ExportProgressWindow::~ExportProgressWindow()
+{
+    RunPageEnded();
+}
+
 TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &variables, const QString &fileName,
                                    int mode, bool cutMemos, bool fullPrecision)
 {
     TextExportResult result;
-    ExportProgress progress;
+    ExportProgressWindow progress;
     StopRequested = false;
 
     std::vector<ExportColumn> columns;
@@ -292,7 +296,7 @@ TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &
                 case CellKind::Date:
                 case CellKind::DateTime:
                     if (const auto d = table.getDate(c.field))
-                        appendDate(buffer, *d, c.kind == CellKind::DateTime);
+                        AppendIsoDate(buffer, *d, c.kind == CellKind::DateTime);
                     break;
                 case CellKind::Text:
                 case CellKind::Other:
@@ -306,7 +310,7 @@ TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &
                     appendCell(buffer, cell, mode, c.alwaysQuoted);
                     break;
                 case CellKind::Blob:
-                    cell = blobText(table, c.field, c.pictures).toStdString();
+                    cell = BlobCellText(table, c.field, c.pictures).toStdString();
                     appendCell(buffer, cell, mode, c.alwaysQuoted);
                     break;
                 }
@@ -345,11 +349,7 @@ TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &
         return result;
     }
     result.ok = true;
-    if (out.replaced() > 0)
-        ShowInfoMessage(QStringLiteral("%1 character(s) of %2 cannot be stored in the Windows-1252 code page "
-                                       "and were written as \"?\".")
-                            .arg(out.replaced())
-                            .arg(QFileInfo(fileName).fileName()));
+    WarnReplacedCharacters(out.replaced(), fileName);
     return result;
 }
 

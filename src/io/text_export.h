@@ -29,7 +29,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace xbase {
 class Table;
@@ -56,3 +58,27 @@ bool ExportDataToTextFile(const QString &fileName, int mode, bool cutMemos, bool
 // Rich-text cell content fit for one delimited cell: each CR LF becomes LF,
 // each TAB two blanks, and a final "†" goes.
 QString CleanCellText(const QString &text);
+
+// The plain text of a blob cell of the current record (rich text converted,
+// then CleanCellText); pictures and other binary contents give nothing.
+// `pictures`: the variable is marked as holding pictures.
+QString BlobCellText(const xbase::Table &table, int field, bool pictures);
+
+// A day number as "YYYY-MM-DD", with withTime " hh:mm:ss" (rounded to the
+// second); appended to out.
+void AppendIsoDate(std::string &out, double dayNumber, bool withTime);
+
+// The information box after an export or import that wrote `count`
+// characters of `file` as "?" (nothing for 0).
+void WarnReplacedCharacters(std::size_t count, const QString &file);
+
+// The run window of an export while it lives: shown with the task
+// "Exporting files", hidden again at the end.
+class ExportProgressWindow
+{
+public:
+    ExportProgressWindow();
+    ~ExportProgressWindow();
+    ExportProgressWindow(const ExportProgressWindow &) = delete;
+    ExportProgressWindow &operator=(const ExportProgressWindow &) = delete;
+};
