@@ -17,10 +17,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 std::function<QDate()> TripleSExportToday = [] { return QDate::currentDate(); };
@@ -65,27 +68,20 @@ Cell cellOf(TFieldType type)
     }
 }
 
-long long characterCount(std::string_view utf8)
-{
-    long long n = 0;
-    for (char c : utf8)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // Text with every line break (CR LF, LF or CR) as "<br/>", so that no case
 // breaks its line.
 void appendOneLine(std::string &out, std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out += "<br/>";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += c;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t brk = text.find_first_of("\r\n", i);
+        if (brk == std::string_view::npos) {
+            out.append(text.substr(i));
+            return;
         }
+        out.append(text.substr(i, brk - i));
+        out += "<br/>";
+        i = brk + 1 + (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n');
     }
 }
 
@@ -98,11 +94,10 @@ QString escaped(const QString &text)
     return HtmlEscape(t);
 }
 
-// The text of one cell (UTF-8) and whether it holds a value; numbers also
-// in x.
-bool cellText(const xbase::Table &table, const Column &c, std::string &out, double &x)
+// The text of one cell (UTF-8) appended to out, and whether it holds a
+// value; numbers also in x. Without a value nothing is appended.
+bool appendCellText(const xbase::Table &table, const Column &c, std::string &out, double &x)
 {
-    out.clear();
     switch (c.cell) {
     case Cell::Integer:
         if (!table.getNumber(c.field, x) || x == IntegerMissingValue)
@@ -123,20 +118,24 @@ bool cellText(const xbase::Table &table, const Column &c, std::string &out, doub
         const auto d = table.getDate(c.field);
         if (!d)
             return false;
-        AppendIsoDate(out, *d, c.cell != Cell::Date);
-        if (c.cell == Cell::Time)
-            out.erase(0, out.size() - 8);
+        std::string date;
+        AppendIsoDate(date, *d, c.cell != Cell::Date);
+        out += c.cell == Cell::Time ? std::string_view(date).substr(date.size() - 8) : std::string_view(date);
         return true;
     }
     case Cell::Text:
-    case Cell::Memo:
+    case Cell::Memo: {
         if (table.isNull(c.field))
             return false;
+        const std::size_t before = out.size();
         appendOneLine(out, table.getText(c.field));
-        return !out.empty();
-    case Cell::Blob:
+        return out.size() > before;
+    }
+    case Cell::Blob: {
+        const std::size_t before = out.size();
         appendOneLine(out, BlobCellText(table, c.field, c.pictures).toStdString());
-        return !out.empty();
+        return out.size() > before;
+    }
     }
     return false;
 }
@@ -192,6 +191,124 @@ void appendVariable(QStringList &lines, const Column &c, int ident, long long st
     lines << t3 + QStringLiteral("</variable>");
 }
 
+// The texts of the cells between the two passes of an export: each a
+// length (7 bits a byte, lowest first) and its bytes. Held in memory up to
+// kCacheBytes, then in a temporary file beside the target, which goes when
+// the export ends. Errors throw std::runtime_error.
+class CellCache
+{
+public:
+    explicit CellCache(const QString &folder) : m_folder(folder) { m_buffer.reserve(kCacheBytes + 4096); }
+
+    // A cell's text is appended to text() between begin() and end(); a
+    // cell without a value appends nothing.
+    std::string &text() { return m_buffer; }
+    void begin()
+    {
+        m_buffer += '\0';  // the length, one byte while it is below 128
+        m_cell = m_buffer.size();
+    }
+    void end()
+    {
+        std::size_t n = m_buffer.size() - m_cell;
+        char length[10];
+        std::size_t used = 0;
+        do {
+            const auto low = static_cast<unsigned char>(n & 0x7F);
+            n >>= 7;
+            length[used++] = static_cast<char>(n ? (low | 0x80) : low);
+        } while (n);
+        if (used == 1) {
+            m_buffer[m_cell - 1] = length[0];
+        } else {
+            m_buffer.insert(m_cell, used - 1, '\0');
+            m_buffer.replace(m_cell - 1, used, length, used);
+        }
+        if (m_buffer.size() >= kCacheBytes)
+            spill();
+    }
+    // The text since begin().
+    std::string_view cell() const { return std::string_view(m_buffer).substr(m_cell); }
+    std::size_t cellStart() const { return m_cell; }
+
+    void startReading()
+    {
+        if (m_file) {
+            spill();
+            if (!m_file->seek(0))
+                fail();
+        }
+        m_read = 0;
+    }
+
+    // The next text; valid until the next call.
+    std::string_view next()
+    {
+        ensure(10);
+        std::size_t n = 0;
+        int shift = 0;
+        for (;;) {
+            if (m_read >= m_buffer.size() || shift > 56)
+                throw std::runtime_error("the temporary file of the export is damaged");
+            const auto byte = static_cast<unsigned char>(m_buffer[m_read++]);
+            n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            shift += 7;
+            if (!(byte & 0x80))
+                break;
+        }
+        ensure(n);
+        if (m_buffer.size() - m_read < n)
+            throw std::runtime_error("the temporary file of the export is damaged");
+        const std::string_view text(m_buffer.data() + m_read, n);
+        m_read += n;
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kCacheBytes = 4u << 20;
+
+    void fail() const { throw std::runtime_error(m_file->errorString().toStdString()); }
+
+    void spill()
+    {
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>(QDir(m_folder).filePath(QStringLiteral("sss-export-XXXXXX.tmp")));
+            if (!m_file->open())
+                fail();
+        }
+        if (m_file->write(m_buffer.data(), static_cast<qint64>(m_buffer.size())) != static_cast<qint64>(m_buffer.size()))
+            fail();
+        m_buffer.clear();
+    }
+
+    // At least n unread bytes in the buffer, or all that are left.
+    void ensure(std::size_t n)
+    {
+        if (!m_file || m_buffer.size() - m_read >= n)
+            return;
+        m_buffer.erase(0, m_read);
+        m_read = 0;
+        const std::size_t want = std::max(n, kCacheBytes / 4);
+        std::size_t have = m_buffer.size();
+        m_buffer.resize(have + want);
+        while (have < n) {
+            const qint64 got = m_file->read(m_buffer.data() + have, static_cast<qint64>(m_buffer.size() - have));
+            if (got < 0)
+                fail();
+            if (got == 0)
+                break;
+            have += static_cast<std::size_t>(got);
+        }
+        m_buffer.resize(have);
+    }
+
+    QString m_folder;
+    std::string m_buffer;
+    std::size_t m_read = 0;
+    std::size_t m_cell = 0;
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
 } // namespace
 
 void AppendNumberDot(std::string &out, double value)
@@ -200,30 +317,86 @@ void AppendNumberDot(std::string &out, double value)
         out += std::isnan(value) ? "NAN" : std::isinf(value) ? (value < 0 ? "-INF" : "INF") : "0";
         return;
     }
-    // 15 significant digits: d.dddddddddddddde[+-]x
     char buffer[40];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-    const std::string_view text(buffer, static_cast<std::size_t>(r.ptr - buffer));
-    const std::size_t e = text.find('e');
-    std::size_t p = 0;
-    if (text[0] == '-') {
-        out += '-';
-        p = 1;
+    // Whole numbers below 1E15 are their digits (the usual case of a survey).
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        out.append(buffer, r.ptr);
+        return;
     }
-    std::string digits;
-    for (std::size_t i = p; i < e; ++i)
-        if (text[i] != '.')
-            digits += text[i];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    // A value of a few decimals (the usual case of a survey) is n / 10^k
+    // for a whole n: when that quotient is the value itself, the digits of
+    // n are the value rounded to 15 significant digits (n has at most 15,
+    // and a 15-digit step is wider than a double's). Exponent form starts
+    // below 1E-5.
+    static constexpr double kPowers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    if (std::fabs(value) >= 1e-5 && std::fabs(value) < 1e9) {
+        for (int k = 0; k < 6; ++k) {
+            const double scaled = std::nearbyint(value * kPowers[k]);
+            if (std::fabs(scaled) >= 1e15 || scaled / kPowers[k] != value)
+                continue;
+            auto n = static_cast<long long>(scaled);
+            int decimals = k + 1;
+            while (decimals > 0 && n % 10 == 0) {
+                n /= 10;
+                --decimals;
+            }
+            const bool negative = n < 0;
+            const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(n)
+                                                          : static_cast<unsigned long long>(n);
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
+            const auto length = static_cast<int>(r.ptr - buffer);
+            // Sign, "0." and leading zeros, or the whole part, then the rest.
+            char text[48];
+            char *t = text;
+            if (negative)
+                *t++ = '-';
+            if (length <= decimals) {
+                *t++ = '0';
+                *t++ = '.';
+                for (int i = length; i < decimals; ++i)
+                    *t++ = '0';
+                t = std::copy(buffer, r.ptr, t);
+            } else {
+                t = std::copy(buffer, r.ptr - decimals, t);
+                if (decimals > 0) {
+                    *t++ = '.';
+                    t = std::copy(r.ptr - decimals, r.ptr, t);
+                }
+            }
+            out.append(text, static_cast<std::size_t>(t - text));
+            return;
+        }
+    }
+    // The shortest text that reads back as the value is the value rounded
+    // to 15 significant digits whenever it has no more than 15 (a 15-digit
+    // step is wider than a double's); only longer ones are rounded.
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::size_t e = static_cast<std::size_t>(std::find(buffer, r.ptr, 'e') - buffer);
+    const std::size_t sign = buffer[0] == '-' ? 1 : 0;
+    if (e - sign - (e - sign > 1 ? 1 : 0) > 15) {
+        r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+        e = static_cast<std::size_t>(std::find(buffer, r.ptr, 'e') - buffer);
+    }
+    // d.ddd...e[+-]x: the significant digits without the point and trailing
+    // zeros.
+    char digits[24];
+    std::size_t n = 0;
+    for (std::size_t i = sign; i < e; ++i)
+        if (buffer[i] != '.')
+            digits[n++] = buffer[i];
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
     int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+    std::from_chars(buffer + e + 1 + (buffer[e + 1] == '+'), r.ptr, exponent);
 
+    if (sign)
+        out += '-';
     if (exponent < -5 || exponent >= 15) {
         out += digits[0];
-        if (digits.size() > 1) {
+        if (n > 1) {
             out += '.';
-            out.append(digits, 1);
+            out.append(digits + 1, n - 1);
         }
         out += 'E';
         char exp[8];
@@ -232,16 +405,16 @@ void AppendNumberDot(std::string &out, double value)
     } else if (exponent < 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
+        out.append(digits, n);
     } else {
         const auto whole = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= whole) {
-            out += digits;
-            out.append(whole - digits.size(), '0');
+        if (n <= whole) {
+            out.append(digits, n);
+            out.append(whole - n, '0');
         } else {
-            out.append(digits, 0, whole);
-            out += '.';
             out.append(digits, whole);
+            out += '.';
+            out.append(digits + whole, n - whole);
         }
     }
 }
@@ -310,20 +483,30 @@ TripleSExportResult ExportTripleS(xbase::Table &table, const QString &fileName, 
         columns.push_back(std::move(c));
     }
 
-    std::string cell;
     std::string buffer;
     QSaveFile data(dataFileName);
     QSaveFile description(fileName);
     try {
-        // Pass 1: the widths and the ranges of the quantities.
+        // Pass 1: the widths, the ranges of the quantities and the texts of
+        // the cells in the data file's code page, kept for pass 2 so that
+        // no cell is read or formatted twice. A character of no width in
+        // the code page is one "?", so a text's width is its byte count.
+        CellCache cache(QFileInfo(dataFileName).absolutePath());
         std::int64_t seen = 0;
         for (table.first(); !table.eof() && !StopRequested; table.next()) {
             for (Column &c : columns) {
                 double x = 0;
-                if (!cellText(table, c, cell, x))
-                    continue;
-                c.width = std::max(c.width, characterCount(cell));
-                if (c.cell == Cell::Integer || c.cell == Cell::Float) {
+                cache.begin();
+                const bool value = appendCellText(table, c, cache.text(), x);
+                const std::string_view text = cache.cell();
+                if (!std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+                    const codepage::Encoded enc = codepage::encode(text);
+                    result.replaced += enc.unencodable;
+                    cache.text().replace(cache.cellStart(), text.size(), enc.bytes);
+                }
+                c.width = std::max(c.width, static_cast<long long>(cache.cell().size()));
+                cache.end();
+                if (value && (c.cell == Cell::Integer || c.cell == Cell::Float)) {
                     c.min = c.anyValue ? std::min(c.min, x) : x;
                     c.max = c.anyValue ? std::max(c.max, x) : x;
                     c.anyValue = true;
@@ -333,29 +516,25 @@ TripleSExportResult ExportTripleS(xbase::Table &table, const QString &fileName, 
                 ShowCaseCount(seen);
         }
 
-        // Pass 2: the data file.
+        // Pass 2: the data file, from the kept texts.
         if (!StopRequested && !data.open(QIODevice::WriteOnly))
             result.error = data.errorString();
         auto flush = [&](bool force) {
             if (!force && buffer.size() < kFlushBytes)
                 return;
-            const codepage::Encoded enc = codepage::encode(buffer);
-            result.replaced += enc.unencodable;
-            if (data.write(enc.bytes.data(), static_cast<qint64>(enc.bytes.size()))
-                != static_cast<qint64>(enc.bytes.size()))
+            if (data.write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size()))
                 result.error = data.errorString();
             buffer.clear();
         };
         if (result.error.isEmpty() && !StopRequested) {
-            for (table.first(); !table.eof() && !StopRequested && result.error.isEmpty(); table.next()) {
+            cache.startReading();
+            for (std::int64_t row = 0; row < seen && !StopRequested && result.error.isEmpty(); ++row) {
                 for (const Column &c : columns) {
-                    double x = 0;
-                    const bool value = cellText(table, c, cell, x);
-                    const auto pad = static_cast<std::size_t>(c.width - (value ? characterCount(cell) : 0));
+                    const std::string_view text = cache.next();
+                    const auto pad = static_cast<std::size_t>(c.width - static_cast<long long>(text.size()));
                     if (c.rightAligned)
                         buffer.append(pad, ' ');
-                    if (value)
-                        buffer += cell;
+                    buffer += text;
                     if (!c.rightAligned)
                         buffer.append(pad, ' ');
                 }

@@ -241,6 +241,33 @@ TEST_F(TripleSExportTest, FailedExportLeavesOldFiles)
     EXPECT_FALSE(QFile::exists(work + "data.asc"));
 }
 
+// More cell text than the export keeps in memory: the texts go through its
+// temporary file, which is gone afterwards.
+TEST_F(TripleSExportTest, LargeTableKeepsEveryCase)
+{
+    makeTable("R3C_N0,C,12;N,INTEGER,NULL;T,NVARCHAR,120,NULL");
+    const std::string filler(100, 'x');
+    const int records = 50000;  // about 5 MB of cell text
+    for (int i = 1; i <= records; ++i)
+        append({{"N", xbase::Value::number(i)},
+                {"T", xbase::Value::string(i % 1000 == 0 ? std::string("short") : filler + std::to_string(i))}});
+    ASSERT_TRUE(WriteTripleSFile(out()));
+    EXPECT_EQ(workFiles(), QStringList({"NtrProj.dbf", "out.ASC", "out.sss"}));
+
+    // N is 5 wide (50000), T 105 (100 x and 5 digits); each line ends CR LF.
+    const QByteArray data = readFile(out("out.ASC"));
+    ASSERT_EQ(data.size(), qsizetype(records) * (5 + 105 + 2));
+    for (int i : {1, 999, 1000, 31415, records}) {
+        SCOPED_TRACE(i);
+        const QByteArray line = data.mid(qsizetype(i - 1) * 112, 112);
+        std::string expected = std::to_string(i);
+        expected.insert(0, 5 - expected.size(), ' ');
+        std::string text = i % 1000 == 0 ? std::string("short") : filler + std::to_string(i);
+        text.resize(105, ' ');
+        EXPECT_EQ(line.toStdString(), expected + text + "\r\n");
+    }
+}
+
 struct NumberCase
 {
     double value;
@@ -269,6 +296,13 @@ TEST(TripleSText, FormatNumberDotIsLocaleFree)
         {12345678901234567.0, "1.23456789012346E16"},
         {1.7976931348623157e308, "1.79769313486232E308"},
         {999999999999999.9, "1E15"},
+        {0.05, "0.05"},
+        {-0.125, "-0.125"},
+        {99.5, "99.5"},
+        {123456.789012, "123456.789012"},
+        {-0.00025, "-0.00025"},
+        {1234567890.5, "1234567890.5"},
+        {0.1234567, "0.1234567"},
     };
     for (const NumberCase &c : cases)
         EXPECT_EQ(FormatNumberDot(c.value), QString::fromLatin1(c.text)) << c.text;
