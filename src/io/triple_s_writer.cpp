@@ -498,8 +498,11 @@ TripleSExportResult ExportTripleS(xbase::Table &table, const QString &fileName, 
                 double x = 0;
                 cache.begin();
                 const bool value = appendCellText(table, c, cache.text(), x);
+                // Only texts can hold more than ASCII.
+                const bool textCell = c.cell == Cell::Text || c.cell == Cell::Memo || c.cell == Cell::Blob;
                 const std::string_view text = cache.cell();
-                if (!std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+                if (textCell
+                    && !std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
                     const codepage::Encoded enc = codepage::encode(text);
                     result.replaced += enc.unencodable;
                     cache.text().replace(cache.cellStart(), text.size(), enc.bytes);
