@@ -195,6 +195,8 @@ TEST_F(FileCommandsTest, RestoreAsksBeforeEachReplacementAndClosesTheDataFile)
         {{mrYes, mrCancel}, "new a", "old b", "old c", "<missing>", 2},
         {{}, "old a", "old b", "old c", "new d", 3},  // unattended: No
     };
+    // Outside the loop: the hooks stay set for the last restore below.
+    QString askedFolder;
     for (const auto &c : cases) {
         QDir(target).removeRecursively();
         for (const char *name : {"a.txt", "b.txt", "c.txt"})
@@ -203,7 +205,7 @@ TEST_F(FileCommandsTest, RestoreAsksBeforeEachReplacementAndClosesTheDataFile)
         InteractionService::instance().clearShownBoxes();
         for (int a : c.answers)
             InteractionService::instance().queueAnswer(a);
-        QString askedFolder;
+        askedFolder.clear();
         Main->askRestoreArchive = [&](const QString &start) {
             EXPECT_EQ(start, QFileInfo(survey).absolutePath());
             return archive;
