@@ -1,5 +1,6 @@
 #include "analysis/analysis_data.h"
 
+#include "data/case_editing.h"
 #include "data/data_operation.h"
 
 #include "core/message_boxes.h"
@@ -333,6 +334,7 @@ bool WriteCaseValue(int index, double value)
     xbase::Table &table = RequireAnalysisTable();
     if (index < 0 || index >= table.fieldCount())
         throw AnalysisError(notFoundText(QString::number(index)));
+    requireRight(DataRight::ModifyData);
     table.edit();
     try {
         if (!StoreNumber(table, index, value)) {

@@ -45,6 +45,7 @@
 #include "ui/notebook/edit_form.h"
 #include "ui/notebook/progress2.h"
 #include "ui/notebook/search_t_dlg.h"
+#include "ui/notebook/staton_field.h"
 #include "ui/script/script_editor.h"
 
 #include <QApplication>
@@ -151,6 +152,9 @@ void connectShellServices()
         if (ChooseXY && ChooseXY->ListType && ChooseXY->ListType->currentIndex() > 4)
             ChooseXY->ListType->setCurrentIndex(0);
     };
+
+    if (DataForm)
+        DataForm->openStatistics = [](int field) { ShowVariableStatistics(field); };
 
     OptionApplication.showDialog = [](OptionSet &set) {
         if (!InteractionService::instance().isInteractive())

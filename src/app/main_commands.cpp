@@ -103,7 +103,7 @@ std::vector<CommandDef> buildTable()
     separator("S1", "DataFiles");
     item("ExportData", "&Export...", "DataFiles", nullptr, nullptr, {}, exportAllowed);
     item("AppendRecords", "Append &cases...", "DataFiles", nullptr, nullptr, {},
-         [](const MenuContext &c) { return c.right(c.boxCreateRecord); });
+         [](const MenuContext &c) { return c.right(c.boxCreateRecord && c.boxModifyData); });
     item("AppendVariables", "Append &variables...", "DataFiles", nullptr, nullptr, {}, modifyData);
     item("Aggregate1", "A&ggregate...", "DataFiles", &TMain::Aggregate1Click, nullptr, {}, exportAllowed);
     item("PackFile", "&Pack file...", "DataFiles", &TMain::PackFileClick, nullptr, {}, modifyData);
@@ -213,9 +213,9 @@ std::vector<CommandDef> buildTable()
     item("NumericRecoding", "&Numeric Recoding...", "TransformVariable", &TMain::NumericRecodingClick);
     item("Computestring1", "Compute &String...", "TransformVariable", &TMain::Computestring1Click);
     hide();
-    item("VariableStatistics", "Varia&ble Statistics", "DataMenu", nullptr, "F7");
+    item("VariableStatistics", "Varia&ble Statistics", "DataMenu", &TMain::VariableStatisticsClick, "F7");
     separator("S10", "DataMenu", dataItemShown);
-    item("DeleteRecord", "Delete &Case", "DataMenu", nullptr, nullptr, dataItemShown,
+    item("DeleteRecord", "Delete &Case", "DataMenu", &TMain::DeleteRecordClick, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxDeleteRecord && c.boxModifyData) || c.fullAccess; });
     item("Temp1", "Delete case", "DataMenu", nullptr, "Alt+Backspace");
     hide();

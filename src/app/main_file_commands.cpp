@@ -9,6 +9,7 @@
 #include "core/project_state.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
+#include "data/case_editing.h"
 #include "data/data_set.h"
 #include "data/dm.h"
 #include "data/packed_project.h"
@@ -168,6 +169,10 @@ bool WriteProjectCopy(const QString &target, bool toLegacy, QString &error)
 
 void TMain::SaveACopyAsClick()
 {
+    if (!DataFileName.isEmpty() && !hasRight(DataRight::ExportData)) {
+        ShowErrorMessage(AccessRightError(DataRight::ExportData).text());
+        return;
+    }
     if (DataFileName.isEmpty() || SiblingProjectOpen || ProjectFileName.isEmpty())
         return;
     if (DataForm)
@@ -233,6 +238,10 @@ void TMain::PackFileClick()
 
 void TMain::BackupClick()
 {
+    if (!DataFileName.isEmpty() && !hasRight(DataRight::ExportData)) {
+        ShowErrorMessage(AccessRightError(DataRight::ExportData).text());
+        return;
+    }
     if (DataFileName.isEmpty())
         return;
     const bool packed = !SiblingProjectOpen && IsPackedProjectName(ProjectFileName);

@@ -17,6 +17,7 @@
 #include "core/startup_state.h"
 #include "ui/charts/test_gr.h"
 #include "ui/data/data_form.h"
+#include "data/case_editing.h"
 #include "data/data_set.h"
 #include "platform/xbase/table.h"
 #include "data/grid_display.h"
@@ -729,10 +730,12 @@ void TMain::ChooseX_YClick()
 void TMain::Fastdelete1Click()
 {
     // Only in the data window, and only with both rights ticked: the file's
-    // password does not stand in for them here.
+    // password does not stand in for them here. The data set checks its
+    // own rule as well.
     if (activeTag() != 2 || DataFileName.isEmpty() || !DataAccessRights.DeleteRecord || !DataAccessRights.ModifyData)
         return;
-    xbase::Table &table = TheDataSet().Table1;
+    DataSet &data = TheDataSet();
+    xbase::Table &table = data.Table1;
     if (!table.isOpen() || table.eof() || table.bof())
         return;
     if (DataForm)
@@ -742,19 +745,30 @@ void TMain::Fastdelete1Click()
         const std::uint32_t n = table.recordCount();
         const std::uint32_t position = table.keyPosition();
         const std::uint32_t k = position > 0 ? position - 1 : n;
-        table.deleteRecord();
+        data.DeleteCurrentCase();
         // The table moves to the next case; the cursor goes back to the case
         // before the deleted one. After the last case it stays where the
         // table put it, on the new last case.
         if (k + 1 < n)
             table.prior();
-        DataModified = true;
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
     if (DataForm)
         DataForm->CaseDeleted();
     UpdateMenusButtons();
+}
+
+void TMain::DeleteRecordClick()
+{
+    if (activeTag() == 2 && DataForm)
+        DataForm->DeleteCase1Click();
+}
+
+void TMain::VariableStatisticsClick()
+{
+    if (DataForm && !DataFileName.isEmpty())
+        DataForm->Statistic1Click();
 }
 
 // ---- Statistics menu --------------------------------------------------------------------------------------
@@ -819,6 +833,10 @@ void TMain::ExportTextClick()
 {
     if (!DataForm || !DataForm->MemoPaneOpen)
         return;
+    if (!hasRight(DataRight::ExportData)) {
+        ShowErrorMessage(AccessRightError(DataRight::ExportData).text());
+        return;
+    }
     const QString file = askMemoExportFile
                              ? askMemoExportFile()
                              : askFileDialog(this, QString(), QStringLiteral("Text files (*.TXT);;all files (*)"), true);

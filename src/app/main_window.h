@@ -218,6 +218,8 @@ public:
     void Aggregate1Click();
     // Data > Fast delete: deletes the current case without a question.
     void Fastdelete1Click();
+    void DeleteRecordClick();
+    void VariableStatisticsClick();
 
     // ---- Statistics menu ----------------------------------------------------------------
     // Runs an analysis item's command as choosing the item does; sender is

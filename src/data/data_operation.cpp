@@ -6,6 +6,7 @@
 #include "core/shell_services.h"
 #include "core/startup_state.h"
 #include "core/text_format.h"
+#include "data/case_editing.h"
 #include "data/variable_info.h"
 
 #include <QCoreApplication>
@@ -13,27 +14,6 @@
 #include <cmath>
 
 namespace {
-
-QString rightCaption(DataRight right)
-{
-    switch (right) {
-    case DataRight::ModifyData:
-        return QStringLiteral("Modify data");
-    case DataRight::CreateVar:
-        return QStringLiteral("Create new variables");
-    case DataRight::DeleteVar:
-        return QStringLiteral("Delete variables");
-    case DataRight::CreateRecord:
-        return QStringLiteral("Create new cases");
-    case DataRight::DeleteRecord:
-        return QStringLiteral("Delete cases");
-    case DataRight::ExportData:
-        return QStringLiteral("Export data");
-    case DataRight::ModifyStructure:
-        return QStringLiteral("Modify the structure");
-    }
-    return {};
-}
 
 // Puts a missing value into a field: NULL, or the code the field's readers
 // take for missing where it cannot be NULL.
@@ -73,7 +53,7 @@ QString AccessRightRefusal(DataRight right)
 {
     if (hasRight(right))
         return {};
-    return QStringLiteral("Not allowed by the access rights of this file: ") + rightCaption(right);
+    return QStringLiteral("Not allowed by the access rights of this file: ") + RightCaption(right);
 }
 
 bool TargetInActiveFilter(const QString &target)

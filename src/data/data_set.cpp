@@ -1,6 +1,7 @@
 #include "data/data_set.h"
 
 #include "core/interaction.h"
+#include "data/case_editing.h"
 #include "data/dm.h"
 #include "core/file_helpers.h"
 #include "core/file_history.h"
@@ -248,11 +249,12 @@ void DataSet::PutBlank(const QString &sFieldName)
 {
     if (!Table1.isOpen())
         return;
+    requireRight(DataRight::ModifyData);
     const int field = Table1.fieldIndex(sFieldName.toStdString());
     try {
         Table1.edit();
         if (field >= 0)
-            Table1.setNull(field);
+            StoreMissingValue(Table1, field);
         else
             ShowErrorMessage(sFieldName);
     } catch (const std::exception &) {
@@ -260,7 +262,6 @@ void DataSet::PutBlank(const QString &sFieldName)
     }
     try {
         Table1.post();
-        MarkDataModified();
     } catch (const std::exception &e) {
         Table1.cancel();
         ShowErrorMessage(QString::fromUtf8(e.what()));
@@ -333,6 +334,7 @@ void DataSet::openSideDatabase()
 void DataSet::openTable(const QString &name)
 {
     Table1.open(name.toStdString());
+    InstallTableEvents(Table1);
     CloseTableIndexes(Table1);
     refreshFieldList();
 }
@@ -513,6 +515,7 @@ bool DataSet::ReOpenDataFile()
     bool ok = true;
     try {
         Table1.open(DataFileName.toStdString());
+        InstallTableEvents(Table1);
         refreshFieldList();
         if (!SetQueryAndSort().isEmpty())
             dropFailedOrderParts();

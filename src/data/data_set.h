@@ -146,9 +146,29 @@ public:
     void SetGaugeHook();
     void ClearGaugeHook();
 
-    // Empties (NULL) a field of the current case and posts it; a field that
-    // cannot be emptied is named in an error box and the post still runs.
+    // Empties a field of the current case (NULL, or its missing code where
+    // it cannot be NULL) and posts it; a field that cannot be emptied is
+    // named in an error box and the post still runs.
     void PutBlank(const QString &sFieldName);
+
+    // ---- Writing cases (case_editing.cpp) ---------------------------------------
+    // Each asks requireRight first (AccessRightError) and writes nothing
+    // when refused; an engine error (xbase::Error) leaves the record as it
+    // was. The table's events mark the data modified.
+
+    // Stores a typed text into a field of record recno and posts it
+    // (ModifyData). A text the field cannot take throws IllegalCellValue.
+    void WriteCellText(std::uint32_t recno, int field, const QString &text);
+    // Appends a new case, posts it and makes it current (CreateRecord).
+    std::uint32_t AppendCase();
+    // Deletes the current case (DeleteRecord); the next case becomes
+    // current.
+    void DeleteCurrentCase();
+    // Stores a memo's text (lines ended by CR LF) or a blob's bytes into
+    // record recno and posts (ModifyData). False, with nothing written,
+    // for more than kMaxMemoBytes.
+    bool StoreMemoText(std::uint32_t recno, int field, const QString &text);
+    bool StoreBlobBytes(std::uint32_t recno, int field, const std::string &bytes);
 
     // Packs the work members of the open project into SingleFileName (see
     // packed_project.h for the rules): the table and the side database are

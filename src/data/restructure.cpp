@@ -7,6 +7,7 @@
 #include "core/settings_text.h"
 #include "core/startup_state.h"
 #include "core/shell_services.h"
+#include "data/case_editing.h"
 #include "data/data_set.h"
 #include "data/query_text.h"
 #include "data/side_file_text.h"
@@ -264,6 +265,7 @@ QString FieldTypeDefinition(const QString &FieldName)
 void AddNewVariable(const QString &FileName, const QString &Name, const QString &TypeLetter, int Size,
                     int Decimals)
 {
+    requireRight(DataRight::CreateVar);
     (void)FileName;
     const QString letter = upperLetter(TypeLetter);
     {
@@ -287,6 +289,7 @@ void AddNewVariable(const QString &FileName, const QString &Name, const QString 
 
 void AddVariableFields(const QString &FileName, const QStringList &Items)
 {
+    requireRight(DataRight::CreateVar);
     (void)FileName;
     struct Item
     {
@@ -328,6 +331,7 @@ void AddVariableFields(const QString &FileName, const QStringList &Items)
 
 void DeleteVariableFields(const QString &FileName, const QStringList &Names)
 {
+    requireRight(DataRight::DeleteVar);
     (void)FileName;
     if (Names.isEmpty())
         return;
@@ -377,6 +381,7 @@ void DeleteVariableFields(const QString &FileName, const QStringList &Names)
 
 void RenameVariable(const QString &FileName, const QString &OldName, const QString &NewName)
 {
+    requireRight(DataRight::ModifyStructure);
     (void)FileName;
     {
         TableSession session;
@@ -413,6 +418,7 @@ void RenameVariable(const QString &FileName, const QString &OldName, const QStri
 
 void ApplyVariableOrder(const QStringList &order)
 {
+    requireRight(DataRight::ModifyStructure);
     QStringList newOrder;
     {
         TableSession session;

@@ -246,17 +246,19 @@ bool hasRight(DataRight right)
     if (FullAccess)
         return true;
     const AccessRights &r = DataAccessRights;
+    // Creating and deleting variables or cases changes the data: those
+    // boxes count only while "Modify data" is checked.
     switch (right) {
     case DataRight::ModifyData:
         return r.ModifyData;
     case DataRight::CreateVar:
-        return r.CreateVar;
+        return r.ModifyData && r.CreateVar;
     case DataRight::DeleteVar:
-        return r.DeleteVar;
+        return r.ModifyData && r.DeleteVar;
     case DataRight::CreateRecord:
-        return r.CreateRecord;
+        return r.ModifyData && r.CreateRecord;
     case DataRight::DeleteRecord:
-        return r.DeleteRecord;
+        return r.ModifyData && r.DeleteRecord;
     case DataRight::ExportData:
         return r.ExportData;
     case DataRight::ModifyStructure:

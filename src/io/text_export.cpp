@@ -6,6 +6,7 @@
 #include "core/shared_state.h"
 #include "core/shell_services.h"
 #include "core/startup_state.h"
+#include "data/case_editing.h"
 #include "data/data_set.h"
 #include "platform/codepage.h"
 #include "platform/rtf/rtf_reader.h"
@@ -355,6 +356,7 @@ TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &
 
 bool ExportDataToTextFile(const QString &fileName, int mode, bool cutMemos, bool fullPrecision)
 {
+    requireRight(DataRight::ExportData);
     xbase::Table &table = TheDataSet().Table1;
     TextExportResult r;
     if (!table.isOpen())

@@ -52,7 +52,8 @@ TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &
 
 // The open data table (the data editor's) with VarInfoList. A failure shows
 // "Cannot export <file>: <reason>"; a cancel shows nothing. True when the
-// file was written.
+// file was written. Without the file's right to export, AccessRightError
+// (data/case_editing.h) and nothing is written.
 bool ExportDataToTextFile(const QString &fileName, int mode, bool cutMemos, bool fullPrecision);
 
 // Rich-text cell content fit for one delimited cell: each CR LF becomes LF,

@@ -2,6 +2,7 @@
 
 #include "notebook/analysis_handlers.h"
 #include "notebook/crosstab_handlers.h"
+#include "notebook/list_cases_handler.h"
 #include "notebook/regression_handlers.h"
 #include "notebook/series_handlers.h"
 #include "analysis/apply_script_options.h"
@@ -64,7 +65,7 @@ std::vector<AnalysisCommand> &commandTable()
     static std::vector<AnalysisCommand> commands = [] {
         std::vector<AnalysisCommand> c = {
             language("OPEN"),
-            untyped("LIST", 1),
+            untyped("LIST", 1, List2Click, 129),
             untyped("DESC", 1, Descriptives2Click, 49, true, true),
             typed(0),
             typed(1, Contigency1Click, 29),

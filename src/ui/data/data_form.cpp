@@ -8,6 +8,7 @@
 #include "core/startup_state.h"
 #include "core/shell_services.h"
 #include "ui/data/data_grid_model.h"
+#include "data/case_editing.h"
 #include "data/data_set.h"
 #include "data/grid_display.h"
 #include "data/restructure.h"
@@ -18,6 +19,7 @@
 #include "platform/xbase/table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -218,6 +220,7 @@ TDataForm::TDataForm(QWidget *parent)
     connect(m_model, &DataGridModel::rowsRemoved, this, [this] { UpdateRecNo(); });
     connect(m_model, &DataGridModel::cellEdited, this, [] { UpdateMainMenus(); });
 
+    setupEditing();
     UpdateMainMenus();
 }
 
@@ -352,6 +355,7 @@ void TDataForm::SetGridsReadOnly(bool readOnly)
 {
     m_model->setEditable(!readOnly);
     dBMemo1->setReadOnly(readOnly);
+    dbMemo2->setReadOnly(readOnly);
 }
 
 bool TDataForm::collectDisplayWidths()
@@ -559,6 +563,8 @@ void TDataForm::loadMemoPane()
     m_loadingMemo = true;
     m_memoDirty = false;
     dBMemo1->setReadOnly(!hasRight(DataRight::ModifyData));
+    dbMemo2->setReadOnly(!hasRight(DataRight::ModifyData));
+    m_richDirty = false;
     try {
         if (m_memoRecno == 0 || m_memoField < 0) {
             dBMemo1->clear();
@@ -609,26 +615,29 @@ void TDataForm::showPicture(const std::string &reference)
 
 void TDataForm::commitMemo()
 {
+    commitRichText();
     if (!m_memoDirty)
         return;
     m_memoDirty = false;
     xbase::Table &t = Data().Table1;
-    if (m_memoField < 0 || m_memoRecno == 0 || !t.isOpen() || !hasRight(DataRight::ModifyData))
+    if (m_memoField < 0 || m_memoRecno == 0 || !t.isOpen())
         return;
     try {
         if (m_memoField >= t.fieldCount() || t.field(m_memoField).type != 'M')
             return;
-        t.goToRecno(m_memoRecno);
         // Memos keep their lines ended by CR LF, as other programs expect.
         QString text = dBMemo1->toPlainText();
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        t.setText(m_memoField, text.toStdString());
-        t.post();
-        DataModified = true;
-        m_model->refreshTexts();
+        if (!Data().StoreMemoText(m_memoRecno, m_memoField, text)) {
+            QApplication::beep();
+            return;
+        }
+        m_model->recordWritten(m_memoRecno, m_model->rowOfRecno(m_memoRecno));
         UpdateMainMenus();
+    } catch (const AccessRightError &) {
+        // A pane's refusal only beeps: the menus show the state.
+        QApplication::beep();
     } catch (const std::exception &e) {
-        t.cancel();
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
 }
@@ -733,13 +742,20 @@ bool TDataForm::ExecuteChildCommand(ChildCommand command)
         PrintClick();
         return true;
     case ChildCommand::Cut:
+        Cut1Click();
+        return true;
     case ChildCommand::Copy:
+        Copy1Click();
+        return true;
     case ChildCommand::Paste:
+        Paste1Click();
+        return true;
     case ChildCommand::Delete:
+        Delete1Click();
+        return true;
     case ChildCommand::Find:
     case ChildCommand::FindAgain:
-        // Cell editing, the clipboard and searching come with their own
-        // commands; until then these do nothing.
+        // Searching comes with its own commands; until then these do nothing.
         return true;
     default:
         return false;
@@ -758,16 +774,13 @@ QStringList TDataForm::MemoLines() const
 void TDataForm::AssignMemoLines(const QStringList &lines)
 {
     xbase::Table &t = Data().Table1;
-    if (!MemoPaneOpen || m_memoField < 0 || m_memoRecno == 0 || !t.isOpen() || !hasRight(DataRight::ModifyData))
+    if (!MemoPaneOpen || m_memoField < 0 || m_memoRecno == 0 || !t.isOpen())
         return;
     m_memoDirty = false;
     try {
-        t.goToRecno(m_memoRecno);
-        t.setText(m_memoField, lines.join(QStringLiteral("\r\n")).toStdString());
-        t.post();
-        DataModified = true;
+        if (!Data().StoreMemoText(m_memoRecno, m_memoField, lines.join(QStringLiteral("\r\n"))))
+            QApplication::beep();
     } catch (const std::exception &e) {
-        t.cancel();
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
     m_model->refreshTexts();

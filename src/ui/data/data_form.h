@@ -21,7 +21,9 @@ class DataGridModel;
 class QDialog;
 struct QueryState;
 class DataSet;
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
@@ -126,6 +128,42 @@ public:
     QStringList MemoLines() const;
     void AssignMemoLines(const QStringList &lines);
 
+    // ---- Cell editing, clipboard, pop-up, cases (data_form_editing.cpp) --------
+    // The cell clipboard of the grids (the panes also copy the system
+    // clipboard's text into it).
+    QString dbClipBrd;
+    QMenu *PopupMenu1;
+    QAction *Cut1, *Copy1, *Paste1, *Delete1, *VariableProperties1, *Statistic1, *GridView1, *Numeric1,
+        *ValueLabels1, *NewCase1, *DeleteCase1, *N1;
+    // Edit > Cut, Copy, Paste and Delete in the data window: the open pane
+    // when it has the focus, else the selected cell of the grid.
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    // Deletes the current case (after text 583 when the preference
+    // ConfirmDelCase asks for it).
+    void DeleteCase1Click();
+    // Appends a new case and makes it current.
+    void NewCase1Click();
+    // Fills the pop-up menu for the selected column; its label items store
+    // the number before the first blank of their caption.
+    void PopupMenu1Popup();
+    void DynamicMenuClick(const QString &labelLine);
+    // Grid view: numbers or value labels.
+    void Numeric1Click();
+    void ValueLabels1Click();
+    // "Variable Statistics" of the selected column: text 626 for a
+    // non-numeric variable, else openStatistics.
+    void Statistic1Click();
+    // Moves the grid one case down; past the last case appends a new one
+    // when appendPastLast.
+    void MoveToNextCase(QTableView *grid, bool appendPastLast);
+    // The statistics window of a field (filled by the main block).
+    std::function<void(int field)> openStatistics;
+    // The structure editor for the selected variable (filled when it exists).
+    std::function<void()> editStructure;
+
     // ---- Transformations, filter and sort (data_form_operations.cpp) ----------
     // The numeric and the alphanumeric transformation (dialog, recorded
     // lines, run), the filter and the sort dialogs.
@@ -170,6 +208,12 @@ private:
     void loadMemoPane();
     void showPicture(const std::string &reference);
     bool collectDisplayWidths();
+    void setupEditing();
+    bool editingEventFilter(QObject *watched, QEvent *event);
+    void followRecord(std::uint32_t recno);
+    bool paneHasFocus(QWidget *pane) const;
+    void commitRichText();
+    std::uint32_t currentRecno() const;
 
     DataGridModel *m_model;
     SetGridProxy *m_setModel;
@@ -179,6 +223,8 @@ private:
     bool m_loadingMemo = false;
     bool m_updatingTabs = false;
     bool m_sortingOnField = false;
+    bool m_richDirty = false;
+    int m_lastEditRow = -1;
 };
 
 extern TDataForm *DataForm;

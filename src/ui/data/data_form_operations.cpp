@@ -27,6 +27,8 @@ int TDataForm::runDialog(QDialog &dialog)
 
 bool TDataForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (editingEventFilter(watched, event))
+        return true;
     if (watched == QueryPanel && event->type() == QEvent::MouseButtonPress) {
         QueryPanelClick();
         return true;

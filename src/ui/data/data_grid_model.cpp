@@ -2,9 +2,11 @@
 
 #include "core/message_boxes.h"
 #include "core/project_state.h"
+#include "data/case_editing.h"
 #include "data/data_set.h"
 #include "data/variable_info.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QApplication>
 
@@ -273,6 +275,7 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 
 bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    m_lastEditFailed = false;
     if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
         return false;
     xbase::Table &t = m_data.Table1;
@@ -283,25 +286,37 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     if (text == GridEditText(t, recno, index.column()))
         return true;
     try {
-        t.goToRecno(recno);
-        GridSetText(t, index.column(), text);
-        t.post();
+        m_data.WriteCellText(recno, index.column(), text);
+    } catch (const AccessRightError &) {
+        // The grid's own refusals only beep: the menus already show the state.
+        m_lastEditFailed = true;
+        QApplication::beep();
+        return false;
+    } catch (const IllegalCellValue &e) {
+        m_lastEditFailed = true;
+        ShowErrorMessage(e.text());
+        return false;
     } catch (const std::exception &e) {
-        t.cancel();
+        m_lastEditFailed = true;
         ShowErrorMessage(QString::fromUtf8(e.what()));
         return false;
     }
-    DataModified = true;
+    recordWritten(recno, index.row());
+    emit cellEdited(index.row(), index.column());
+    return true;
+}
+
+void DataGridModel::recordWritten(std::uint32_t recno, int row)
+{
     m_cache[0].clear();
     m_cache[1].clear();
     if (m_ordered) {
-        // The edit may move the record within the order.
-        emit dataChanged(this->index(0, 0), this->index(m_rows - 1, m_columns - 1));
-    } else {
-        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), m_columns - 1));
+        // The edit may have moved the record within the order, or the
+        // filter may hide it now: the views find it again.
+        emit recordMoved(recno);
+    } else if (row >= 0 && row < m_rows) {
+        emit dataChanged(this->index(row, 0), this->index(row, m_columns - 1));
     }
-    emit cellEdited(index.row(), index.column());
-    return true;
 }
 
 // ---- SetGridProxy -------------------------------------------------------------------
@@ -456,4 +471,19 @@ void DataGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                                       selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(x, baseline, text);
     painter->restore();
+}
+
+bool DataGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            emit enterCommitted();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -60,6 +60,12 @@ public:
     // The row of a record; -1 when it is not shown.
     int rowOfRecno(std::uint32_t recno) const;
 
+    // The last setData was refused (rights, an illegal value, the engine).
+    bool lastEditFailed() const { return m_lastEditFailed; }
+    // A record was written outside setData (blank, paste, label item): the
+    // texts shown follow.
+    void recordWritten(std::uint32_t recno, int row);
+
     // Learns the delete flags of up to `records` more records and takes out
     // the rows of the deleted ones. True when every flag is known.
     bool learnDeletedRecords(std::uint32_t records);
@@ -72,6 +78,9 @@ public:
 signals:
     // A cell was changed by an edit.
     void cellEdited(int row, int column);
+    // A written record may stand on another row now (the table has an
+    // order): the views reset and find it.
+    void recordMoved(std::uint32_t recno);
 
 private:
     void syncLearnedRows();
@@ -83,6 +92,7 @@ private:
     int m_columns = 0;
     bool m_editable = true;
     bool m_ordered = false;
+    bool m_lastEditFailed = false;
     std::uint32_t m_scannedUpTo = 0;  // delete flags of records 1..m_scannedUpTo are taken into the rows
     std::size_t m_deletedTaken = 0;   // deleted records among them
     QTimer m_scan;
@@ -119,10 +129,19 @@ private:
 // the left edge, right ending 2 pixels before the right edge, or centred;
 // the text's bottom 2 pixels above the cell's bottom. Edits start from the
 // model's edit text.
+//
+// Enter in an open editor commits the text and closes the editor, then
+// asks the window to move to the next case (enterCommitted).
 class DataGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+signals:
+    void enterCommitted();
+
+protected:
+    bool eventFilter(QObject *editor, QEvent *event) override;
 };
