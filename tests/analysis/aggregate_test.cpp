@@ -150,7 +150,7 @@ TEST_F(AggregateTest, NamesAndChecks)
     DataAccessRights.ExportData = false;
     QString error;
     EXPECT_FALSE(RunAggregate(request({"G"}, {"G"}, {AggSum}, folder + "x"), error));
-    EXPECT_EQ(error, "Not allowed by the access rights of this file: Export data");
+    EXPECT_EQ(error, "Not allowed by the access rights of this file: Print or export data base");
     DataAccessRights.ExportData = true;
 }
 
