@@ -1,6 +1,7 @@
 #include "app/main_commands.h"
 
 #include "app/main_window.h"
+#include "chartbook/graph_page.h"
 
 #include <QStyle>
 
@@ -143,7 +144,7 @@ std::vector<CommandDef> buildTable()
 
     // ---- Edit ----------------------------------------------------------------------------
     menu("EditMenu", "&Edit", nullptr, {}, [](const MenuContext &c) {
-        return c.tag == 2 ? c.dataOpen : c.tag == 3 ? c.notebookPages : true;
+        return c.tag == 2 ? c.dataOpen : c.tag == 3 ? c.notebookPages : c.tag == 1 ? c.chartHasPages : true;
     });
     item("EditCut", "Cu&t", "EditMenu", &TMain::EditCutClick, "Ctrl+X", {},
          byChild(modifyData, notebookSelection, true, false));
@@ -182,6 +183,14 @@ std::vector<CommandDef> buildTable()
     item("NewPage", "&New", "Pages", &TMain::NewPageClick, nullptr, {}, tagIs(3));
     item("DeletePage", "Delete...", "Pages", &TMain::DeletePageClick, nullptr, {}, tagIs(3));
     item("RoundNumbers", "R&ound...", "EditMenu", &TMain::RoundNumbersClick, nullptr, tagIs(3));
+    // The chart window's own Edit items.
+    const Rule chartActive = tagIs(1);
+    separator("S17", "EditMenu", chartActive);
+    menu("ChartCopyAs", "Copy &as", "EditMenu", chartActive);
+    item("ChartBitmap", "&Bitmap", "ChartCopyAs", &TMain::ChartBitmapClick);
+    item("ChartMetafile", "&Metafile", "ChartCopyAs", &TMain::ChartMetafileClick);
+    item("EraseGraph", "&Erase current graph", "EditMenu", &TMain::EraseGraphClick, nullptr, chartActive);
+    item("ChartOrder", "Chart &order...", "EditMenu", &TMain::ChartOrderClick, nullptr, chartActive);
 
     // ---- Data ----------------------------------------------------------------------------
     menu("DataMenu", "&Data", nullptr,
@@ -330,17 +339,24 @@ std::vector<CommandDef> buildTable()
     // ---- Chart ------------------------------------------------------------------------------
     menu("ChartMenu", "&Chart", nullptr, [](const MenuContext &c) { return !c.shortMenu || c.tag == 1; },
          [](const MenuContext &c) { return c.chartHasPages; });
-    for (const auto &[name, caption] : std::vector<std::pair<const char *, const char *>>{
-             {"Titles", "&Titles..."},
-             {"Axis", "&Axis..."},
-             {"Legend", "&Legend..."},
-             {"DataLabels", "&Data labels"},
-             {"SpecificOptions", "&Specific options..."},
-             {"GlobalOptions", "&Global options..."},
-             {"ZoomInChart", "Zoom &in"},
-             {"ZoomReset", "Zoom &reset"},
-             {"View3D", "&3D view..."}})
-        item(name, caption, "ChartMenu");
+    // The items follow the kind of the shown chart.
+    const auto kindHas = [](bool ChartKindFeatures::*feature) {
+        return [feature](const MenuContext &c) { return c.chartKind >= 0 && FeaturesOfKind(c.chartKind).*feature; };
+    };
+    const Rule shownChart = [](const MenuContext &c) { return c.chartKind >= 0; };
+    item("Titles", "&Titles...", "ChartMenu", &TMain::TitlesClick, nullptr, {}, shownChart);
+    item("Axis", "&Axis...", "ChartMenu", &TMain::AxisClick, nullptr, {}, kindHas(&ChartKindFeatures::axisItems));
+    item("Legend", "&Legend...", "ChartMenu", &TMain::LegendClick, nullptr, {}, shownChart);
+    item("DataLabels", "&Data labels", "ChartMenu", &TMain::DataLabelsClick, nullptr, {}, shownChart);
+    item("SpecificOptions", "&Specific options...", "ChartMenu", &TMain::SpecificOptionsClick, nullptr, {},
+         kindHas(&ChartKindFeatures::kindOptions));
+    item("GlobalOptions", "&Global options...", "ChartMenu", &TMain::GlobalOptionsClick, nullptr, {}, shownChart);
+    item("ZoomInChart", "Zoom &in", "ChartMenu", &TMain::ZoomInChartClick, nullptr, {},
+         kindHas(&ChartKindFeatures::zoom));
+    item("ZoomReset", "Zoom &reset", "ChartMenu", &TMain::ZoomResetClick, nullptr, {},
+         kindHas(&ChartKindFeatures::zoom));
+    item("View3D", "&3D view...", "ChartMenu", &TMain::RotateButtonClick, nullptr, {},
+         kindHas(&ChartKindFeatures::threeD));
 
     // ---- Script ------------------------------------------------------------------------------
     menu("ScriptMenu", "Scr&ipt", nullptr, [](const MenuContext &c) { return !c.shortMenu || c.tag == 4; });
@@ -383,6 +399,8 @@ std::vector<CommandDef> buildTable()
 
     // ---- Toolbar ------------------------------------------------------------------------------
     const Rule dataEditing = [](const MenuContext &c) { return c.tag != 2 || c.modifyData(); };
+    // The chart window has no clipboard buttons.
+    const Rule clipboardButton = [](const MenuContext &c) { return c.tag != 1 && (c.tag != 2 || c.modifyData()); };
     const Rule notebookButton = tagIs(3);
     const Rule chartButton = tagIs(1);
     const Rule scriptButton = tagIs(4);
@@ -391,20 +409,21 @@ std::vector<CommandDef> buildTable()
     button("OpenButton", "Open", &TMain::OpenButtonClick, QStyle::SP_DialogOpenButton, {},
            [](const MenuContext &c) { return c.tag == 1 || c.tag == 2 || c.tag == 3; });
     button("SaveButton", "Save", &TMain::SaveButtonClick, QStyle::SP_DialogSaveButton,
-           [](const MenuContext &c) { return c.tag != 2 || c.projectNamed; },
+           [](const MenuContext &c) { return c.tag == 1 ? c.chartHasPages : c.tag != 2 || c.projectNamed; },
            [](const MenuContext &c) {
                if (c.tag == 1)
                    return c.chartHasPages;
                return c.tag == 2 ? c.dataModified && !c.siblingOpen : c.tag == 3 && c.notebookModified;
            });
     button("PrintButton", "Print", &TMain::PrintClick, -1, printEnabled, printEnabled);
-    button("CutButton", "Cut", &TMain::EditCutClick, -1, dataEditing,
+    button("CutButton", "Cut", &TMain::EditCutClick, -1, clipboardButton,
            byChild(modifyData, notebookSelection, true, false));
-    button("CopyButton", "Copy", &TMain::EditCopyClick, -1, dataEditing,
+    button("CopyButton", "Copy", &TMain::EditCopyClick, -1, clipboardButton,
            byChild(dataOpen, notebookSelection, true, false));
-    button("PasteButton", "Paste", &TMain::EditPasteClick, -1, dataEditing,
+    button("PasteButton", "Paste", &TMain::EditPasteClick, -1, clipboardButton,
            byChild(modifyData, [](const MenuContext &c) { return c.clipboardText; }, true, false));
-    button("EraseButton", "Delete", &TMain::EditDeleteClick, QStyle::SP_TrashIcon, dataEditing,
+    button("EraseButton", "Delete", &TMain::EditDeleteClick, QStyle::SP_TrashIcon,
+           [](const MenuContext &c) { return c.tag == 1 ? c.chartHasPages : c.tag != 2 || c.modifyData(); },
            [](const MenuContext &c) {
                return c.tag == 2 ? c.modifyData() : c.tag == 1 ? c.chartHasPages : c.tag == 3 || c.tag == 4;
            });
@@ -419,17 +438,24 @@ std::vector<CommandDef> buildTable()
     button("NormalButton", "Normal", &TMain::NormalClick, -1, notebookButton, notebookFormat);
     button("HighlightBtn", "Highlight", &TMain::HighlightClick, -1, notebookButton, notebookFormat);
     button("ColorBtn", "Font color", nullptr, -1, notebookButton);
-    button("SaveToReport", "Save to report", nullptr, -1, notebookButton);
-    button("Button3D", "3D", nullptr, -1, chartButton);
-    button("ZoomButton", "Zoom", nullptr, -1, chartButton);
-    button("RotateButton", "Rotate", nullptr, -1, chartButton);
+    button("SaveToReport", "Save to report", nullptr, -1,
+           [](const MenuContext &c) { return c.tag == 3 || (c.tag == 1 && c.chartHasPages && c.dataOpen); });
+    const auto chartButtonFor = [](bool ChartKindFeatures::*feature) {
+        return [feature](const MenuContext &c) {
+            return c.tag == 1 && c.chartHasPages && (c.chartKind < 0 || FeaturesOfKind(c.chartKind).*feature);
+        };
+    };
+    button("Button3D", "3D", &TMain::Button3DClick, -1, chartButtonFor(&ChartKindFeatures::threeD));
+    button("ZoomButton", "Zoom", &TMain::ZoomButtonClick, -1, chartButtonFor(&ChartKindFeatures::zoom));
+    button("RotateButton", "Rotate", &TMain::RotateButtonClick, -1, chartButtonFor(&ChartKindFeatures::threeD));
     button("SeriesButton", "Series", nullptr, -1, chartButton);
     const Rule runButton = [](const MenuContext &c) { return c.scriptHasText && !c.scriptRunning; };
     const Rule editableScriptButton = [](const MenuContext &c) { return c.tag == 4 && !c.scriptReadOnly; };
     button("RunScript", "Run", &TMain::RunScriptClick, QStyle::SP_MediaPlay, scriptButton, runButton);
     button("RunSelection", "Run selection", &TMain::RunSelectionClick, -1, editableScriptButton, runButton);
     button("RunFromCursor", "Run from cursor", &TMain::RunFromCursorClick, -1, editableScriptButton, runButton);
-    button("PhotoButton", "Photo", &TMain::NothingClick, -1, tagIsNot(2));
+    button("PhotoButton", "Photo", &TMain::NothingClick, -1,
+           [](const MenuContext &c) { return c.tag == 1 ? c.chartHasPages : c.tag != 2; });
     button("ImportText", "Import text into memo", &TMain::ImportTextClick, -1,
            [](const MenuContext &c) { return c.tag == 2 && c.memoPaneOpen; }, modifyData);
     button("ExportText", "Export memo to disk", &TMain::ExportTextClick, -1,

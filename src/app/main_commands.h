@@ -30,6 +30,9 @@ struct MenuContext
     bool projectNamed = false;   // ProjectFileName is not empty
     bool memoPaneOpen = false;
     bool chartHasPages = false;
+    int chartKind = -1;          // GraphType of the shown chart page; -1 none
+    int showDataPoint = 0;       // its data-label style
+    bool chartZoomArmed = false; // the next drag on the chart zooms
     bool scriptHasText = false;
     bool scriptReadOnly = false;  // a read-only or protected script is shown
     bool scriptRunning = false;

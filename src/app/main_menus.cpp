@@ -328,6 +328,11 @@ MenuContext TMain::menuContext() const
     c.projectNamed = !ProjectFileName.isEmpty();
     c.memoPaneOpen = DataForm && DataForm->MemoPaneOpen;
     c.chartHasPages = TestGr && TestGr->Book().NbGPages() > 0;
+    if (const GraphPage *page = TestGr ? TestGr->Book().AGpage() : nullptr) {
+        c.chartKind = page->GraphType;
+        c.showDataPoint = page->ShowDataPoint;
+        c.chartZoomArmed = TestGr->zoomArmed();
+    }
     c.scriptHasText = ScriptEditor && ScriptEditor->hasText();
     c.scriptReadOnly = ScriptEditor && ScriptEditor->isReadOnly();
     c.scriptRunning = ScriptRunning;
@@ -383,6 +388,7 @@ void TMain::applyRules(const MenuContext &c)
             carrier->second->setEnabled(enabled);
         }
     }
+    applyChartChecks(c);
     MainMenu1->setUpdatesEnabled(true);
     TopToolBar->setUpdatesEnabled(true);
     m_applying = false;

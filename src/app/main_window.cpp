@@ -220,6 +220,7 @@ void TMain::childActivated(QMdiSubWindow *window)
         button->setToolTip(data ? GetIntlString(611) : QStringLiteral("Open"));
     if (QAction *print = item(QStringLiteral("Print")))
         print->setText(data ? GetIntlString(613) : QStringLiteral("&Print..."));
+    setChartHints(child && child->Tag == 1);
     HideMenus();
     UpdateMenusButtons();
 }
@@ -395,8 +396,7 @@ void TMain::showEvent(QShowEvent *event)
         // The other windows exist by now: they hand their state to the frame.
         if (EditForm)
             EditForm->menuStateChanged = [this](const NotebookMenuState &) { UpdateMenusButtons(); };
-        if (TestGr)
-            connect(TestGr, &TTestGr::readoutChanged, this, [this](const QString &text) { setStatusPanel(1, text); });
+        connectChartWindow();
         // Runs from the event loop, also where no activation ever comes.
         QMetaObject::invokeMethod(this, &TMain::FirstActivation, Qt::QueuedConnection);
     }

@@ -153,6 +153,23 @@ public:
     void SaveChartClick();
     void SaveChartAsClick();
     void ExportChartClick();
+    // The Chart menu, the chart window's Edit items and its toolbar buttons:
+    // forwarded to the chart window, nothing while its book is empty.
+    void TitlesClick();
+    void AxisClick();
+    void LegendClick();
+    void DataLabelsClick();
+    void SpecificOptionsClick();
+    void GlobalOptionsClick();
+    void ZoomInChartClick();
+    void ZoomResetClick();
+    void RotateButtonClick();
+    void Button3DClick();
+    void ZoomButtonClick();
+    void ChartBitmapClick();
+    void ChartMetafileClick();
+    void EraseGraphClick();
+    void ChartOrderClick();
     // Ends the program: writes the file histories, asks every save question
     // (data, notebook, script, chart book) before anything is closed, then
     // closes the data file, saves the desktop when asked and leaves the
@@ -309,6 +326,11 @@ private:
     void buildStatusBar();
 
     void applyRules(const MenuContext &context);
+    // Check marks of the chart items and the zoom button.
+    void applyChartChecks(const MenuContext &context);
+    // Hints and captions while the chart window is the active child.
+    void setChartHints(bool chartActive);
+    void connectChartWindow();
     void setItemVisible(const QString &name, bool visible);
     void childActivated(QMdiSubWindow *window);
     void bringChildForward(MdiChildForm *child);

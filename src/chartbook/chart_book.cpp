@@ -218,6 +218,12 @@ void ChartBook::ChartToPage(const ChartViewState &state)
     GraphPage *p = AGpage();
     if (!p || p->GLabels.isEmpty())
         return;
+    ViewStateToPage(*p, state);
+}
+
+void ViewStateToPage(GraphPage &page, const ChartViewState &state)
+{
+    GraphPage *p = &page;
     while (p->GLabels.size() < 4)
         p->GLabels.push_back(QString());
     const bool horizontal = p->GraphType == 21 || p->GraphType == 22;

@@ -106,5 +106,8 @@ private:
     int m_current = 0;
 };
 
+// Stores what a chart shows into a page (ChartBook::ChartToPage on any page).
+void ViewStateToPage(GraphPage &page, const ChartViewState &state);
+
 // The program's chart book, shown by the chart window.
 ChartBook &TheChartBook();

@@ -3,6 +3,7 @@
 #include "core/form_settings.h"
 #include "core/settings_text.h"
 #include "core/startup_state.h"
+#include "chartbook/chart_prefs_form.h"
 #include "chartbook/graph_page.h"
 #include "platform/ini_file.h"
 
@@ -38,6 +39,7 @@ OverlayPen readOverlayPen(const IniFile &ini, const QString &prefix)
     OverlayPen pen;
     pen.width = ini.readInteger(kChartPrefsSection, prefix + QLatin1String("Width"), 2);
     pen.color = readColor(ini, prefix + QLatin1String("Color"), Qt::blue);
+    pen.style = PenStyleOfLineType(LineTypeIndex(IniReadText(ini, kChartPrefsSection, prefix + QLatin1String("Type"))));
     return pen;
 }
 

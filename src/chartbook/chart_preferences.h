@@ -37,6 +37,9 @@ struct OverlayPen
 {
     int width = 2;
     QColor color = Qt::blue;
+    // From "<prefix>Type"; Qt::NoPen for "None". A line that is not solid
+    // is drawn 2 wide.
+    Qt::PenStyle style = Qt::SolidLine;
 };
 
 struct ChartPreferences

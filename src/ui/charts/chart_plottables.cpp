@@ -588,6 +588,14 @@ void ChartOverlay::drawItem(QCPPainter *painter, const OverlayItem &item) const
             const double w = fm.horizontalAdvance(item.text);
             painter->drawText(QPointF(-w / 2.0, 0), item.text);
         } else {
+            if (item.framed) {
+                const QRectF box(at.x() - 2, at.y() - 1, fm.horizontalAdvance(item.text) + 4, fm.height() + 2);
+                painter->save();
+                painter->setBrush(Qt::white);
+                painter->setPen(QPen(Qt::black, 0));
+                painter->drawRect(box);
+                painter->restore();
+            }
             painter->drawText(QPointF(at.x(), at.y() + fm.ascent()), item.text);
         }
         break;

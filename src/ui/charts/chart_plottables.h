@@ -183,6 +183,7 @@ struct OverlayItem
     QPointF pixelOffset;       // Text: offset from the anchor
     bool anchorAtRectRight = false; // Text: x is the axis rect's right edge
     bool rotated = false;      // Text: written upwards, centred on the anchor
+    bool framed = false;       // Text: on a white box with a black frame
 };
 
 class ChartOverlay : public QCPLayerable

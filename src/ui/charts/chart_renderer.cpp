@@ -96,11 +96,13 @@ Qt::PenStyle penStyleOf(int code)
     }
 }
 
-// An axis title is drawn without LF; a CR starts a new line.
+// An axis title is one caption: its LFs are dropped and the CRs that
+// joined its lines show as blanks.
 QString axisTitleText(const QString &title)
 {
     QString t = title;
     t.remove(QLatin1Char('\n'));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return t;
 }
 
@@ -445,6 +447,23 @@ void PageRenderer::buildLegend(QCPLayoutGrid *body)
         legend->setFont(f->font);
         legend->setTextColor(f->color);
     }
+    // Pies, bars, Pareto charts, lines and module results: the swatch takes
+    // (100 div L + 5) % of the legend's width, L being the longest name.
+    if (m_page.GraphType == 1 || m_page.GraphType == 3 || m_page.GraphType == 4 || m_page.GraphType == 5
+        || m_page.GraphType == 20) {
+        int longest = 2;
+        for (int i = 4; i < m_page.GLabels.size(); ++i)
+            longest = std::max(longest, int(m_page.GLabels[i].size()));
+        const int percent = 100 / longest + 5;
+        m_report.legendSymbolPercent = percent;
+        const QFontMetrics metrics(legend->font());
+        int textWidth = 0;
+        for (const LegendEntry &e : entries)
+            textWidth = std::max(textWidth, metrics.horizontalAdvance(e.text));
+        const int padding = legend->iconTextPadding() + 14;
+        const int swatch = int(std::lround(percent * double(textWidth + padding) / (100.0 - percent)));
+        legend->setIconSize(std::max(swatch, 4), 12);
+    }
     for (const LegendEntry &e : entries)
         legend->addItem(new SwatchLegendItem(legend, e.text, e.fill, e.marker));
     if (!side)
@@ -592,6 +611,8 @@ void PageRenderer::addDataLabels(int rect, QCPAxis *keyAxis, QCPAxis *valueAxis,
         item.pixelOffset = QPointF(-QFontMetricsF(font).horizontalAdvance(text) / 2.0,
                                    -QFontMetricsF(font).height() - 5);
         item.clipped = false;
+        // The labels of several series of bars stand on their own boxes.
+        item.framed = m_page.GraphType == 7;
         AddOverlay(m_view, m_report, rect, std::move(item));
     }
 }

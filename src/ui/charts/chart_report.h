@@ -49,6 +49,10 @@ struct OverlayReport
     int axisRect = 0;
     QVector<QPointF> points;       // in the axes' coordinates (x key, y value)
     QString text;
+    Qt::PenStyle penStyle = Qt::SolidLine;
+    int penWidth = 1;
+    QColor penColor;
+    bool framed = false;           // a text on a white box with a frame
 };
 
 struct ChartReport
@@ -60,6 +64,7 @@ struct ChartReport
     std::vector<OverlayReport> overlays;
     QStringList legendItems;       // in the order shown
     bool legendVisible = false;
+    int legendSymbolPercent = 0;   // the swatch's share of the legend's width; 0: fixed
     bool view3D = false;
     int axisRectCount = 0;
     bool countAxisComputed = false;

@@ -13,7 +13,9 @@ const QPen kCanvasPen(Qt::gray, 1);
 
 QPen penOf(const OverlayPen &p)
 {
-    return QPen(p.color, std::max(p.width, 0));
+    // A line that is not solid is drawn 2 wide, whatever its width says.
+    const int width = p.style == Qt::SolidLine || p.style == Qt::NoPen ? std::max(p.width, 0) : 2;
+    return QPen(QBrush(p.color), width, p.style);
 }
 
 OverlayItem itemOn(OverlayItem::Kind kind, const QString &role, QCPAxis *key, QCPAxis *value, const QPen &pen)
@@ -84,6 +86,10 @@ void AddOverlay(ChartView &view, ChartReport &report, int rect, OverlayItem item
     r.role = item.role;
     r.axisRect = rect;
     r.text = item.text;
+    r.penStyle = item.pen.style();
+    r.penWidth = item.pen.width();
+    r.penColor = item.pen.color();
+    r.framed = item.framed;
     switch (item.kind) {
     case OverlayItem::ValueLine:
         r.points = {QPointF(qQNaN(), item.at)};

@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 TTestGr *TestGr = nullptr;
 
 TTestGr::TTestGr(QWidget *parent)
@@ -92,14 +95,15 @@ TTestGr::TTestGr(QWidget *parent)
     connect(Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (!m_book.AGpage())
             return;
-        QMenu menu(this);
-        QMenu *copyAs = menu.addMenu(QStringLiteral("&Copy as"));
-        copyAs->addAction(QStringLiteral("&Bitmap"), this, &TTestGr::Bitmap1Click);
-        copyAs->addAction(QStringLiteral("&Metafile"), this, &TTestGr::Metafile1Click);
-        menu.exec(Chart1->mapToGlobal(pos));
+        std::unique_ptr<QMenu> menu(buildPopupMenu(this));
+        menu->exec(Chart1->mapToGlobal(pos));
     });
     connect(Chart1, &ChartView::readoutChanged, this, &TTestGr::readoutChanged);
-    connect(Chart1, &ChartView::chartModified, this, [this]() { m_book.Modified = true; });
+    connect(Chart1, &ChartView::chartModified, this, [this]() {
+        m_book.Modified = true;
+        emit chartStateChanged();
+    });
+    connect(Chart1, &ChartView::legendClicked, this, &TTestGr::Legend1Click, Qt::QueuedConnection);
 
     connect(&m_book, &ChartBook::listChanged, this, &TTestGr::refillList);
     connect(&m_book, &ChartBook::currentPageChanged, this, [this]() {
@@ -129,9 +133,28 @@ void TTestGr::refillList()
     const QStringList &titles = m_book.ListGraph();
     ListGraph->clear();
     ListGraph->addItems(titles);
+    // A name the list is too narrow for shows whole as a tooltip.
+    for (int i = 0; i < ListGraph->count(); ++i)
+        ListGraph->item(i)->setToolTip(titles[i]);
+    fitListWidth();
     OldListGraph->clear();
     OldListGraph->addItems(titles);
     updatePageInfo();
+}
+
+void TTestGr::fitListWidth()
+{
+    // The list is as wide as its longest name, up to a third of the window.
+    auto *splitter = qobject_cast<QSplitter *>(ListGraph->parentWidget());
+    if (!splitter || splitter->count() < 2)
+        return;
+    int wanted = 80;
+    const QFontMetrics metrics = ListGraph->fontMetrics();
+    for (int i = 0; i < ListGraph->count(); ++i)
+        wanted = std::max(wanted, metrics.horizontalAdvance(ListGraph->item(i)->text()) + 24);
+    const int total = std::max(splitter->width(), 300);
+    const int list = std::min(wanted, total / 3);
+    splitter->setSizes({list, std::max(total - list, 1)});
 }
 
 void TTestGr::updatePageInfo()
@@ -170,6 +193,7 @@ void TTestGr::ShowGpage()
     const ChartReport &report = Chart1->showPage(*page, m_prefs);
     if (report.countAxisComputed)
         m_book.countAxisComputed();
+    emit chartStateChanged();
 }
 
 void TTestGr::ChartToPage()
@@ -219,11 +243,13 @@ void TTestGr::SetChartPreferences(const ChartPreferences &prefs)
 
 void TTestGr::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_PageUp) {
+    // Ctrl+P and Ctrl+N page as Page Up and Page Down do.
+    const bool ctrl = event->modifiers() == Qt::ControlModifier;
+    if (event->key() == Qt::Key_PageUp || (ctrl && event->key() == Qt::Key_P)) {
         SpeedButton1Click();
         return;
     }
-    if (event->key() == Qt::Key_PageDown) {
+    if (event->key() == Qt::Key_PageDown || (ctrl && event->key() == Qt::Key_N)) {
         SpeedButton2Click();
         return;
     }

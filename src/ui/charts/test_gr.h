@@ -21,6 +21,8 @@
 class ChartView;
 class QCPPainter;
 class QComboBox;
+class QDialog;
+class QMenu;
 class QLabel;
 class QListWidget;
 class QPrinter;
@@ -93,6 +95,32 @@ public:
 
     bool ExecuteChildCommand(ChildCommand command) override;
 
+    // ---- Chart commands and dialogs (nothing while the book is empty) -------------------------------
+    void Labels1Click();          // "Title editing"
+    void Legend1Click();          // "Legend & Data Labels Options"; also a click on the legend
+    void Axis1Click();            // "Axis setting"
+    void ChangeSpecific();        // "Specific chart options"
+    void Preferences1Click();     // "Chart Preferences" on its first page
+    void View3DClick();           // "3D Options" (the main window's rotate command)
+    void RotateButtonClick();
+    void Button3DClick();         // the 3-D view on or off
+    void ShowDataValues1Click();  // data labels off, or on in the default style
+    void ChartOrderClick();       // "Chart order"
+    void ZoomIn1Click();
+    void ZoomReset1Click();
+    bool zoomArmed() const;
+    // The chart window's pop-up menu for the shown page (built fresh).
+    QMenu *buildPopupMenu(QWidget *parent);
+
+    // The font of chart item n (ChartFontItem), the chart's own while none
+    // is set. `writeKey` also writes "GFont" n at once.
+    ChartFont ItemFont(int item) const;
+    void SetItemFont(int item, const ChartFont &font, bool writeKey);
+
+    // Shows a chart dialog modally: true for OK. Tests replace it; without
+    // a screen a dialog is cancelled.
+    std::function<bool(QDialog &dialog)> runDialog;
+
     // ---- What the commands ask (tests replace these) ----------------------------------------------------------
     // The open dialog (filter "chart file (*.chx)"): the file, empty when cancelled.
     std::function<QString(const QString &folder)> askOpenChart;
@@ -127,12 +155,19 @@ signals:
     void readoutChanged(const QString &text);
     // A printed sheet is done (1 for the first of a job).
     void sheetPrinted(int sheet);
+    // The shown page was drawn, or zooming ended: the main window's
+    // chart buttons and items follow.
+    void chartStateChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool execDialog(QDialog &dialog);
+    // Draws a scratch copy of the shown page (a dialog's live preview).
+    void preview(const GraphPage &scratch);
+    void fitListWidth();
     void refillList();
     void updatePageInfo();
     void scheduleDraw();
@@ -144,6 +179,8 @@ private:
 
     ChartBook &m_book;
     ChartPreferences m_prefs;
+    // The copy of the shown page a dialog's preview draws.
+    GraphPage m_previewPage;
     QStackedWidget *m_work = nullptr;
     bool m_drawPending = false;
     bool m_laidOut = false;
