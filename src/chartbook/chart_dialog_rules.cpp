@@ -106,6 +106,54 @@ int wrapAngle(int angle)
 
 // ---- Specific options -------------------------------------------------------------------------
 
+GraphPage CopyOfPage(const GraphPage &page)
+{
+    GraphPage c;
+    c.GType = page.GType;
+    c.GNbX = page.GNbX;
+    c.GnbY = page.GnbY;
+    c.DataNbX = page.DataNbX;
+    c.DataNbY = page.DataNbY;
+    c.Grid = page.Grid;
+    c.GridXType = page.GridXType;
+    c.GridYType = page.GridYType;
+    c.GraphType = page.GraphType;
+    c.GXmin = page.GXmin;
+    c.GXMax = page.GXMax;
+    c.GXGap = page.GXGap;
+    c.GYmin = page.GYmin;
+    c.GYmax = page.GYmax;
+    c.GYgap = page.GYgap;
+    c.Option1 = page.Option1;
+    c.Option2 = page.Option2;
+    c.ToolPos = page.ToolPos;
+    c.Angle3D = page.Angle3D;
+    c.GrOptions = page.GrOptions;
+    c.Vide1 = page.Vide1;
+    c.Vide2 = page.Vide2;
+    c.Option3 = page.Option3;
+    c.Option4 = page.Option4;
+    c.NbDecimals = page.NbDecimals;
+    c.Depth3D = page.Depth3D;
+    c.Vide3 = page.Vide3;
+    c.GridY2Type = page.GridY2Type;
+    c.LegendTopPos = page.LegendTopPos;
+    c.ShowDataPoint = page.ShowDataPoint;
+    c.Shadow = page.Shadow;
+    c.MarksNbDec = page.MarksNbDec;
+    c.BarGap = page.BarGap;
+    c.OptionSingle = page.OptionSingle;
+    c.StatNbX = page.StatNbX;
+    c.StatNbY = page.StatNbY;
+    c.DataType = page.DataType;
+    c.GLabels = page.GLabels;
+    if (page.Gdata)
+        CloneMatrix(*page.Gdata, c.Gdata);
+    if (page.GStat)
+        CloneMatrix(*page.GStat, c.GStat);
+    return c;
+}
+
 SpecificControls FillSpecific(const GraphPage &page)
 {
     SpecificControls c;

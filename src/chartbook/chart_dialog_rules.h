@@ -20,6 +20,9 @@
 
 class ChartBook;
 
+// A copy of a page with its own matrices (a dialog's preview draws one).
+GraphPage CopyOfPage(const GraphPage &page);
+
 // ---- Specific options of a kind -------------------------------------------------------------
 
 struct SpecificControls

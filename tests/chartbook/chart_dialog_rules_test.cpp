@@ -523,3 +523,20 @@ TEST(Colours, HslRoundTrips)
     EXPECT_DOUBLE_EQ(blue.hue, 2.0 / 3);
     EXPECT_EQ(HSLToRGB(blue.hue, blue.saturation, blue.lightness), QColor(0, 0, 255));
 }
+
+TEST(PagePreview, CopyHasItsOwnMatrices)
+{
+    GraphPage p = pageOfKind(12);
+    p.Option3 = 7;
+    p.OptionSingle = 2.5f;
+    NewMatrix(p.Gdata, 2, 2, 1.5);
+    GraphPage c = CopyOfPage(p);
+    EXPECT_EQ(c.GraphType, 12);
+    EXPECT_EQ(c.Option3, 7);
+    EXPECT_EQ(c.OptionSingle, 2.5f);
+    EXPECT_EQ(c.GLabels, p.GLabels);
+    ASSERT_TRUE(c.Gdata);
+    EXPECT_NE(c.Gdata.get(), p.Gdata.get());
+    EXPECT_EQ(c.data(2, 2), 1.5);
+    EXPECT_FALSE(c.GStat);
+}

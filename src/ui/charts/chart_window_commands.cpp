@@ -29,7 +29,7 @@ bool TTestGr::execDialog(QDialog &dialog)
 
 void TTestGr::preview(const GraphPage &scratch)
 {
-    m_previewPage = scratch;
+    m_previewPage = CopyOfPage(scratch);
     Chart1->showPage(m_previewPage, m_prefs);
 }
 
@@ -89,7 +89,7 @@ void TTestGr::Legend1Click()
     TLegendDlg dialog(page->GraphType, this);
     dialog.setChoice(FillLegend(*page));
     connect(&dialog, &TLegendDlg::changed, this, [this, page, &dialog] {
-        GraphPage scratch = *page;
+        GraphPage scratch = CopyOfPage(*page);
         ApplyLegend(scratch, dialog.choice());
         preview(scratch);
     });
@@ -168,7 +168,7 @@ void TTestGr::RotateButtonClick()
     dialog.Image1->setPixmap(QPixmap::fromImage(ThreeDPicture(dialog.palette().color(QPalette::Button))));
     connect(&dialog, &TChange3DDlg::shadowChanged, this, [page](bool on) { page->Shadow = on ? 1 : 0; });
     connect(&dialog, &TChange3DDlg::changed, this, [this, page, &dialog] {
-        GraphPage scratch = *page;
+        GraphPage scratch = CopyOfPage(*page);
         ApplyThreeD(scratch, dialog.choice());
         preview(scratch);
     });

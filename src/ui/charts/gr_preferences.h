@@ -58,9 +58,11 @@ public:
     QCheckBox *ItemBold = nullptr, *ItemItalic = nullptr, *ItemUnderline = nullptr, *ItemStrikeOut = nullptr;
     QLabel *SampleFont = nullptr;
 
+    // OK: closes the dialog only when the preferences were written.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void accept() override;
 
 private:
     void updateWidthVisibility();

@@ -117,6 +117,7 @@ TEST_F(ChartDialogsTest, LegendPagesPreviewAndStoring)
     GraphPage &page = add(3);
     page.ToolPos = kLegendRight;
     page.LegendTopPos = 35;
+    window->ShowGpage();
     answer<TLegendDlg>([this, &page](TLegendDlg &d) {
         EXPECT_EQ(d.Pages->count(), 2);
         EXPECT_EQ(d.LabelType->count(), 8);
