@@ -261,8 +261,9 @@ GraphPage dualHistogramPage(const OptionSet &opt, const TTestResult &r, const vm
             for (std::int64_t i = 1; i <= count; ++i)
                 if (cases.GetValue(i, 1) == group)
                     page.Gdata->SetValue(++row, 1, cases.GetValue(i, 2));
+        // The values' axis is named after the variable.
         page.GLabels = {GetIntlString(147), r.xName, GetIntlString(782) + r.yName + GetIntlString(783) + r.xName,
-                        QString(), r.firstLabel, r.secondLabel};
+                        r.yName, r.firstLabel, r.secondLabel};
     } else {
         page.Option3 = 0;
         page.DataNbY = std::int32_t(2 * count);

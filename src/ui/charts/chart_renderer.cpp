@@ -1246,13 +1246,23 @@ void PageRenderer::drawDualHistogram(bool horizontal)
         countAxis.log = false;
     }
     if (horizontal) {
-        group1.left.title = axisTitleText(m_page.label(kLeftTitleLabel));
-        group2.left.title = group1.left.title;
+        // The titles keep their roles when the halves lie on their side:
+        // the counts ("Frequency", the left title of the page) run along the
+        // bottom, the values (the bottom title) down the left, and each half
+        // is named after its group above it.
+        group2.left.title = axisTitleText(m_page.label(kBottomTitleLabel));
         group1.left.title.clear();
         group1.left.tickLabels = false;
         group2.bottom.reversed = true;
-        group1.bottom.title = axisTitleText(m_page.label(kBottomTitleLabel));
+        group1.bottom.title = axisTitleText(m_page.label(kLeftTitleLabel));
         group2.bottom.title = group1.bottom.title;
+        RectSetup *halves[2] = {&group1, &group2};
+        for (int g = 0; g < 2; ++g) {
+            AxisSetup &top = halves[g]->top;
+            top.title = axisTitleText(m_page.label(4 + g));
+            top.visible = !top.title.isEmpty();
+            top.tickLabels = false;
+        }
     } else {
         group2.bottom.tickLabels = false;
         group2.bottom.title.clear();

@@ -413,7 +413,7 @@ TEST_F(TTestEngineTest, DualHistogramPagesOfBothDesigns)
         EXPECT_EQ(p.DataNbY, 12);
         EXPECT_EQ(p.StatNbX, 2);
         EXPECT_EQ(p.StatNbY, 5);
-        EXPECT_EQ(p.GLabels, QStringList({"Frequency", "G", "Dual histogram of SCORE by G", "", "1", "Treated"}));
+        EXPECT_EQ(p.GLabels, QStringList({"Frequency", "G", "Dual histogram of SCORE by G", "SCORE", "1", "Treated"}));
         EXPECT_EQ(dataRows(p, 1, 5), sorted(kGroup1));
         EXPECT_EQ(dataRows(p, 6, 12), sorted(kGroup2));
         const std::vector<double> stat1 = {13.42, 2.097, 5, 11.8, 15.2};

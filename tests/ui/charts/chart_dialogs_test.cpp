@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -400,4 +401,30 @@ TEST(ChartRendererExtras, LegendSwatchShareAndFramedLabels)
         ASSERT_FALSE(labels.empty()) << kind;
         EXPECT_EQ(labels.front()->framed, kind == 7) << kind;
     }
+}
+
+TEST(ChartRendererExtras, BackToBackHistogramsNameTheirAxesAndGroups)
+{
+    ScopedSettingsFile settings;
+    GraphPage page = samplePage(21);
+    page.GLabels = {"Frequency", "G", "Dual histogram of SCORE by G", "SCORE", "Control", "Treated"};
+    ChartReport r;
+    RenderPageImage(page, ReadChartPreferences(), QSize(640, 480), &r);
+    EXPECT_EQ(r.axis("bottom", 0)->title, "Frequency");
+    EXPECT_EQ(r.axis("bottom", 1)->title, "Frequency");
+    EXPECT_EQ(r.axis("left", 1)->title, "SCORE");
+    EXPECT_EQ(r.axis("top", 0)->title, "Control");
+    EXPECT_EQ(r.axis("top", 1)->title, "Treated");
+    EXPECT_TRUE(r.axis("top", 0)->visible);
+}
+
+TEST_F(ChartDialogsTest, CtrlNAndCtrlPPage)
+{
+    add(3);
+    add(5);
+    book.setCurrentGpage(1);
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(book.CurrentGpage(), 2);
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(book.CurrentGpage(), 1);
 }
