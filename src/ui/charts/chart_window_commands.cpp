@@ -37,8 +37,14 @@ ChartFont TTestGr::ItemFont(int item) const
 {
     if (item >= 0 && item < ChartFontItemCount && m_prefs.fonts[std::size_t(item)])
         return *m_prefs.fonts[std::size_t(item)];
+    // The chart's own font, which the drawing uses for an item without one;
+    // the chart title is drawn 2 points larger and bold.
     ChartFont f;
     f.font = Chart1->font();
+    if (item == TopTitleFont) {
+        f.font.setPointSize(f.font.pointSize() + 2);
+        f.font.setBold(true);
+    }
     return f;
 }
 

@@ -66,11 +66,13 @@ QPushButton *colourButton(QWidget *parent, const QString &name, const QString &c
     return b;
 }
 
-// The chart window's item fonts go with the dialog's values.
+// The chart window's item fonts go with the dialog's values: all nine, the
+// chart's own font where none was chosen.
 ChartPrefsForm withWindowFonts(ChartPrefsForm form)
 {
     if (TestGr)
-        form.fonts = TestGr->Preferences().fonts;
+        for (int n = 0; n < ChartFontItemCount; ++n)
+            form.fonts[std::size_t(n)] = TestGr->ItemFont(n);
     return form;
 }
 
@@ -311,7 +313,7 @@ void TGrPreferences::SetPreferences()
     prefs.frameColor = ColorFromValue(f.frame);
     prefs.legendColor = ColorFromValue(f.legend);
     prefs.scheme = f.colorScheme;
-    prefs.fonts = f.fonts;
+    prefs.fonts = TestGr->Preferences().fonts;
     TestGr->SetChartPreferences(prefs);
 }
 
@@ -352,9 +354,7 @@ void TGrPreferences::chooseFontItem(int item)
 {
     if (item < 0 || item >= ChartFontItemCount)
         return;
-    ChartFont f;
-    if (TestGr && TestGr->Preferences().fonts[std::size_t(item)])
-        f = *TestGr->Preferences().fonts[std::size_t(item)];
+    const ChartFont f = TestGr ? TestGr->ItemFont(item) : ChartFont{};
     m_fillingFont = true;
     const int at = ItemFontName->findText(f.font.family(), Qt::MatchFixedString);
     if (at >= 0)

@@ -360,6 +360,10 @@ TEST_F(ChartDialogsTest, PreferencesFirstOkAndTheTrendPen)
     GrPreferences = nullptr;
     EXPECT_EQ(IniReadText(settings.ini(), kChartPrefsSection, "TrendType"), "Dashed");
     EXPECT_EQ(IniReadText(settings.ini(), kChartPrefsSection, "SerieColor1"), "$00A36645");
+    // All nine item fonts are written, the chart's own where none was chosen.
+    for (int n = 0; n < ChartFontItemCount; ++n)
+        EXPECT_FALSE(IniReadText(settings.ini(), kChartPrefsSection, QStringLiteral("GFont%1").arg(n)).isEmpty()) << n;
+    EXPECT_TRUE(IniReadText(settings.ini(), kChartPrefsSection, "GFont2").contains(" Bold "));
     const auto curves = window->Chart1->report().overlaysOf(QStringLiteral("curve"));
     ASSERT_FALSE(curves.empty());
     EXPECT_EQ(curves.front()->penStyle, Qt::DashLine);
@@ -427,4 +431,12 @@ TEST_F(ChartDialogsTest, CtrlNAndCtrlPPage)
     EXPECT_EQ(book.CurrentGpage(), 2);
     QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(book.CurrentGpage(), 1);
+}
+
+TEST_F(ChartDialogsTest, ListShowsWholeNamesAsTooltips)
+{
+    GraphPage &page = add(3);
+    (void)page;
+    book.RenameListItem(0, "Mean and standard deviation of SCORE by GROUP");
+    EXPECT_EQ(window->ListGraph->item(0)->toolTip(), "Mean and standard deviation of SCORE by GROUP");
 }
