@@ -2,6 +2,7 @@
 
 #include "notebook/analysis_handlers.h"
 #include "notebook/crosstab_handlers.h"
+#include "notebook/frequency_handlers.h"
 #include "notebook/list_cases_handler.h"
 #include "notebook/regression_handlers.h"
 #include "notebook/series_handlers.h"
@@ -70,10 +71,10 @@ std::vector<AnalysisCommand> &commandTable()
             typed(0),
             typed(1, Contigency1Click, 29),
             typed(2, Interraters1Click, 544),
-            typed(3),
+            typed(3, Breakdown2Click, 40, true, true),
             // 511 independent, 512 paired samples
             typed(4, Ttest1Click, 511, true, true),
-            typed(5),
+            typed(5, Oneway1Click, 41, true, true),
             typed(6),
             typed(7),
             typed(8, Regression1Click, 30, true, true),

@@ -1,0 +1,121 @@
+#include "notebook/frequency_handlers.h"
+
+#include "analysis/analysis_data.h"
+#include "analysis/apply_script_options.h"
+#include "analysis/case_matrix.h"
+#include "analysis/chooser_model.h"
+#include "analysis/data_readers.h"
+#include "analysis/option_set.h"
+#include "analysis/page_buffer.h"
+#include "chartbook/chart_book.h"
+#include "core/message_table.h"
+#include "core/script_options.h"
+#include "notebook/analysis_handlers.h"
+#include "notebook/analysis_loops.h"
+#include "notebook/command_table.h"
+#include "notebook/run_protocol.h"
+#include "notebook/script_recorder.h"
+#include "stats/core/breakdown.h"
+#include "stats/core/oneway.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kBreakdownType = CodeOf(AnalysisType::Breakdown);
+constexpr int kOnewayType = CodeOf(AnalysisType::Oneway);
+
+// Runs a clean-up step when it goes out of scope; an error of the step
+// itself is dropped (the one already on its way, if any, is reported).
+template <typename F>
+class AtScopeEnd
+{
+public:
+    explicit AtScopeEnd(F f) : m_f(std::move(f)) {}
+    ~AtScopeEnd()
+    {
+        try {
+            m_f();
+        } catch (...) {
+        }
+    }
+    AtScopeEnd(const AtScopeEnd &) = delete;
+    AtScopeEnd &operator=(const AtScopeEnd &) = delete;
+
+private:
+    F m_f;
+};
+
+void addCharts(std::vector<GraphPage> &charts)
+{
+    ChartBook &book = TheChartBook();
+    for (GraphPage &page : charts) {
+        book.TempGPage = std::move(page);
+        book.AddGpage();
+    }
+}
+
+int chosenField(const PositionList &list, int k)
+{
+    return k >= 1 && k <= list.count() ? list[k] : -1;
+}
+
+void breakdownPage()
+{
+    const ChooserModel &chooser = TheChooser();
+    BreakdownInput input;
+    input.options = AnalysisOptions(kBreakdownType);
+    input.xName = chooser.IndepList.value(CurrentXIndex - 1);
+    input.xField = chosenField(chooser.PosListX, CurrentXIndex);
+    input.yField = chosenField(chooser.PosListY, CurrentYIndex);
+    input.xDecimals = XDecimals;
+    input.yDecimals = YDecimals;
+    BreakdownResult result = RunBreakdown(input);
+    addCharts(result.charts);
+}
+
+void onewayPage()
+{
+    const ChooserModel &chooser = TheChooser();
+    OnewayInput input;
+    input.options = AnalysisOptions(kOnewayType);
+    input.xName = chooser.IndepList.value(CurrentXIndex - 1);
+    input.yName = chooser.DepList.value(CurrentYIndex - 1);
+    input.xField = chosenField(chooser.PosListX, CurrentXIndex);
+    input.cases = CaseData.get();
+    input.caseCount = CaseCount;
+    input.xDecimals = XDecimals;
+    input.yDecimals = YDecimals;
+    OnewayResult result = RunOneway(input);
+    CaseCount = result.caseCount;
+    YDecimals = std::uint8_t(result.postHocDecimals);
+    PrintOneway(result, MissingCaseCount, PageLines);
+    addCharts(result.charts);
+}
+
+// A pair analysis from the one option dialog of its code.
+void runPairAnalysis(int analysisType, const std::function<void()> &engine)
+{
+    const AnalysisCommand &command = *FindAnalysisCommandOfType(analysisType);
+    const bool ok = ApplyScriptOptions(analysisType);
+    const AtScopeEnd record([analysisType] { RecordScriptCommand(analysisType); });
+    if (!(ScriptRunsWithoutDialog() || ok) || !AnalysisOptions(analysisType))
+        return;
+    const ScopedAnalysisRun run;
+    RemoveNonNumericChoices(command.checkX, command.checkY);
+    PairLoop(GetIntlString(command.titleText), engine);
+}
+
+} // namespace
+
+void Breakdown2Click()
+{
+    RunAnalysisHandler([] { runPairAnalysis(kBreakdownType, breakdownPage); });
+}
+
+void Oneway1Click()
+{
+    RunAnalysisHandler([] { runPairAnalysis(kOnewayType, onewayPage); });
+}

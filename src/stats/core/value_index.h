@@ -1,0 +1,73 @@
+#pragma once
+// The distinct values of a column in order of first appearance, found
+// through a hash of the value: the frequency table and the group table of
+// the one-way analysis count a million cases over thousands of values, where
+// a search through the rows would cost thousands of comparisons a case.
+//
+// Values are equal when they compare equal: -0.0 is the value 0.0. NaN is
+// never stored by the readers (it reads as missing) and is not looked up.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+class DistinctValueIndex
+{
+public:
+    // At most `limit` distinct values are kept.
+    explicit DistinctValueIndex(int limit) : m_limit(limit)
+    {
+        std::size_t size = 16;
+        while (size < std::size_t(limit) * 2 + 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+        m_values.reserve(std::size_t(limit));
+    }
+
+    // The 0-based position of x among the values, x added when it is new;
+    // -1 when it is new and `limit` values are kept already.
+    int findOrAdd(double x)
+    {
+        if (x == 0)
+            x = 0.0;  // -0.0 folds into 0.0
+        if (m_last >= 0 && m_values[std::size_t(m_last)] == x)
+            return m_last;
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        std::size_t slot = std::size_t(mix(bits)) & m_mask;
+        for (;;) {
+            const int at = m_slots[slot];
+            if (at < 0)
+                break;
+            if (m_values[std::size_t(at)] == x)
+                return m_last = at;
+            slot = (slot + 1) & m_mask;
+        }
+        if (int(m_values.size()) >= m_limit)
+            return -1;
+        const int at = int(m_values.size());
+        m_values.push_back(x);
+        m_slots[slot] = at;
+        return m_last = at;
+    }
+
+    int size() const { return int(m_values.size()); }
+    const std::vector<double> &values() const { return m_values; }
+
+private:
+    static std::uint64_t mix(std::uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return h;
+    }
+
+    int m_limit;
+    int m_last = -1;
+    std::size_t m_mask = 0;
+    std::vector<int> m_slots;
+    std::vector<double> m_values;
+};
