@@ -174,7 +174,7 @@ void ReadMultipleResponseValues(int Position, int List, bool multiple)
                         CountMissing(kind, w);
                 }
                 if (!answers.empty()) {
-                    ++RespondingCaseCount;
+                    RespondingCaseCount += w;  // weighted, as the answers are
                     const std::int64_t entries = std::int64_t(w) * std::int64_t(answers.size());
                     if (!rows.makeRoom(entries))
                         break;
@@ -271,7 +271,7 @@ void ReadMultipleResponsePairs(int PositionX, int PositionY, bool groupX, bool g
                 // each repetition of the record tests its pairs again
                 MissingCaseCount += rejected * w;
                 if (!pairs.empty()) {
-                    ++RespondingCaseCount;
+                    RespondingCaseCount += w;  // weighted, as the answers are
                     const std::int64_t entries = std::int64_t(w) * std::int64_t(pairs.size());
                     if (!rows.makeRoom(entries))
                         break;

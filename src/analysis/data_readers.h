@@ -40,7 +40,7 @@ void ReadVariableValues(int Index);
 // variables from Position to the end of the X list (List 1) or Y list
 // (List 2) when `multiple` (the dialog's IsMultX / IsMultY), else the
 // variable at Position alone. Each valid answer is a row; a record with at
-// least one adds 1 to RespondingCaseCount. Missing answers count once per
+// least one adds its weight to RespondingCaseCount. Missing answers count once per
 // record with the record's weight.
 void ReadMultipleResponseValues(int Position, int List, bool multiple);
 // The (x, y) pairs of two variables (field indexes). A rejected record adds
@@ -50,7 +50,7 @@ void ReadVariablePairs(int IndexX, int IndexY);
 // whose two values are valid; the groups run from PositionX / PositionY to
 // the end of their lists when groupX / groupY, else they are the one
 // variable. Each rejected pair adds 1 to MissingCaseCount per unit of
-// weight; a record with a valid pair adds 1 to RespondingCaseCount. Ends
+// weight; a record with a valid pair adds its weight to RespondingCaseCount. Ends
 // with "Computing..." as the progress text.
 void ReadMultipleResponsePairs(int PositionX, int PositionY, bool groupX, bool groupY);
 

@@ -120,13 +120,13 @@ TEST_F(ReaderTest, MultipleResponses)
     ReadMultipleResponseValues(3, 1, false);  // one variable only
     EXPECT_EQ(column(1), std::vector<double>({3}));
 
-    // A weight of 2 doubles the answers, not the responding records.
+    // A weight of 2 doubles the answers and the responding cases alike.
     t.table.first();
     t.table.setNumber(t.field("W"), 2);
     t.table.post();
     ReadMultipleResponseValues(2, 1, true);
     EXPECT_EQ(column(1), std::vector<double>({3, 5, 3, 5}));
-    EXPECT_EQ(RespondingCaseCount, 1);
+    EXPECT_EQ(RespondingCaseCount, 2);
     EXPECT_EQ(SysMisCount, 2 * 2 + 4);  // each missing answer once per record, with its weight
 
     // Groups of X and Y: every valid pair, X outer.
@@ -135,7 +135,7 @@ TEST_F(ReaderTest, MultipleResponses)
     ReadMultipleResponsePairs(1, 1, true, true);
     EXPECT_EQ(column(1), std::vector<double>({1, 1, 3, 3, 5, 5, 1, 1, 3, 3, 5, 5}));
     EXPECT_EQ(column(2), std::vector<double>({7, 8, 7, 8, 7, 8, 7, 8, 7, 8, 7, 8}));
-    EXPECT_EQ(RespondingCaseCount, 1);
+    EXPECT_EQ(RespondingCaseCount, 2);
     // record 1: Q2 and Q4 miss with both R, twice (weight 2); record 2: all ten pairs
     EXPECT_EQ(MissingCaseCount, 4 * 2 + 10);
     EXPECT_EQ(tasks.last(), "Computing");

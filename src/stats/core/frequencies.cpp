@@ -121,12 +121,12 @@ void singleTable(const FrequencyInput &input, const vmatrix &tally, int g)
         const double value = tally.GetValue(r, 1);
         const double count = tally.GetValue(r, 2);
         cumulative += 100 * count / N;
-        PageLines << PadLeftJustify(labelOf(input.field, value), 25) + PadRightJustify(valueText(value), 9)
+        PageLines << PadLeftJustify(labelOf(input.field, value), 25) + valueText(value).rightJustified(9)
                          + fnc(10, 0, count) + fnc(9, 1, 100 * count / all) + fnc(9, 1, 100 * count / N)
                          + fnc(9, 1, cumulative);
     }
     for (const MissingLine &m : missingLines(input.field))
-        PageLines << PadRightJustify(m.value, 34) + IntToStrWidth(m.count, 10)
+        PageLines << m.value.rightJustified(34) + IntToStrWidth(m.count, 10)
                          + fnc(9, 1, 100 * double(m.count) / all) + GetIntlString(62);
     PageLines << GetIntlString(63);
     PageLines << QString(7, u' ') + GetIntlString(61) + IntToStrWidth(std::int64_t(all), 10)
@@ -144,13 +144,13 @@ void multipleTable(const FrequencyInput &input, const vmatrix &tally, int g)
         const double value = tally.GetValue(r, 1);
         const double count = tally.GetValue(r, 2);
         cumulative += 100 * count / R;
-        PageLines << PadLeftJustify(labelOf(input.field, value), 18) + PadRightJustify(valueText(value), 9)
+        PageLines << PadLeftJustify(labelOf(input.field, value), 18) + valueText(value).rightJustified(9)
                          + fnc(10, 0, count) + fnc(10, 1, 100 * count / (N + miss))
                          + fnc(10, 1, 100 * count / (R + miss)) + fnc(10, 1, 100 * count / N)
                          + fnc(10, 1, 100 * count / R);
     }
     for (const MissingLine &m : missingLines(input.field)) {
-        const QString value = m.value.isEmpty() ? QString(26, u' ') + u'.' : PadRightJustify(m.value, 27);
+        const QString value = m.value.isEmpty() ? QString(26, u' ') + u'.' : m.value.rightJustified(27);
         const double c = double(m.count);
         PageLines << value + IntToStrWidth(m.count, 10) + fnc(10, 1, 100 * c / (N + miss))
                          + fnc(10, 1, 100 * c / (R + miss)) + GetIntlString(62) + GetIntlString(62);

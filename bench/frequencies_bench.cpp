@@ -1,0 +1,126 @@
+// FREQUENCY and ONEWAY over 1,000,000 records of a table made here with the
+// table engine, against a bare pass reading the same fields as doubles
+// through the same engine, measured in the same run (best of five each):
+//   1. one field of 4000 distinct values: ReadVariableValues + RunFrequencies
+//      with the dialog's defaults (table asked, descriptives, interval, box
+//      plot, histogram);
+//   2. X of 4000 group codes, Y continuous: ReadVariablePairs + RunOneway with
+//      the group table and Levene's test, no post hoc comparisons.
+//   build/bench/frequencies_bench [records]   (default 1,000,000; writes into $TMPDIR)
+#include "analysis/analysis_data.h"
+#include "analysis/case_matrix.h"
+#include "analysis/data_readers.h"
+#include "analysis/option_set.h"
+#include "analysis/option_table.h"
+#include "analysis/page_buffer.h"
+#include "data/variable_info.h"
+#include "platform/xbase/table.h"
+#include "stats/core/frequencies.h"
+#include "stats/core/oneway.h"
+
+#include "bench_timing.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void makeTable(const std::string &path, std::uint32_t records)
+{
+    xbase::Table::create(path, "V,DOUBLE,8,0,NULL;G,DOUBLE,8,0,NULL;Y,DOUBLE,8,3,NULL");
+    xbase::Table t;
+    t.open(path);
+    std::uint64_t seed = 42;
+    for (std::uint32_t r = 0; r < records; ++r) {
+        t.append();
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        t.setNumber(0, double((seed >> 33) % 4000));
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        t.setNumber(1, double((seed >> 33) % 4000));
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        t.setNumber(2, double(seed >> 40) / 1000.0);
+        t.post();
+    }
+    t.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
+    std::string templ = (std::filesystem::temp_directory_path() / "frequencies-bench-XXXXXX").string();
+    const std::string dir = ::mkdtemp(templ.data());
+    const std::string path = dir + "/f.dbf";
+    std::printf("records: %u\n", records);
+    std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
+
+    xbase::Table table;
+    table.open(path, true);
+    for (const xbase::Field &f : table.fields())
+        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f),
+                                           f.decimals));
+    SetAnalysisTable(&table);
+    OptionSet freq(*FindDialogTable(QStringLiteral("opFreq")));
+    OptionSet oneway(*FindDialogTable(QStringLiteral("OpOneway")));
+    oneway.setChecked(QStringLiteral("DescriptiveStats"), true);
+
+    double sum = 0;
+    auto bare = [&](int first, int last) {
+        return [&, first, last] {
+            for (table.first(); !table.eof(); table.next())
+                for (int f = first; f <= last; ++f) {
+                    double v;
+                    if (table.getNumber(f, v))
+                        sum += v;
+                }
+        };
+    };
+    auto frequencies = [&] {
+        PageLines.clear();
+        ReadVariableValues(0);
+        NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
+        FrequencyInput input;
+        input.options = &freq;
+        input.field = 0;
+        RunFrequencies(input);
+    };
+    auto onewayRun = [&] {
+        ReadVariablePairs(1, 2);
+        OnewayInput input;
+        input.options = &oneway;
+        input.xName = "G";
+        input.yName = "Y";
+        input.xField = 1;
+        input.cases = CaseData.get();
+        input.caseCount = CaseCount;
+        QStringList lines;
+        PrintOneway(RunOneway(input), 0, lines);
+    };
+    // Interleaved, the best of five each: the machine's load changes slowly.
+    double bare1 = 1e9, freqTime = 1e9, bare2 = 1e9, onewayTime = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        bare1 = std::min(bare1, seconds(bare(0, 0)));
+        freqTime = std::min(freqTime, seconds(frequencies));
+        bare2 = std::min(bare2, seconds(bare(1, 2)));
+        onewayTime = std::min(onewayTime, seconds(onewayRun));
+    }
+    std::printf("bare pass reading 1 double a record:      %.3f s\n", bare1);
+    std::printf("ReadVariableValues + RunFrequencies:      %.3f s   ratio %.2f\n", freqTime, freqTime / bare1);
+    std::printf("bare pass reading 2 doubles a record:     %.3f s\n", bare2);
+    std::printf("ReadVariablePairs + RunOneway:            %.3f s   ratio %.2f\n", onewayTime,
+                onewayTime / bare2);
+    if (sum == 42)
+        std::printf(" ");
+
+    SetAnalysisTable(nullptr);
+    table.close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}
