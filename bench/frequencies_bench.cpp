@@ -111,6 +111,15 @@ int main(int argc, char **argv)
         bare2 = std::min(bare2, seconds(bare(1, 2)));
         onewayTime = std::min(onewayTime, seconds(onewayRun));
     }
+    // where the time goes: the readers alone, the group table alone
+    {
+        const double read1 = seconds([&] { ReadVariableValues(0); });
+        const double read2 = seconds([&] { ReadVariablePairs(1, 2); });
+        std::printf("readers alone: values %.3f s, pairs %.3f s\n", read1, read2);
+        ReadVariablePairs(1, 2);
+        const double tally = seconds([&] { TallyGroups(*CaseData, CaseCount, true); });
+        std::printf("group table: %.3f s\n", tally);
+    }
     std::printf("bare pass reading 1 double a record:      %.3f s\n", bare1);
     std::printf("ReadVariableValues + RunFrequencies:      %.3f s   ratio %.2f\n", freqTime, freqTime / bare1);
     std::printf("bare pass reading 2 doubles a record:     %.3f s\n", bare2);

@@ -78,6 +78,43 @@ void renumberTextCategories(vmatrix &tally, int rows)
     StringCategoryList = sorted;
 }
 
+// Puts the case rows in ascending value order straight from the tally (each
+// distinct value as often as it was counted): one pass where a sort of a
+// million rows would cost most of the analysis. Rows of equal value cannot
+// be told apart when the other columns are the same in every row, so the
+// result is the sort's; otherwise, or with uncounted values, nothing is done
+// and the rows are sorted where they are needed.
+void orderRowsByTally(const vmatrix &tally, int g)
+{
+    vmatrix &m = *CaseData;
+    const std::int64_t n = CaseCount;
+    if (TooManyValues || g < 1 || n < 2 || m.RowCount() < n)
+        return;
+    const int cols = m.Cols();
+    double *cells = m.rowData(1);
+    for (std::int64_t i = 1; i < n; ++i)
+        for (int c = 1; c < cols; ++c)
+            if (cells[i * cols + c] != cells[c] && !(std::isnan(cells[i * cols + c]) && std::isnan(cells[c])))
+                return;
+    std::vector<std::pair<double, double>> rows(static_cast<std::size_t>(g));
+    double counted = 0;
+    for (int r = 1; r <= g; ++r) {
+        rows[std::size_t(r - 1)] = {tally.GetValue(r, 1), tally.GetValue(r, 2)};
+        counted += tally.GetValue(r, 2);
+    }
+    if (counted != double(n))
+        return;
+    std::sort(rows.begin(), rows.end());
+    std::int64_t i = 0;
+    for (const auto &[value, count] : rows)
+        for (std::int64_t k = 0; k < std::int64_t(count); ++k)
+            cells[(i++) * cols] = value;
+    m.SortedCol = 1;
+    m.SortAscending = true;
+    m.SortFirst = 1;
+    m.SortLast = n;
+}
+
 struct MissingLine
 {
     std::int64_t count;
@@ -162,6 +199,17 @@ void multipleTable(const FrequencyInput &input, const vmatrix &tally, int g)
 
 // ---- Chart pages ----------------------------------------------------------------------------
 
+// Column 1 of the case rows 1..CaseCount into `target`.
+void copyColumn(double *target)
+{
+    if (CaseCount < 1)
+        return;
+    const int cols = CaseData->Cols();
+    const double *cells = CaseData->rowData(1);
+    for (std::int64_t i = 0; i < CaseCount; ++i)
+        target[i] = cells[i * cols];
+}
+
 GraphPage barChart(const FrequencyInput &input, const vmatrix &tally, int g, const QString &name,
                    const QString &caption)
 {
@@ -231,8 +279,7 @@ GraphPage histogram(const OptionSet &opt, int g, const QString &name, const QStr
     page.DataNbX = 1;
     page.DataNbY = std::int32_t(CaseCount);
     NewMatrix(page.Gdata, std::max<std::int64_t>(CaseCount, 1), 1, 0.0);
-    for (std::int64_t i = 1; i <= CaseCount; ++i)
-        page.Gdata->SetValue(i, 1, CaseData->GetValue(i, 1));
+    copyColumn(page.Gdata->rowData(1));
     page.GLabels = {GetIntlString(147), QString(), GetIntlString(154) + name, caption};
     return page;
 }
@@ -241,8 +288,7 @@ GraphPage boxPlot(const QString &caption)
 {
     CaseData->SortRows(1, CaseCount, SortDirection::Ascending, 1);
     std::vector<double> values(static_cast<std::size_t>(CaseCount));
-    for (std::int64_t i = 1; i <= CaseCount; ++i)
-        values[std::size_t(i - 1)] = CaseData->GetValue(i, 1);
+    copyColumn(values.data());
     const double minimum = values.front(), maximum = values.back();
     GraphPage page = BoxPlotPage({{values.data(), CaseCount}}, minimum, maximum, true);
     page.GLabels = {GetIntlString(767), QString(), GetIntlString(768) + caption, QString()};
@@ -369,6 +415,7 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
     TallyDistinctValues();
     vmatrix &tally = *ValueTally;
     const int g = GroupsFound;
+    orderRowsByTally(tally, g);
     if (isText)
         renumberTextCategories(tally, g);
     const bool byCount = opt.item(QStringLiteral("SortBy")) == 1;
@@ -440,8 +487,7 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
     }
     if (opt.checked(QStringLiteral("NormalPlot")) && numeric) {
         std::vector<double> values(static_cast<std::size_t>(N));
-        for (std::int64_t i = 1; i <= N; ++i)
-            values[std::size_t(i - 1)] = CaseData->GetValue(i, 1);
+        copyColumn(values.data());
         result.charts.push_back(NormalProbabilityPlotPage(std::move(values), caption, false));
     }
     return result;

@@ -259,29 +259,99 @@ void postHocTable(const OnewayResult &r, QStringList &lines)
 
 // ---- Group table ---------------------------------------------------------------------------
 
+namespace {
+
+// Sums of one group while the rows are counted: n, the compensated sum
+// (two-sum, the rounding errors kept apart), the sum of squares and the
+// extremes; the mean and the deviations about it follow in a second pass.
+struct GroupSums
+{
+    double n = 0, sum = 0, error = 0, squares = 0, min = 0, max = 0;
+
+    void add(double y)
+    {
+        const double s = sum + y;
+        const double bp = s - sum;
+        error += (sum - (s - bp)) + (y - bp);
+        sum = s;
+        squares += y * y;
+        if (n == 0 || y < min)
+            min = y;
+        if (n == 0 || y > max)
+            max = y;
+        n += 1;
+    }
+    // A constant group's mean is its value, exactly.
+    double mean() const { return min == max ? min : (sum + error) / n; }
+    RunningStats stats(double deviations) const
+    {
+        RunningStats r;
+        r.n = n;
+        r.sum = sum;
+        r.sumError = error;
+        r.squares = squares;
+        r.min = min;
+        r.max = max;
+        r.mean = n > 0 ? mean() : 0.0;
+        r.deviations = min == max ? 0.0 : deviations;
+        return r;
+    }
+};
+
+} // namespace
+
 GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGroups)
 {
     GroupTable t;
+    count = std::min(count, cases.RowCount());
+    if (count <= 0 || cases.Cols() < 2)
+        return t;
     DistinctValueIndex index(kMaxGroups);
-    if (withCaseGroups)
-        t.caseGroup.assign(std::size_t(std::max<std::int64_t>(count, 0)), -1);
-    t.stats.reserve(64);
-    for (std::int64_t i = 1; i <= count; ++i) {
-        double code = 0, y = 0;
-        cases.GetPair(i, code, y);
-        const int at = index.findOrAdd(code);
+    // the group of each row is kept for the second pass (and the caller)
+    t.caseGroup.assign(static_cast<std::size_t>(count), -1);
+    std::vector<GroupSums> groups;
+    groups.reserve(64);
+    GroupSums total;
+    const int cols = cases.Cols();
+    const double *row = cases.rowData(1);
+    for (std::int64_t i = 0; i < count; ++i, row += cols) {
+        const int at = index.findOrAdd(row[0]);
         if (at < 0) {
             t.tooManyValues = true;
             continue;
         }
-        if (at == int(t.stats.size()))
-            t.stats.emplace_back();
-        t.stats[std::size_t(at)].add(y);
-        t.total.add(y);
-        if (withCaseGroups)
-            t.caseGroup[std::size_t(i - 1)] = at;
+        if (at == int(groups.size()))
+            groups.emplace_back();
+        groups[std::size_t(at)].add(row[1]);
+        total.add(row[1]);
+        t.caseGroup[std::size_t(i)] = at;
     }
+    // the deviations about the means, in a second pass: exact for what the
+    // sums allow, and no division per case
+    std::vector<double> means(groups.size()), deviations(groups.size(), 0.0);
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        means[k] = groups[k].mean();
+    const double totalMean = total.n > 0 ? total.mean() : 0.0;
+    double totalDeviations = 0;
+    row = cases.rowData(1);
+    for (std::int64_t i = 0; i < count; ++i, row += cols) {
+        const int at = t.caseGroup[std::size_t(i)];
+        if (at < 0)
+            continue;
+        const double d = row[1] - means[std::size_t(at)];
+        deviations[std::size_t(at)] += d * d;
+        const double e = row[1] - totalMean;
+        totalDeviations += e * e;
+    }
+    t.stats.reserve(groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        t.stats.push_back(groups[k].stats(deviations[k]));
+    t.total = total.stats(totalDeviations);
     t.codes = index.values();
+    if (!withCaseGroups) {
+        t.caseGroup.clear();
+        t.caseGroup.shrink_to_fit();
+    }
     return t;
 }
 
@@ -387,17 +457,46 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
     const int g = table.count();
     if (g < 2 || std::int64_t(table.caseGroup.size()) < count)
         return SystemMissingValue;
-    // the absolute deviations from the group means, one running row per group
-    std::vector<RunningStats> z(static_cast<std::size_t>(g));
-    RunningStats all;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        const int k = table.caseGroup[std::size_t(i - 1)];
+    // the absolute deviations from the group means: their sums first, then
+    // their spread about each group's mean of them (two passes, no division
+    // per case)
+    const std::size_t groups = std::size_t(g);
+    std::vector<double> sums(groups, 0.0), counts(groups, 0.0), within(groups, 0.0);
+    if (count <= 0)
+        return SystemMissingValue;
+    const int cols = cases.Cols();
+    const double *values = cases.rowData(1) + 1;
+    const auto absoluteDeviation = [&](std::int64_t i, int k) {
+        return std::fabs(values[i * cols] - table.stats[std::size_t(k)].mean);
+    };
+    double allSum = 0, allN = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const int k = table.caseGroup[std::size_t(i)];
         if (k < 0)
             continue;
-        const double d = std::fabs(cases.GetValue(i, 2) - table.stats[std::size_t(k)].mean);
-        z[std::size_t(k)].add(d);
-        all.add(d);
+        const double d = absoluteDeviation(i, k);
+        sums[std::size_t(k)] += d;
+        counts[std::size_t(k)] += 1;
+        allSum += d;
+        allN += 1;
     }
+    std::vector<RunningStats> z(groups);
+    for (std::size_t k = 0; k < groups; ++k) {
+        z[k].n = counts[k];
+        z[k].mean = counts[k] > 0 ? sums[k] / counts[k] : 0.0;
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        const int k = table.caseGroup[std::size_t(i)];
+        if (k < 0)
+            continue;
+        const double e = absoluteDeviation(i, k) - z[std::size_t(k)].mean;
+        within[std::size_t(k)] += e * e;
+    }
+    for (std::size_t k = 0; k < groups; ++k)
+        z[k].deviations = within[k];
+    RunningStats all;
+    all.n = allN;
+    all.mean = allN > 0 ? allSum / allN : 0.0;
     // Deviations equal but for rounding leave a spread of a few units in the
     // last place, which would give an absurd F: a within-group sum below a
     // relative tolerance of the squared mean counts as 0.

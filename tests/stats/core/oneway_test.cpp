@@ -337,6 +337,48 @@ TEST(GroupTableTest, FirstAppearanceOrderAndTheLimit)
     EXPECT_EQ(t.caseGroup.back(), -1);
 }
 
+TEST(GroupTableTest, AgreesWithALinearSearchOnRandomCodes)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(-20, 20);
+    std::uniform_real_distribution<double> value(0, 10);
+    std::vector<Case> cases;
+    for (int i = 0; i < 5000; ++i) {
+        const int k = pick(random);
+        cases.push_back({k == 0 ? (i % 3 ? -0.0 : 0.0) : k * 0.5, std::round(value(random) * 10) / 10});
+    }
+    vmatrix m;
+    fill(m, cases);
+    const GroupTable t = TallyGroups(m, std::int64_t(cases.size()));
+    std::vector<double> codes;
+    std::vector<std::vector<double>> members;
+    for (const Case &c : cases) {
+        std::size_t k = 0;
+        while (k < codes.size() && codes[k] != c.first)
+            ++k;
+        if (k == codes.size()) {
+            codes.push_back(c.first);
+            members.emplace_back();
+        }
+        members[k].push_back(c.second);
+    }
+    ASSERT_EQ(t.codes.size(), codes.size());
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        EXPECT_EQ(t.codes[k], codes[k]);
+        double sum = 0;
+        for (double y : members[k])
+            sum += y;
+        const double mean = sum / double(members[k].size());
+        double deviations = 0;
+        for (double y : members[k])
+            deviations += (y - mean) * (y - mean);
+        EXPECT_EQ(t.stats[k].n, double(members[k].size()));
+        EXPECT_NEAR(t.stats[k].mean, mean, 1e-12);
+        EXPECT_NEAR(t.stats[k].deviations, deviations, 1e-9);
+    }
+    EXPECT_FALSE(t.tooManyValues);
+}
+
 // ---- Box and normal plots ------------------------------------------------------------------
 
 TEST(BoxPlotTest, MarksOutliersAndExtremes)
