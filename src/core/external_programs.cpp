@@ -7,11 +7,11 @@
 #include "core/startup_state.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
+#include "platform/safe_write.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -175,22 +175,19 @@ bool CopyFileOver(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    return platform::SaveFileSafely(
+        target,
+        [&in](QIODevice &out, QString *) {
+            char buffer[65536];
+            for (;;) {
+                const qint64 n = in.read(buffer, sizeof buffer);
+                if (n < 0)
+                    return false;
+                if (n == 0)
+                    return true;
+                if (out.write(buffer, n) != n)
+                    return false;
+            }
+        },
+        nullptr);
 }

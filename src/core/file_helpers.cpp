@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "platform/safe_write.h"
 #include "platform/xbase/table.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -315,25 +315,12 @@ QString ReplaceExtension(const QString &fileName, const QString &ext)
 
 bool WriteFileSafely(const QString &fileName, const FileContentWriter &write, QString *error)
 {
-    QSaveFile file(fileName);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else if (FileWriteCheck && !FileWriteCheck(fileName)) {
-        file.cancelWriting();
-        reason = QStringLiteral("No space left on device");
-    } else if (!write(file, &reason)) {
-        if (reason.isEmpty())
-            reason = file.errorString();
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        reason = file.errorString();
+    if (FileWriteCheck && !FileWriteCheck(fileName)) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: No space left on device").arg(fileName);
+        return false;
     }
-    if (reason.isEmpty())
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(fileName, reason);
-    return false;
+    return platform::SaveFileSafely(fileName, write, error);
 }
 
 bool WriteFileSafely(const QString &fileName, const QByteArray &bytes, QString *error)

@@ -3,10 +3,10 @@
 #include "core/startup_state.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
+#include "platform/safe_write.h"
 
 #include <QFileInfo>
 #include <QFont>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -69,10 +69,12 @@ void SaveListToFile(const QStringList &lines, const QString &fileName)
         data += EncodeSettingsText(line);
         data += "\r\n";
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+    QString error;
+    if (!platform::SaveFileSafely(fileName, data, &error))
         throw std::runtime_error(
-            QStringLiteral("Unable to write to %1: %2").arg(fileName, f.errorString()).toStdString());
+            QStringLiteral("Unable to write to %1: %2")
+                .arg(fileName, error.mid(QStringLiteral("Cannot write %1: ").arg(fileName).size()))
+                .toStdString());
 }
 
 void SaveMruList(const QString &section, const QStringList &files)

@@ -2,6 +2,7 @@
 
 #include "core/date_format.h"
 #include "core/file_helpers.h"
+#include "core/message_boxes.h"
 #include "core/project_state.h"
 #include "core/preference_values.h"
 #include "platform/folders.h"
@@ -182,6 +183,13 @@ void InitialiseStartupState(const QString &programFolder, const QString &windows
     IniFileName = IniFolder + QLatin1String(kIniName);
     g_mainIni = std::make_unique<IniFile>(IniFileName);
     MainIni = g_mainIni.get();
+    // A settings file that cannot be written (read-only, a folder, a full
+    // disk) must not stop the program or a batch job: the settings live on
+    // in memory for this session, and the user is told once. It is an error
+    // all the same: a batch job that lost its settings ends with exit code 1.
+    MainIni->keepChangesInMemoryOnFailure([](const QString &message) {
+        ShowErrorMessage(message + QStringLiteral(". Settings changed in this session will not be kept."));
+    });
     // The preferences are read from this file when first asked for.
     ForgetPreferences();
     g_iniFont = std::make_unique<QFont>();

@@ -8,12 +8,12 @@
 #include "core/text_format.h"
 #include "data/side_file_text.h"
 #include "platform/rtf/rtf_bookmarks.h"
+#include "platform/safe_write.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 TDM *DM = nullptr;
 
@@ -33,9 +33,7 @@ void writeTreeFlag()
         return;
     // Tells the report manager that pages were added; a failure here does
     // not undo the page, which is stored.
-    QSaveFile f(UserWorkFolder + QStringLiteral("VrTree.new"));
-    if (f.open(QIODevice::WriteOnly) && f.write("1") == 1)
-        f.commit();
+    platform::SaveFileSafely(UserWorkFolder + QStringLiteral("VrTree.new"), QByteArray("1"), nullptr);
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "core/settings_text.h"
 #include "core/startup_state.h"
 #include "platform/codepage.h"
+#include "platform/safe_write.h"
 
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -99,9 +99,10 @@ QByteArray EncodeSideFileLines(const QStringList &lines, SideTextEncoding encodi
 
 void WriteSideFileBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw SideFileError(path, QStringLiteral("Unable to write to %1: %2").arg(path, f.errorString()));
+    QString error;
+    if (!platform::SaveFileSafely(path, bytes, &error))
+        throw SideFileError(path, QStringLiteral("Unable to write to %1: %2")
+                                      .arg(path, error.mid(QStringLiteral("Cannot write %1: ").arg(path).size())));
 }
 
 std::size_t WriteSideFile(const QString &path, const QStringList &lines, SideTextEncoding encoding)

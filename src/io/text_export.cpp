@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
@@ -154,7 +156,17 @@ public:
         buffer.clear();
         return written;
     }
-    bool commit() { return m_file.commit(); }
+    // QSaveFile::commit() alone can miss a failed write of its last
+    // buffered bytes and rename a short file over the old one.
+    bool commit()
+    {
+        if (!m_file.flush() || m_file.error() != QFileDevice::NoError || m_file.size() != m_file.pos()
+            || ::fsync(m_file.handle()) != 0) {
+            m_file.cancelWriting();
+            return false;
+        }
+        return m_file.commit();
+    }
     void cancel() { m_file.cancelWriting(); }
     std::size_t replaced() const { return m_replaced; }
 

@@ -1,7 +1,7 @@
 #include "platform/ini_file.h"
+#include "platform/safe_write.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -119,8 +119,9 @@ IniFile::Stamp IniFile::stampOf(const QString &fileName)
 
 void IniFile::refresh() const
 {
-    // Inside a batch the unwritten changes are the truth.
-    if (m_loaded && m_batchDepth > 0)
+    // Inside a batch, or once the file could not be written, the unwritten
+    // changes are the truth.
+    if (m_loaded && (m_batchDepth > 0 || m_memoryOnly))
         return;
     if (!m_loaded || !(stampOf(m_fileName) == m_stamp))
         load();
@@ -333,17 +334,26 @@ void IniFile::changed()
 void IniFile::flush()
 {
     m_dirty = false;
+    if (m_memoryOnly)
+        return;
     auto fail = [this](const QString &reason) {
+        const QString message = QStringLiteral("Unable to write to %1: %2").arg(m_fileName, reason);
+        if (m_onWriteFailure) {
+            // The session goes on with what it wrote; the caller warns once.
+            m_memoryOnly = true;
+            m_onWriteFailure(message);
+            return;
+        }
         m_loaded = false;  // forget what did not reach the disk
-        throw IniError(m_fileName, QStringLiteral("Unable to write to %1: %2").arg(m_fileName, reason));
+        throw IniError(m_fileName, message);
     };
     if (m_unreadable)
-        fail(QStringLiteral("the file cannot be read, so it is left as it is"));
+        return fail(QStringLiteral("the file cannot be read, so it is left as it is"));
 
     const QByteArray path = QFile::encodeName(m_fileName);
     const bool existed = QFile::exists(m_fileName);
     if (existed && ::access(path.constData(), W_OK) != 0)
-        fail(QStringLiteral("the file is read-only"));
+        return fail(QStringLiteral("the file is read-only"));
 
     QByteArray data;
     if (m_bom)
@@ -352,15 +362,9 @@ void IniFile::flush()
         data += line;
         data += "\r\n";
     }
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        fail(f.errorString());
-    if (existed)
-        f.setPermissions(QFile::permissions(m_fileName));
-    if (f.write(data) != data.size())
-        fail(f.errorString());
-    if (!f.commit())
-        fail(f.errorString());
+    QString error;
+    if (!platform::SaveFileSafely(m_fileName, data, &error))
+        return fail(error.mid(QStringLiteral("Cannot write %1: ").arg(m_fileName).size()));
     m_stamp = stampOf(m_fileName);
 }
 

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -78,6 +79,16 @@ public:
     // commit() ends the batch and throws IniError when the write fails; a
     // Batch destroyed without commit() (an exception is passing) still writes
     // what was done so far and swallows a write error.
+    // From now on a write that fails keeps every change in memory for the
+    // rest of the object's life (reads see them, the disk is not tried
+    // again) and calls warn once with the reason, in place of throwing.
+    void keepChangesInMemoryOnFailure(std::function<void(const QString &message)> warn)
+    {
+        m_onWriteFailure = std::move(warn);
+    }
+    // A write failed and the changes live in memory only.
+    bool isMemoryOnly() const { return m_memoryOnly; }
+
     class Batch
     {
     public:
@@ -124,4 +135,6 @@ private:
     mutable Stamp m_stamp;
     int m_batchDepth = 0;
     bool m_dirty = false;
+    bool m_memoryOnly = false;
+    std::function<void(const QString &message)> m_onWriteFailure;
 };

@@ -1,4 +1,5 @@
 #include "core/date_format.h"
+#include "core/interaction.h"
 #include "core/startup_state.h"
 #include "platform/ini_file.h"
 #include "file_utils.h"
@@ -120,19 +121,23 @@ TEST_F(StartupStateTest, UnusableDataFolderGivesAPrivateTemporaryWorkFolder)
     EXPECT_FALSE(QFileInfo::exists(work));
 }
 
-TEST_F(StartupStateTest, UnusableSettingsFolderGivesDefaultsAndWriteErrorsNamingTheFile)
+// The settings cannot be written: the program goes on with them in memory
+// for the session, after one warning that names the file.
+TEST_F(StartupStateTest, UnusableSettingsFolderGivesDefaultsAndKeepsWritesInMemoryWithOneWarning)
 {
     ASSERT_TRUE(writeFile(home.root() + "config-file", "x"));
     home.setEnv("XDG_CONFIG_HOME", (home.root() + "config-file").toUtf8());
     InitialiseStartupState(exe, windows);
     EXPECT_EQ(IniFileName, home.root() + "config-file/Kernwick/TOLVA32.INI");
     EXPECT_EQ(MainIni->readInteger("OPTIONS", "Language", 9), 9);
-    try {
-        MainIni->writeInteger("OPTIONS", "Language", 7);
-        FAIL() << "the write cannot succeed";
-    } catch (const IniError &e) {
-        EXPECT_TRUE(e.message().contains(IniFileName));
-    }
+    InteractionService::instance().clearShownBoxes();
+    EXPECT_NO_THROW(MainIni->writeInteger("OPTIONS", "Language", 7));
+    EXPECT_NO_THROW(MainIni->writeInteger("OPTIONS", "Other", 1));
+    EXPECT_EQ(MainIni->readInteger("OPTIONS", "Language", 9), 7);
+    const auto &shown = InteractionService::instance().shownBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.contains(IniFileName)) << shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(IniFileName));
 }
 
 TEST_F(StartupStateTest, OldCommonFolderMovesToTheSharedFolder)

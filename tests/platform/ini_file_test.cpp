@@ -199,6 +199,30 @@ TEST_F(IniFileTest, FailedWriteNamesTheFileAndLosesNothingElse)
     EXPECT_THROW(batch.commit(), IniError);
 }
 
+// The program's own settings file: a write that fails (here: the path is a
+// folder) warns once and keeps every change in memory for the session.
+TEST_F(IniFileTest, UnwritableFileKeepsChangesInMemoryWithOneWarning)
+{
+    QDir(dir.path()).mkdir("TOLVA32.INI");
+    IniFile ini(path());
+    QStringList warnings;
+    ini.keepChangesInMemoryOnFailure([&](const QString &message) { warnings << message; });
+    EXPECT_NO_THROW(ini.writeBytes("S", "a", "1"));
+    {
+        IniFile::Batch batch(ini);
+        ini.writeBytes("S", "b", "2");
+        EXPECT_NO_THROW(batch.commit());
+    }
+    ini.writeInteger("T", "c", 3);
+    EXPECT_TRUE(ini.isMemoryOnly());
+    EXPECT_EQ(ini.readBytes("S", "a"), "1");
+    EXPECT_EQ(ini.readBytes("S", "b"), "2");
+    EXPECT_EQ(ini.readInteger("T", "c", 0), 3);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.front().contains(path())) << warnings.front().toStdString();
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
 TEST_F(IniFileTest, KeepsThePermissionsOfTheFile)
 {
     writeAll(path(), "[S]\nk=1\n");

@@ -2,7 +2,7 @@
 
 #include "platform/archive/zip_support.h"
 
-#include <QSaveFile>
+#include "platform/safe_write.h"
 
 #include <zip.h>
 
@@ -378,10 +378,9 @@ bool writeArchive(const QString &archivePath, const QList<MemoryMember> &members
     if (!ok)
         return false;
 
-    QSaveFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!platform::SaveFileSafely(archivePath, bytes, &reason)) {
+        error = reason;
         return false;
     }
     return true;
