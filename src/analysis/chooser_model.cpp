@@ -1,5 +1,6 @@
 #include "analysis/chooser_model.h"
 
+#include "core/interaction.h"
 #include "core/message_boxes.h"
 #include "core/message_table.h"
 #include "core/shared_flags.h"
@@ -160,13 +161,15 @@ void RemoveNonNumericChoices(bool checkX, bool checkY)
             first = *it;
     }
     if (!first.isEmpty()) {
-        if (AskMessage(first + GetIntlString(809), 2) == mrYes) {
+        const QString question = first + GetIntlString(809);
+        if (AskMessage(question, 2) == mrYes) {
             if (checkX)
                 c.IndepList.removeIf(notNumeric);
             if (checkY)
                 c.DepList.removeIf(notNumeric);
         } else {
             StopRequested = true;
+            InteractionService::instance().noteStopQuestion(question);
         }
     }
     UpdateSelectionCounts();

@@ -30,6 +30,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Results of the boxes (modal results).
@@ -141,6 +142,12 @@ public:
     // Whether Shift is held; false without a screen.
     bool shiftKeyDown();
 
+    // A run that stops because a question was answered No notes the
+    // question here; the batch start reports it as a failure.
+    void noteStopQuestion(const QString &question) { m_stopQuestion = question; }
+    // The question noted last (empty: none), forgotten by this call.
+    QString takeStopQuestion() { return std::exchange(m_stopQuestion, QString()); }
+
     // Test support.
     void queueAnswer(int result);
     void queueInputAnswer(const QString &text);
@@ -172,6 +179,7 @@ private:
     ProgressState m_progress;
     bool m_pendingBeep = false;
     std::size_t m_errorCount = 0;
+    QString m_stopQuestion;
 };
 
 // Declares the safe answer for the boxes shown while it lives, where the box

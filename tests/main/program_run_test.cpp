@@ -171,3 +171,73 @@ TEST(ProgramRun, TheDemonstrationRunsOnTheSampleDataOfAFirstStart)
 }
 
 } // namespace
+
+namespace {
+
+// A batch job on a copy of a small table with a text variable (NAME) and a
+// number (INCOME), in a temporary home; the script is written beside it.
+struct BatchRun
+{
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray errors;
+};
+
+BatchRun runBatchScript(ScopedTempHome &home, const QByteArray &script)
+{
+    home.setEnv("QT_QPA_PLATFORM", "offscreen");
+    const QString folder = home.root() + "job/";
+    QDir().mkpath(folder);
+    for (const QString &name : QDir(TOLVARA_FIXTURES "/data/loose_foxpro2_memo").entryList(QDir::Files))
+        QFile::copy(TOLVARA_FIXTURES "/data/loose_foxpro2_memo/" + name, folder + name);
+    QFile file(folder + "job.SCR");
+    if (file.open(QIODevice::WriteOnly))
+        file.write(script);
+    file.close();
+    QProcess program;
+    program.setWorkingDirectory(folder);
+    program.start(TOLVARA_BINARY_DIR "/tolvara", {folder + "job.SCR"});
+    BatchRun run;
+    if (!program.waitForStarted(10000))
+        return run;
+    run.finished = program.waitForFinished(90000);
+    if (!run.finished) {
+        program.kill();
+        program.waitForFinished(10000);
+        return run;
+    }
+    run.exitCode = program.exitCode();
+    run.errors = program.readAllStandardError();
+    return run;
+}
+
+// A settings file that cannot be written must not hang a batch job: the
+// settings stay in memory, the job runs to its end and reports the error.
+TEST(ProgramRun, ABatchJobEndsWhenTheSettingsFileCannotBeWritten)
+{
+    ScopedTempHome home;
+    // A folder where the settings file should be: no user can write it.
+    ASSERT_TRUE(QDir().mkpath(home.configHome() + "Kernwick/TOLVA32.INI"));
+    const BatchRun run = runBatchScript(home, "OPEN \"SURVEY.DBF\";\nDESC INCOME;\nSAVE NOTEBOOK FILE=\"after\";\n");
+    ASSERT_TRUE(run.finished) << "the batch job did not end";
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count("Settings changed in this session will not be kept"), 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("TOLVA32.INI")) << run.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.root() + "job/after.QNB"));
+    EXPECT_TRUE(QFileInfo(home.configHome() + "Kernwick/TOLVA32.INI").isDir());
+}
+
+// A question answered No that stops the script is a failure of the job.
+TEST(ProgramRun, AScriptStoppedByAQuestionEndsWithAnError)
+{
+    ScopedTempHome home;
+    const BatchRun run = runBatchScript(home, "OPEN \"SURVEY.DBF\";\nDESC NAME;\nSAVE NOTEBOOK FILE=\"after\";\n");
+    ASSERT_TRUE(run.finished) << "the batch job did not end";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(
+        "The script stopped: NAME is not numeric - Remove all invalid variable types was answered No"))
+        << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.root() + "job/after.QNB"));
+}
+
+} // namespace

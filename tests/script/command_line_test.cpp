@@ -168,12 +168,15 @@ TEST_F(CommandLineTest, ATTestRunsAndItsPageIsSaved)
     EXPECT_TRUE(has("VALID CASES: 11     MISSING CASES: 1"));
 
     // A question nobody answers: the non-numeric NAME is not removed, the
-    // run stops and the program ends by itself.
+    // run stops and the program ends by itself, reporting the stop as a
+    // failure.
     QFile::copy(table, folder + "text.dbf");
     writeScript("text.scr", "OPEN \"text.dbf\";\r\nT-TEST NAME BY G / GROUP(1,2);\r\nQUIT;\r\n");
     const Outcome asked = runProgram(folder + "text.scr");
-    EXPECT_EQ(asked.exitCode, 0) << asked.errors.toStdString();
-    EXPECT_TRUE(asked.errors.contains("is not numeric")) << asked.errors.toStdString();
+    EXPECT_EQ(asked.exitCode, 1) << asked.errors.toStdString();
+    EXPECT_TRUE(asked.errors.contains(
+        "The script stopped: NAME is not numeric - Remove all invalid variable types was answered No"))
+        << asked.errors.toStdString();
 
     // A notebook the script did not save: the program ends by itself, with
     // QUIT or at the end of the text, and writes no notebook.

@@ -10,7 +10,9 @@
 #include "core/shared_flags.h"
 #include "core/program_lifetime.h"
 #include "core/shell_services.h"
+#include "core/startup_state.h"
 #include "data/data_set.h"
+#include "platform/ini_file.h"
 #include "script/script_file.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -910,7 +912,44 @@ void TScriptEditor::startCommandLineScript()
     // A first argument without the .SCR ending is a script only when one exists.
     if (!exists && !namesScript)
         return;
-    if (!exists || !OpenScriptFile(file)) {
+    const auto endBatch = [](int code) {
+        SetProgramExitCode(code);
+        try {
+            // A batch job ends with its data file closed: changes the script
+            // did not save are dropped (the unattended answer), and no work
+            // copy is left for the next start to offer as a recovery. A job
+            // stopped by a termination signal keeps its work copy for that
+            // offer instead.
+            if (!TerminationSignalReceived())
+                TheDataSet().CloseDataFile();
+        } catch (const std::exception &e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()));
+            SetProgramExitCode(1);
+        }
+        try {
+            if (TheMainFrame()) {
+                TheMainFrame()->exitProgram();
+                return;
+            }
+        } catch (const std::exception &e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()));
+            SetProgramExitCode(1);
+        }
+        // Whatever failed above, a batch run always ends.
+        RequestProgramEnd();
+    };
+    bool opened = false;
+    try {
+        opened = exists && OpenScriptFile(file);
+    } catch (const std::exception &e) {
+        // Whatever failed on the way, a batch run ends: exit code 1.
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        if (batch) {
+            endBatch(1);
+            return;
+        }
+    }
+    if (!opened) {
         ShowErrorMessage(QStringLiteral("Cannot run ") + argument);
         if (batch) {
             SetProgramExitCode(2);
@@ -919,22 +958,27 @@ void TScriptEditor::startCommandLineScript()
         return;
     }
     const std::size_t errorsBefore = InteractionService::instance().errorCount();
+    InteractionService::instance().takeStopQuestion();
     const QString name = m_fileName;
-    const ScriptRunResult result = RunScriptSource(*m_source, kRunAtStart, name);
+    ScriptRunResult result;
+    try {
+        result = RunScriptSource(*m_source, kRunAtStart, name);
+    } catch (const std::exception &e) {
+        // Shown like every error; in a batch run the count below fails it.
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
     if (batch) {
-        const bool failed =
-            InteractionService::instance().errorCount() != errorsBefore || TerminationSignalReceived();
-        SetProgramExitCode(failed ? 1 : 0);
-        // A batch job ends with its data file closed: changes the script did
-        // not save are dropped (the unattended answer), and no work copy is
-        // left for the next start to offer as a recovery. A job stopped by
-        // a termination signal keeps its work copy for that offer instead.
-        if (!TerminationSignalReceived())
-            TheDataSet().CloseDataFile();
-        if (TheMainFrame())
-            TheMainFrame()->exitProgram();
-        else
-            RequestProgramEnd();
+        // A question answered No that stopped the script is no success.
+        const QString question = InteractionService::instance().takeStopQuestion();
+        if (!question.isEmpty())
+            ShowErrorMessage(QStringLiteral("The script stopped: %1 was answered No").arg(question));
+        else if (TerminationSignalReceived())
+            ShowErrorMessage(QStringLiteral("Stopped"));
+        // Settings that could not be written (reported once, maybe before
+        // the run) are lost with the session: the caller is told.
+        const bool failed = InteractionService::instance().errorCount() != errorsBefore
+                            || TerminationSignalReceived() || (MainIni && MainIni->isMemoryOnly());
+        endBatch(failed ? 1 : 0);
     } else if (result.quit && TheMainFrame()) {
         TheMainFrame()->exitProgram();
     }
