@@ -20,6 +20,7 @@ int g_pipe[2] = {-1, -1};
 void onSignal(int sig)
 {
     const int savedErrno = errno;
+    NoteTerminationSignalPending();
     const char byte = char(sig);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = savedErrno;

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 namespace {
 bool g_endRequested = false;
 int g_exitCode = 0;
 bool g_signalReceived = false;
+volatile std::sig_atomic_t g_signalPending = 0;
 } // namespace
 
 void RequestProgramEnd()
@@ -36,7 +39,17 @@ int ProgramExitCode()
 
 bool TerminationSignalReceived()
 {
-    return g_signalReceived;
+    return g_signalReceived || g_signalPending != 0;
+}
+
+void NoteTerminationSignalPending()
+{
+    g_signalPending = 1;
+}
+
+bool TerminationSignalPending()
+{
+    return g_signalPending != 0;
 }
 
 void NoteTerminationSignal()

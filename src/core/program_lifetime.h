@@ -20,3 +20,8 @@ int ProgramExitCode();
 bool TerminationSignalReceived();
 // Called by the signal watcher when a signal has arrived.
 void NoteTerminationSignal();
+// Called from the signal handler itself (async-signal-safe), before the
+// event loop hears of the signal: long work that runs without the event
+// loop (reading a huge statement) tests TerminationSignalPending to stop.
+void NoteTerminationSignalPending();
+bool TerminationSignalPending();

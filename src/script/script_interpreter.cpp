@@ -2,6 +2,7 @@
 
 #include "core/message_boxes.h"
 #include "core/message_table.h"
+#include "core/program_lifetime.h"
 #include "core/script_options.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
@@ -15,6 +16,7 @@
 #include "script/script_readers.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 bool RedispatchStatement = false;
 int FullAnalysisIndex = 0;
@@ -149,6 +151,81 @@ bool ScriptRun::lookupCommand()
     return true;
 }
 
+namespace {
+
+// Consumes the words of a list line in order, as HasScriptKeyword would
+// one at a time, in one pass: while every word stands at the front of what
+// is left of the line (no earlier line holds text, the line no quotes),
+// the line is cut once at the end. Word by word rescanning made a list of
+// n names take n times the statement's length. Any word not at the front
+// hands over to HasScriptKeyword for the rest.
+class ListLineConsumer
+{
+public:
+    explicit ListLineConsumer(int index) : m_index(index)
+    {
+        const QString &line = ScriptOptions[index];
+        m_fast = !line.contains(QLatin1Char('"')) && !line.contains(QLatin1Char('\''));
+        for (int i = 0; i < index && m_fast; ++i)
+            m_fast = TrimBlanks(ScriptOptions[i]).isEmpty();
+    }
+    ~ListLineConsumer() { finish(); }
+    ListLineConsumer(const ListLineConsumer &) = delete;
+    ListLineConsumer &operator=(const ListLineConsumer &) = delete;
+
+    void consume(const QString &word)
+    {
+        if (m_fast && atFront(word))
+            return;
+        finish();
+        HasScriptKeyword(word, false);
+    }
+
+    // Cuts what was consumed from the line, as the word-by-word path leaves it.
+    void finish()
+    {
+        if (!m_fast)
+            return;
+        m_fast = false;
+        if (m_consumed == 0)
+            return;
+        QString &line = ScriptOptions[m_index];
+        line = line.mid(m_pos);
+        TrimBlanksInPlace(line);
+        LastScriptKeyword = m_last;
+        FoundOptionItem = m_index;
+        FoundOptionPos = 1;
+    }
+
+private:
+    bool atFront(const QString &word)
+    {
+        const QString &line = ScriptOptions[m_index];
+        qsizetype pos = m_pos;
+        while (pos < line.size() && line[pos] == QLatin1Char(' '))
+            ++pos;
+        if (word.isEmpty() || line.size() - pos < word.size()
+            || QStringView(line).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        const qsizetype end = pos + word.size();
+        static const QLatin1String wordEnd(" =(),/;\"'");
+        if (word.back().isLetterOrNumber() && end < line.size() && !wordEnd.contains(line[end]))
+            return false;
+        m_last = line.mid(pos, word.size());
+        m_pos = end;
+        ++m_consumed;
+        return true;
+    }
+
+    int m_index;
+    bool m_fast = false;
+    qsizetype m_pos = 0;
+    qsizetype m_consumed = 0;
+    QString m_last;
+};
+
+} // namespace
+
 // One line of a variable list; false when a "/" ended the lists.
 bool ScriptRun::parseListLine(int index, bool &inX)
 {
@@ -159,35 +236,54 @@ bool ScriptRun::parseListLine(int index, bool &inX)
     text.replace(QLatin1String("/"), QLatin1String(" /"));
     const QStringList words = text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList variables = VariableListNames(0, false);
-    const auto position = [&variables](const QString &name) {
-        for (int i = 0; i < variables.size(); ++i)
-            if (variables[i].compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
+    // The first variable of each name (compared without case), looked up
+    // once per word rather than searched.
+    QHash<QString, int> positions;
+    positions.reserve(variables.size());
+    for (int i = int(variables.size()) - 1; i >= 0; --i)
+        positions[variables[i].toUpper()] = i;
+    const auto position = [&positions](const QString &name) { return positions.value(name.toUpper(), -1); };
     ChooserModel &chooser = TheChooser();
+    bool added = false;
     const auto add = [&](int at) {
         QStringList &list = inX ? chooser.IndepList : chooser.DepList;
         list << variables[at];
-        UpdateSelectionCounts();
+        added = true;
     };
+    // The counts shown follow the lists once the line is read.
+    struct CountsUpdate
+    {
+        const bool &added;
+        ~CountsUpdate()
+        {
+            if (added)
+                UpdateSelectionCounts();
+        }
+    } countsUpdate{added};
+    ListLineConsumer consumer(index);
     const auto unknown = [&](const QString &text) {
+        consumer.finish();
         ScriptError(text);
         placeCaretOnStatementLine(index);
     };
     int lastAdded = -1;
     for (int w = 0; w < words.size() && !StopRequested; ++w) {
+        // SIGTERM is honoured between variables, not only between statements.
+        if (TerminationSignalPending()) {
+            StopRequested = true;
+            break;
+        }
         const QString &word = words[w];
         if (word.contains(QLatin1Char('/')))
             return false;
         if (word == QLatin1String("BY") || word == QLatin1String("WITH")) {
             inX = true;
-            HasScriptKeyword(word, false);
+            consumer.consume(word);
         } else if (word == QLatin1String("ALL")) {
             for (int i = 0; i < variables.size(); ++i)
                 add(i);
             lastAdded = int(variables.size()) - 1;
-            HasScriptKeyword(word, false);
+            consumer.consume(word);
         } else if (word.contains(QLatin1String(".."))) {
             const qsizetype dots = word.indexOf(QLatin1String(".."));
             const QString first = word.left(dots);
@@ -205,7 +301,7 @@ bool ScriptRun::parseListLine(int index, bool &inX)
             for (int i = std::min(a, b); i <= std::max(a, b); ++i)
                 add(i);
             lastAdded = std::max(a, b);
-            HasScriptKeyword(word, false);
+            consumer.consume(word);
         } else if (word == QLatin1String("TO")) {
             const QString last = words.value(w + 1);
             const int b = position(last);
@@ -220,9 +316,9 @@ bool ScriptRun::parseListLine(int index, bool &inX)
             for (int i = lastAdded + 1; i <= b; ++i)
                 add(i);
             lastAdded = b;
-            HasScriptKeyword(word, false);
+            consumer.consume(word);
             if (!last.isEmpty())
-                HasScriptKeyword(last, false);
+                consumer.consume(last);
             ++w;
         } else {
             const int at = position(word);
@@ -232,7 +328,7 @@ bool ScriptRun::parseListLine(int index, bool &inX)
             }
             add(at);
             lastAdded = at;
-            HasScriptKeyword(word, false);
+            consumer.consume(word);
         }
     }
     return true;

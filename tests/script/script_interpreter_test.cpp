@@ -180,6 +180,29 @@ TEST_F(ScriptTest, VariableListsFillTheChooser)
     EXPECT_TRUE(errors().isEmpty());
 }
 
+// A list of 100,000 names (in mixed case, over two lines) reads the same as
+// a short one: every name in order, the options after "/" left.
+TEST_F(ScriptTest, LongVariableListsReadEveryNameInOrder)
+{
+    QString first, second;
+    Lines expected;
+    for (int i = 0; i < 20000; ++i) {
+        first += "a B c ";
+        second += "D a ";
+        expected << "A" << "B" << "C";
+    }
+    for (int i = 0; i < 20000; ++i)
+        expected << "D" << "A";
+    ScriptText source({first, second + "BY g / OPT;"});
+    ScriptRun run(source, QString());
+    ASSERT_TRUE(run.readStatement());
+    run.readVariableLists(2);
+    EXPECT_EQ(TheChooser().DepList, expected);
+    EXPECT_EQ(TheChooser().IndepList, Lines({"G"}));
+    EXPECT_EQ(ScriptOptions.join('|').trimmed(), "|/ OPT;");
+    EXPECT_TRUE(errors().isEmpty());
+}
+
 TEST_F(ScriptTest, FullAnalysisTakesTheRecordedWordsAndWholeWordsOnly)
 {
     struct Case
