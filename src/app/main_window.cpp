@@ -99,6 +99,16 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this
     };
     step([] { project::RemoveStaleStagingFolders(ProjectWorkFolder); });
     step([] {
+        // Temporary archives of a packing that was killed: beside the recent
+        // projects and in the work folders, older than this copy's lock.
+        QStringList folders = {UserWorkFolder, ProjectWorkFolder, TempFolder};
+        for (const QString &file : FileHistoryEntries(kDataFilesHistory))
+            folders << QFileInfo(file).absolutePath();
+        const QFileInfo lock(UserWorkFolder + QStringLiteral("Tolvara.lock"));
+        project::RemoveStalePackTemporaries(folders,
+                                            lock.exists() ? lock.lastModified() : QDateTime::currentDateTime());
+    });
+    step([] {
         if (!IniCopiedAtStart || !MainIni)
             return;
         // First run: the sample data go to a projects folder in the user's
@@ -128,6 +138,11 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this
 
 TMain::~TMain()
 {
+    // The MDI area outlives this body: closing its children while the base
+    // classes are torn down would call childActivated on a half-destroyed
+    // frame.
+    if (m_mdiArea)
+        m_mdiArea->disconnect(this);
     ShellHooks = ShellServices{};
     if (Main == this)
         Main = nullptr;

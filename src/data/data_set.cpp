@@ -542,11 +542,15 @@ bool DataSet::CloseDataFile()
         return true;
 
     if (Table1.isOpen() && hooks.collectDisplayWidths && hooks.collectDisplayWidths()) {
+        // Column widths are how the grid looks, not data: they go into the
+        // dictionary, but alone they never make the close ask to save.
+        const bool dataChanged = DataModified;
         try {
             SaveStructure();
         } catch (const std::exception &e) {
             ShowErrorMessage(QString::fromUtf8(e.what()));
         }
+        DataModified = dataChanged;
     }
     CloseTableIndexes(Table1);
 

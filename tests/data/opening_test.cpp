@@ -256,6 +256,27 @@ TEST_F(OpenedDataTest, ReopenKeepsFilterAndSortAndFallsBackToTheProject)
     EXPECT_FALSE(data.IsSortActive);
 }
 
+// Column widths the user set differ from the dictionary: the close stores
+// them but does not ask to save a file whose data did not change.
+TEST_F(OpenedDataTest, ChangedColumnWidthsAloneDoNotAskToSave)
+{
+    openSurvey();
+    DataSet &data = TheDataSet();
+    ASSERT_FALSE(DataModified);
+    bool collected = false;
+    data.hooks.collectDisplayWidths = [&] {
+        collected = true;
+        VarInfoList.find("AGE")->DisplayWidth += 7;
+        return true;
+    };
+    const std::size_t before = boxes().size();
+    EXPECT_TRUE(data.CloseDataFile());
+    data.hooks.collectDisplayWidths = nullptr;
+    EXPECT_TRUE(collected);
+    for (std::size_t i = before; i < boxes().size(); ++i)
+        EXPECT_NE(boxes()[i].kind, BoxKind::Question) << boxes()[i].text.toStdString();
+}
+
 TEST_F(OpenedDataTest, CloseAsksYesNoCancelAndKeepsTheFileWhenTheSaveFails)
 {
     openSurvey();
