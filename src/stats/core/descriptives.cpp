@@ -49,9 +49,12 @@ vmatrix &summaryRows(int rows)
     return *VarSummary;
 }
 
+// A number too wide for its column (1e200 in exponent form) fills it to
+// the edge; one blank still keeps it apart from its left neighbour.
 QString fnc(int width, int decimals, double x)
 {
-    return FormatNumberColumn(width, decimals, x);
+    const QString text = FormatNumberColumn(width, decimals, x);
+    return text.startsWith(QLatin1Char(' ')) ? text : QLatin1Char(' ') + text;
 }
 
 // The running statistics of the DESCRIPTIVES pass. A record's values go

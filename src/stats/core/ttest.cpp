@@ -328,6 +328,14 @@ TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, 
         const double share1 = e1 / (e1 + e2), share2 = e2 / (e1 + e2);
         result.welchDf = 1 / (share1 * share1 / (n1 - 1) + share2 * share2 / (n2 - 1));
         result.t = std::fabs(m1 - m2) / std::sqrt(e1 + e2);
+        // Values near 1e200 overflow the variances: the quotients above are
+        // then 0 or NaN, not statistics.
+        if (!std::isfinite(v1) || !std::isfinite(v2) || !std::isfinite(pooled) || !std::isfinite(result.t)
+            || !std::isfinite(*result.pooledT) || !std::isfinite(*result.welchDf)) {
+            result.t = SystemMissingValue;
+            result.pooledT.reset();
+            result.welchDf.reset();
+        }
         return result;
     }
     // n times the differences' sum of squared deviations equals nQ - S^2
@@ -335,8 +343,8 @@ TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, 
     // difference is the same.
     const double n = double(count);
     const double g = n * rows[0].deviations;
-    if (g == 0)
-        return result;
+    if (g == 0 || !std::isfinite(g) || !std::isfinite(rows[0].sum))
+        return result;  // 0, or overflowed by values near 1e200: no statistic
     const double t = std::fabs(rows[0].sum + rows[0].sumError) / std::sqrt(std::fabs(g) / (n - 1));
     result.t = signedLike(t, summary.GetValue(3, colMean) > summary.GetValue(2, colMean));
     return result;
@@ -435,7 +443,8 @@ TTestResult RunTTest(const TTestInput &input)
     r.summary = std::move(s.summary);
     if (isMissing(r.t)) {
         r.notice = 19;
-        if (r.independent)
+        if (r.independent && std::isfinite(r.summary.GetValue(2, colVariance))
+            && std::isfinite(r.summary.GetValue(3, colVariance)))
             r.notice = r.summary.GetValue(2, colN) == 0 || r.summary.GetValue(3, colN) == 0 ? 437 : 441;
         return r;
     }

@@ -238,6 +238,30 @@ TEST_F(DescriptivesTest, TheDescriptivesTable)
     EXPECT_TRUE(shown[1].text.contains("OLDWEIGHT"));
 }
 
+// Values near 1e200: the squared deviations overflow, so the standard
+// deviation is blank; the numbers that print in exponent form keep a blank
+// between them.
+TEST_F(DescriptivesTest, ValuesNear1e200KeepTheirColumnsApart)
+{
+    TestDataTable t("BIG,DOUBLE,8,0,NULL");
+    for (double x : {1e200, 2e200, 3e200})
+        t.append({{"BIG", N(x)}});
+    ShellHooks.outputLineWidth = [] { return 200; };  // the whole row
+    const QStringList lines = printed(describe(t, {"BIG"}));
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList tokens = lines[1].split(' ', Qt::SkipEmptyParts);
+    // name, mean, minimum, maximum, total, N: no standard deviation
+    ASSERT_EQ(tokens.size(), 6) << lines[1].toStdString();
+    EXPECT_EQ(tokens[0], "BIG");
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(tokens[i].endsWith("E+200")) << tokens[i].toStdString();
+        EXPECT_FALSE(tokens[i].contains("inf", Qt::CaseInsensitive) || tokens[i].contains("nan", Qt::CaseInsensitive));
+    }
+    EXPECT_TRUE(tokens[1].startsWith("2.0")) << tokens[1].toStdString();
+    EXPECT_TRUE(tokens[4].startsWith("6.0")) << tokens[4].toStdString();
+    EXPECT_EQ(tokens[5], "3");
+}
+
 // Every number of a DESCRIPTIVES line read back equals the exact statistic
 // of the stored doubles, rounded to the decimals printed.
 TEST_F(DescriptivesTest, LargeMeansWithSmallSpreadKeepTheirDigits)

@@ -178,6 +178,9 @@ TEST_F(TTestEngineTest, PagesThatCannotBeComputedCarryOneNotice)
         {"paired constant X", 0, paired({2, 2, 2}, {1, 2, 4}), unable},
         {"paired equal differences", 0, paired({1, 2, 4, 7}, {0, 1, 3, 6}), unable},
         {"paired equal values", 0, paired({1, 2, 4}, {1, 2, 4}), unable},
+        // Squares of values near 1e200 overflow: no t of .00 with p = .500.
+        {"groups near 1e200", 1, groups({1e200, -1e200, 3e200}, {2e200, -2e200, 5e200}), unable},
+        {"pairs near 1e200", 0, paired({1e200, -1e200, 3e200}, {-2e200, 2e200, 5e200}), unable},
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.what);
