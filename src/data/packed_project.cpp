@@ -4,6 +4,7 @@
 #include "core/external_programs.h"
 #include "core/file_helpers.h"
 #include "core/message_boxes.h"
+#include "core/preference_values.h"
 #include "core/project_state.h"
 #include "core/settings_text.h"
 #include "core/startup_state.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -281,6 +284,7 @@ bool DeleteNpkTemp(bool MainPath)
 bool ConvertLegacyProject(const QString &folder, const QString &baseName, const QString &target)
 {
     bool ok = false;
+    QString error;
     try {
         showStep(QStringLiteral("Converting project - Step #1"), 0);
         QDir().mkpath(TempFolder);
@@ -329,11 +333,14 @@ bool ConvertLegacyProject(const QString &folder, const QString &baseName, const 
         }
         ok = true;
     } catch (const std::exception &e) {
-        hideProgress();
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return false;
+        error = QString::fromUtf8(e.what());
     }
+    // The project holds the converted table now (or the conversion failed):
+    // no copy of the user's data stays behind in the temporary folder.
+    deleteMembers(TempFolder, project::SavedMembers());
     hideProgress();
+    if (!error.isEmpty())
+        ShowErrorMessage(error);
     return ok;
 }
 
@@ -344,7 +351,22 @@ bool AskConvertLegacyProject(QString &name)
     const QString fileName = info.fileName();
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? fileName : fileName.left(dot);
-    const QString target = folder + base + QStringLiteral(".kprj");
+    // A table on a read-only share or medium can still be analysed: its
+    // project goes to the user's data folder under the same name.
+    QString targetFolder = folder;
+    const bool relocated = ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
+    if (relocated) {
+        const QString data = PreferenceText(QStringLiteral("DataDirectory"));
+        if (data.isEmpty()) {
+            ShowErrorMessage(QStringLiteral("Cannot create the project of %1: the folder %2 cannot be written and "
+                                            "no data folder is set in the preferences")
+                                 .arg(name, folder));
+            return false;
+        }
+        targetFolder = QDir(data).absolutePath() + QLatin1Char('/');
+        QDir().mkpath(targetFolder);
+    }
+    const QString target = targetFolder + base + QStringLiteral(".kprj");
     const QString backup = target + QStringLiteral(".bak");
 
     bool keptAsBackup = false;
@@ -354,7 +376,7 @@ bool AskConvertLegacyProject(QString &name)
                        2)
             != mrYes)
             return false;
-        deleteMembers(folder, {base + QStringLiteral(".~kpj")});
+        deleteMembers(targetFolder, {base + QStringLiteral(".~kpj")});
         if (QFileInfo::exists(backup))
             ForceDeleteFile(backup);
         keptAsBackup = QFile::rename(target, backup);
@@ -365,6 +387,11 @@ bool AskConvertLegacyProject(QString &name)
         return false;
     }
     name = target;
+    if (relocated) {
+        ShowInfoMessage(QStringLiteral("The folder %1 cannot be written: the project of %2 was created as %3.")
+                            .arg(folder, fileName, target));
+        return true;  // the old files stay where nothing can be removed
+    }
 
     if (AskMessage(QStringLiteral("Project %1.wpj has been converted successfully to Notarium 4.1 file format.\r\n"
                                   "Do you want to remove the old version?")

@@ -3,14 +3,19 @@
 #include "core/file_helpers.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/archive/zip_support.h"
+#include "platform/xbase/format.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -59,9 +64,23 @@ QString uniqueTempName(const QString &archivePath)
 
 // Reads one member to its end into a new file. Returns false with the
 // reason; the caller removes the staging folder.
-bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uint64_t declared, bool encrypted,
-                 const std::optional<QByteArray> &password, const QString &path, QString &reason)
+// Output beyond this size must stay within kMaxInflationRatio times the
+// member's compressed size: a zip bomb is stopped before it fills the disk.
+constexpr zip_uint64_t kInflationFreeBytes = 100ull * 1024 * 1024;
+constexpr zip_uint64_t kMaxInflationRatio = 1000;
+// A table this large has its header checked from the stream; a smaller one
+// costs little to write and is checked when it is opened.
+constexpr zip_uint64_t kCheckedTableBytes = 16ull * 1024 * 1024;
+
+bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uint64_t declared,
+                 zip_uint64_t compressed, bool encrypted, const std::optional<QByteArray> &password,
+                 const QString &path, QString &reason)
 {
+    // The table's header is checked as soon as it has arrived, before the
+    // rest of a (possibly huge) table is written.
+    const bool isTable = canonical == kDbfMember && declared >= kCheckedTableBytes;
+    QByteArray head;
+    bool headChecked = !isTable;
     const QString damaged = QStringLiteral("member %1 is damaged").arg(canonical);
     const QString wrongPassword = QStringLiteral("wrong password");
     if (encrypted && !password) {
@@ -92,6 +111,28 @@ bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uin
                 // More than it said it holds: a crafted or damaged member.
                 why = damaged;
                 return false;
+            }
+            if (compressed > 0 && total > kInflationFreeBytes && total / kMaxInflationRatio > compressed) {
+                why = QStringLiteral("member %1 inflates more than %2 times: refused").arg(canonical).arg(kMaxInflationRatio);
+                return false;
+            }
+            if (!headChecked) {
+                head.append(p, static_cast<qsizetype>(std::min<zip_int64_t>(n, 65536 + 32)));
+                const auto *bytes = reinterpret_cast<const std::uint8_t *>(head.constData());
+                const std::size_t needed = head.size() >= 32 ? std::max<std::size_t>(32, xbase::detail::readLe16(bytes + 8)) : 32;
+                if (static_cast<std::size_t>(head.size()) >= needed || total >= declared) {
+                    headChecked = true;
+                    try {
+                        xbase::detail::parseHeader(bytes, static_cast<std::size_t>(head.size()), declared,
+                                                   canonical.toStdString());
+                    } catch (const std::exception &e) {
+                        // Garbage from a wrong password that passed the check byte.
+                        why = encrypted ? wrongPassword
+                                        : QStringLiteral("member %1 is damaged: %2").arg(canonical, QString::fromUtf8(e.what()));
+                        return false;
+                    }
+                    head.clear();
+                }
             }
             if (!archive::writeAll(fd, p, n, why)) {
                 why = QStringLiteral("%1: %2").arg(path, why);
@@ -237,6 +278,7 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
         zip_uint64_t index;
         QString canonical;
         zip_uint64_t size;
+        zip_uint64_t compressed;  // 0: not known
         bool encrypted;
     };
     std::vector<Entry> entries;
@@ -262,7 +304,8 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
         if (zip_stat_index(z.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             throw ArchiveError(QStringLiteral("member %1 is damaged").arg(canonical));
         const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
-        entries.push_back({index, canonical, st.size, encrypted});
+        const zip_uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        entries.push_back({index, canonical, st.size, compressed, encrypted});
         totalSize += st.size;
     }
     bool hasTable = false;
@@ -285,7 +328,7 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
         zip_uint64_t done = 0;
         for (const Entry &e : entries) {
             QString reason;
-            if (!stageMember(z.get(), e.index, e.canonical, e.size, e.encrypted, password,
+            if (!stageMember(z.get(), e.index, e.canonical, e.size, e.compressed, e.encrypted, password,
                              staging + QLatin1Char('/') + e.canonical, reason))
                 throw ArchiveError(reason);
             done += e.size;
@@ -337,6 +380,31 @@ void RemoveStaleStagingFolders(const QString &targetFolder)
     for (const QString &entry : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         if (entry.startsWith(prefix) && !QFileInfo(dir.filePath(entry)).isSymLink())
             DiscardStagedProject(dir.filePath(entry));
+}
+
+int RemoveStalePackTemporaries(const QStringList &folders, const QDateTime &before)
+{
+    // Exactly the names uniqueTempName makes for a project archive.
+    static const QRegularExpression ours(QStringLiteral("^.+\\.(kprj|kpj)\\.tmp-[0-9a-f]{8}$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    QStringList seen;
+    for (const QString &folder : folders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (folder.isEmpty() || seen.contains(clean))
+            continue;
+        seen << clean;
+        const QDir dir(clean);
+        for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            if (!ours.match(info.fileName()).hasMatch() || info.isSymLink())
+                continue;
+            if (info.lastModified() >= before)
+                continue;  // another copy may be packing it right now
+            if (QFile::remove(info.absoluteFilePath()))
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace project

@@ -19,6 +19,7 @@
 // into the target only when all of them were read whole; on any error the
 // staging folder is removed and the target is untouched.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -75,5 +76,9 @@ void CommitStagedProject(const QString &stagingFolder, const QString &targetFold
 void DiscardStagedProject(const QString &stagingFolder);
 // Removes the staging folders left beside targetFolder by an interrupted run.
 void RemoveStaleStagingFolders(const QString &targetFolder);
+// Removes the temporary archives a packing killed midway left in the
+// folders ("<name>.kprj.tmp-<8 hex digits>", also for .kpj), last changed
+// before `before`; nothing else is touched. The count removed.
+int RemoveStalePackTemporaries(const QStringList &folders, const QDateTime &before);
 
 } // namespace project

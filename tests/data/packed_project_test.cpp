@@ -2,11 +2,14 @@
 #include "data/packed_project.h"
 #include "data/project_archive.h"
 #include "data/value_labels_file.h"
+#include "platform/ini_file.h"
 
 #include "data_test_support.h"
 #include "zip_maker.h"
 
 #include <cmath>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -241,12 +244,62 @@ protected:
     }
 };
 
+// A table in a folder that cannot be written (a read-only share or
+// medium): the project is made in the user's data folder under the same
+// name, and the message says where; the table stays as it was.
+TEST_F(ConvertTest, TableInAReadOnlyFolderBecomesAProjectInTheDataFolder)
+{
+    const QByteArray mountPoint = QFile::encodeName(loose);
+    QDir().mkpath(loose);
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        // Root writes through permissions: a read-only file system it is.
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted = true;
+    }
+    struct Restore
+    {
+        QByteArray at;
+        bool mounted;
+        ~Restore()
+        {
+            if (mounted)
+                ::umount(at.constData());
+            else
+                QFile::setPermissions(QString::fromUtf8(at), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } restore{mountPoint, mounted};
+    copyFolder(QStringLiteral(TOLVARA_FIXTURES) + "/data/loose_foxpro2_memo", loose);
+    const QByteArray table = readFile(loose + "SURVEY.DBF");
+    if (mounted) {
+        ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        QFile::setPermissions(loose, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QString data = home.root() + "mydata/";
+    MainIni->writeBytes("PREFERENCES", "DataDirectory", data.toUtf8());
+    QString name = loose + "SURVEY.DBF";
+    ASSERT_TRUE(AskConvertLegacyProject(name));
+    EXPECT_EQ(name, data + "SURVEY.kprj");
+    EXPECT_TRUE(QFileInfo::exists(data + "SURVEY.kprj"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "The folder " + loose + " cannot be written: the project of SURVEY.DBF was created as "
+                                   + data + "SURVEY.kprj.");
+    EXPECT_EQ(readFile(loose + "SURVEY.DBF"), table);
+    xbase::Table t;
+    openConverted(name, t);
+    EXPECT_EQ(t.field(1).name, "NAME");
+}
+
 TEST_F(ConvertTest, FoxPro2TableWithMemoConvertsByName)
 {
     copyFolder(QStringLiteral(TOLVARA_FIXTURES) + "/data/loose_foxpro2_memo", loose);
     QString name = loose + "SURVEY.DBF";
     ASSERT_TRUE(AskConvertLegacyProject(name));
     EXPECT_EQ(name, loose + "SURVEY.kprj");
+    // No copy of the converted table stays in the temporary folder.
+    EXPECT_EQ(QDir(TempFolder).entryList({"NtrProj.*"}, QDir::Files | QDir::Hidden), QStringList());
     // Only the question about the old files; its safe answer keeps them.
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "Project SURVEY.wpj has been converted successfully to Notarium 4.1 file format.\r\n"

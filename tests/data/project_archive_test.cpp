@@ -154,6 +154,64 @@ TEST_F(ProjectArchiveTest, BadArchivesAreRefusedWholeAndTouchNothing)
     EXPECT_FALSE(QFileInfo::exists("/tmp/x") && readFile("/tmp/x") == "evil");
 }
 
+// Zip bombs stop early: a large table with a bad header is refused from its
+// first bytes; one that inflates more than 1000 times past 100 MB is
+// refused when it passes that size, not after it filled the disk.
+TEST_F(ProjectArchiveTest, ZipBombsAreRefusedBeforeTheyFillTheDisk)
+{
+    QByteArray table(101 * 1024 * 1024, '\0');
+    const QString badHeader = archive("bomb1.kprj", {{"NtrProj.dbf", table}});
+    // A valid Visual FoxPro header of one field, then zeros.
+    const char header[] = "\x30\x7e\x01\x01\x00\x00\x00\x00\x48\x01\x02\x00";
+    table.replace(0, 12, QByteArray(header, 12));
+    QByteArray field(32, '\0');
+    field.replace(0, 1, "A");
+    field[11] = 'C';
+    field[16] = 1;
+    table.replace(32, 32, field);
+    table[64] = '\x0D';
+    const QString inflating = archive("bomb2.kprj", {{"NtrProj.dbf", table}});
+    table.clear();
+    table.squeeze();
+    const struct
+    {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {badHeader, "member NtrProj.dbf is damaged: NtrProj.dbf: unsupported table version 0x00"},
+        {inflating, "member NtrProj.dbf inflates more than 1000 times: refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        InteractionService::instance().clearShownBoxes();
+        EXPECT_FALSE(ExtractNpk(c.path, target));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0].text.endsWith(c.reason)) << boxes()[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + "NtrProj.dbf"));
+    }
+}
+
+// What a packing killed with SIGKILL leaves beside the user's project goes
+// at the next start; files of other names, and newer ones, stay.
+TEST_F(ProjectArchiveTest, StalePackTemporariesAreRemoved)
+{
+    const QString beside = folder + "projects/";
+    const QStringList ours = {"survey.kprj.tmp-0a1b2c3d", "old.KPJ.tmp-ffffffff"};
+    const QStringList others = {"survey.kprj.tmp-0a1b2c3", "survey.kprj", "notes.txt.tmp-0a1b2c3d",
+                                "survey.kprj.tmp-0a1b2c3dx"};
+    for (const QString &name : ours + others)
+        writeFile(beside + name, "x");
+    const QDateTime later = QDateTime::currentDateTime().addSecs(60);
+    writeFile(folder + "fresh.kprj.tmp-12345678", "being written");
+    EXPECT_EQ(project::RemoveStalePackTemporaries({beside, beside + "/", folder}, QDateTime::currentDateTime().addSecs(-3600)), 0);
+    EXPECT_EQ(project::RemoveStalePackTemporaries({beside, beside + "/"}, later), 2);
+    for (const QString &name : ours)
+        EXPECT_FALSE(QFileInfo::exists(beside + name)) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(QFileInfo::exists(beside + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "fresh.kprj.tmp-12345678"));
+}
+
 TEST_F(ProjectArchiveTest, StaleStagingFoldersAreRemoved)
 {
     QDir().mkpath(home.root() + "work/.Tolvara.staging-abc123");

@@ -39,9 +39,13 @@ inline void makeZip(const QString &path, const std::vector<ZipMember> &members)
     if (!z)
         throw std::runtime_error("zip_open failed");
     for (const ZipMember &m : members) {
-        // libzip frees the copy when it has written the archive.
-        void *copy = std::malloc(static_cast<size_t>(std::max<qsizetype>(m.data.size(), 1)));
-        std::memcpy(copy, m.data.constData(), static_cast<size_t>(m.data.size()));
+        // libzip frees the copy when it has written the archive; it frees
+        // no buffer of length 0, so an empty member gets none.
+        void *copy = nullptr;
+        if (!m.data.isEmpty()) {
+            copy = std::malloc(static_cast<size_t>(m.data.size()));
+            std::memcpy(copy, m.data.constData(), static_cast<size_t>(m.data.size()));
+        }
         zip_source_t *source = zip_source_buffer(z, copy, static_cast<zip_uint64_t>(m.data.size()), 1);
         const zip_int64_t index = zip_file_add(z, m.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0)
