@@ -11,6 +11,10 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct RoundCase
@@ -65,6 +69,16 @@ const RoundCase kRoundCases[] = {
     {"a 2.5 b 3.45", 0, "a   3 b    3"},
     {"-0.04", 1, "   .0"},
 };
+
+// The test's name shows the case by its text: printed as bytes, the
+// pointers in it would make names that differ between builds.
+void PrintTo(const RoundCase &c, std::ostream *out)
+{
+    std::string name;
+    for (const char *p = c.text; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    *out << name << "_to_" << c.decimals;
+}
 
 class NumberRoundingTest : public ::testing::TestWithParam<RoundCase>
 {

@@ -43,6 +43,13 @@ inline QString snapshot(const SettingsEntryList &controls)
     return parts.join('\n');
 }
 
+// The test's name shows "form": printed as bytes, the function would make
+// names that differ between builds.
+inline void PrintTo(const std::function<std::unique_ptr<TestForm>()> &, std::ostream *out)
+{
+    *out << "form";
+}
+
 class FormSettingsTest : public ::testing::TestWithParam<std::function<std::unique_ptr<TestForm>()>>
 {
 protected:
