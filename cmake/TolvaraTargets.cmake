@@ -80,6 +80,21 @@ endfunction()
 # links, nothing above it). APP chooses the Qt application the test main
 # builds: Core, Gui (the default) or Widgets. Qt-free libraries may pass
 # NO_QT and get GoogleTest's own main().
+# A libFuzzer target of one parser (only with -DTOLVARA_FUZZ=ON, see
+# tests/platform/xbase/CMakeLists.txt): the entry file and its harness,
+# linked to the libraries the harness reads with.
+function(tolvara_fuzz_target target)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT TOLVARA_FUZZ)
+    return()
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_options(${target} PRIVATE -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+endfunction()
+
 function(tolvara_test target)
   cmake_parse_arguments(ARG "NO_QT" "APP" "LIBS;SOURCES" ${ARGN})
   set(_src ${ARG_SOURCES})
