@@ -27,7 +27,7 @@ int RecodeFaultAfterRecords = 0;
 
 namespace {
 
-// ---- Scanning a specification ------------------------------------------------------
+// ---- Scanning a rule list ------------------------------------------------------
 
 enum class Tok { End, Open, Close, Comma, Equals, Range, Number, Missing, Else, Bad };
 
@@ -205,7 +205,7 @@ struct ValidReader
 
 } // namespace
 
-// ---- Specifications -------------------------------------------------------------------
+// ---- Rule lists -------------------------------------------------------------------
 
 bool RecodeSpec::apply(double x, double &result) const
 {

@@ -15,9 +15,9 @@
 
 #include <vector>
 
-// ---- Recode specifications -------------------------------------------------------
+// ---- Recode rule lists -------------------------------------------------------
 
-// One entry of a specification: old values from..to (both included) get
+// One entry of a rule list: old values from..to (both included) get
 // `value`; an ELSE entry takes any value, but only as the last entry.
 struct RecodeEntry
 {
@@ -40,11 +40,11 @@ struct RecodeSpec
 // ",") and one new value each. Numbers take "." or "," as the decimal
 // point. 0 when it reads, else the 1-based position of the fault.
 int ParseRecodeSpec(const QString &text, RecodeSpec &spec);
-// The specification written back with "." decimals and blanks between
+// The rule list written back with "." decimals and blanks between
 // values: "(1 = 2) (3..5 7 = SYSMIS) (ELSE = 0)".
 QString RecodeSpecText(const RecodeSpec &spec);
 // What a RECODE line records: the text as typed, or, where the locale's
-// decimal separator is ",", the parsed specification in "." form so that
+// decimal separator is ",", the parsed rule list in "." form so that
 // the line reads the same in every locale.
 QString RecordedRecodeSpec(const QString &typed);
 // The label lines of a recoded variable: each label moves to the new value
@@ -64,7 +64,7 @@ struct RecodeRequest
 QStringList RecodeRecordedLines(const RecodeRequest &request);
 
 // Recodes: refusals (no file, rights, 980, 625), a text source ("Cannot
-// recode string variable"), the specification (624 "Syntax error at " +
+// recode string variable"), the rule list (624 "Syntax error at " +
 // position) and the target's name (808) first; then a new target is made
 // (a double with the source's length and decimals) and one pass writes
 // the recoded source value into the target; the target's labels follow.

@@ -2,7 +2,7 @@
 // The script commands that recode the open data file and write an
 // aggregated copy of it: the data editor's recoding operations without
 // their dialogs. Every line those dialogs record replays through them. A
-// refusal (rights, a bad specification or name, the operation's own
+// refusal (rights, a bad rule list or name, the operation's own
 // checks) stops the script before anything is written.
 
 // RECODE X (1 = 2) (ELSE = SYSMIS);

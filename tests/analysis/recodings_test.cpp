@@ -1,5 +1,5 @@
 // RECODE, NUMRECODE, DUMMY, RANK and the quick transformations on the
-// program's data set, and the reading of recode specifications. Expected
+// program's data set, and the reading of recode rule lists. Expected
 // values by hand; ranks as R's rank(x, ties.method = "average") gives them,
 // standard scores as R's scale().
 #include "analysis/recodings.h"
@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-TEST(RecodeSpecification, EntriesInWrittenOrderOnTheOldValue)
+TEST(RecodeRuleList, EntriesInWrittenOrderOnTheOldValue)
 {
     QString many;
     for (int i = 1; i <= 70; ++i)
@@ -100,7 +100,7 @@ TEST(RecodeSpecification, EntriesInWrittenOrderOnTheOldValue)
     }
 }
 
-TEST(RecodeSpecification, CommaLocaleRecordsTheParsedForm)
+TEST(RecodeRuleList, CommaLocaleRecordsTheParsedForm)
 {
     EXPECT_EQ(RecordedRecodeSpec(" (1,5 = 2) (ELSE = SYSMIS) "), "(1,5 = 2) (ELSE = SYSMIS)");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -117,7 +117,7 @@ TEST(RecodeSpecification, CommaLocaleRecordsTheParsedForm)
     EXPECT_EQ(back.entries[1].value, 1.25);
 }
 
-TEST(RecodeSpecification, LabelsFollowTheirValues)
+TEST(RecodeRuleList, LabelsFollowTheirValues)
 {
     const QStringList labels{"1 = 'one'", "2 = 'two'", "3 = 'three'"};
     const struct

@@ -26,7 +26,7 @@ inline QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// "⇥" and "␍␊" as the issue texts write them, turned into bytes.
+// "⇥" and "␍␊" as readable test texts write them, turned into bytes.
 inline QByteArray visibleToBytes(const QString &text)
 {
     QString s = text;

@@ -115,7 +115,7 @@ public:
     void FormActivate();
     void FormDeactivate();
 
-    // ---- Routed commands (their own Parts fill them in) -------------------------
+    // ---- Routed commands (filled in by the commands that own them) -------------------------
     bool ExecuteChildCommand(ChildCommand command) override;
     void PrintClick();
 

@@ -94,7 +94,7 @@ TEST_F(RecodingDialogsTest, RecodeDialogChecksAsksAndRecords)
     EXPECT_EQ(lastBox(), "Are you sure you want to create T\r\n");
     EXPECT_EQ(recorded, (QStringList{"COMPUTE T = AGE;", "RECODE T (35 = 1) (ELSE = 0);"}));
     EXPECT_TRUE(sameValues(numbers("T"), {1, 0, 0}));
-    // The history keeps the specification for the next time.
+    // The history keeps the rule list for the next time.
     EXPECT_EQ(TRecodeDlg("AGE").RecodeS->itemText(0), "(35 = 1) (ELSE = 0)");
 
     // A target the filter names is refused before it is created.
