@@ -125,6 +125,7 @@ void multipleRegressionPage()
     input.yField = chosenField(chooser.PosListY, CurrentYIndex);
     input.yName = chooser.DepList.value(CurrentYIndex - 1);
     input.yDescription = IndentedVarDescription(3, input.yField);
+    input.yCaption = GetVarCaption(input.yField);
     for (int i = 1; i <= int(input.xFields.size()); ++i)
         input.entryOrder.push_back(i < int(MultRegEntryOrder.size()) ? MultRegEntryOrder[std::size_t(i)] : 0);
     // No order given yet (the grid never confirmed): the grid's own first

@@ -10,6 +10,7 @@
 #include "core/shell_services.h"
 #include "core/text_format.h"
 #include "math/math_library.h"
+#include "stats/core/chart_pages.h"
 #include "stats/core/cross_products.h"
 #include "stats/core/resampling_state.h"
 #include "stats/core/scatterplot.h"
@@ -1206,7 +1207,15 @@ void RegressionEngine::residualAnalysis()
         fit.rText = r.rText;
         r.charts.push_back(MakeScatterplotPage(r.residualRows, c, GetIntlString(291), GetIntlString(292), fit));
     }
-    (void)normalPlot;  // the residual P-P plot is not drawn yet
+    if (normalPlot) {
+        // The standardized residuals against the normal distribution, titled
+        // as the residuals of the dependent variable.
+        std::vector<double> residuals(static_cast<std::size_t>(c));
+        for (std::int64_t i = 1; i <= c; ++i)
+            residuals[std::size_t(i - 1)] = r.residualRows.GetValue(i, 2);
+        const QString caption = in.yCaption.isEmpty() ? in.yName : in.yCaption;
+        r.charts.push_back(NormalProbabilityPlotPage(std::move(residuals), caption, true));
+    }
 }
 
 // ---- The page ----------------------------------------------------------------------------

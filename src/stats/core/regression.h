@@ -77,7 +77,7 @@ struct RegressionInput
     std::int64_t missingCount = 0;      // as the reader counted them
     bool withRecordNumbers = false;
     QString xName, yName;               // variable names
-    QString xCaption, yCaption;         // descriptions, else names
+    QString xCaption, yCaption;         // descriptions, else names (Y: also the residual P-P plot's)
     int xField = -1, yField = -1;       // for the saving pass
     bool pairListwise = false;          // the saving pass tests every chosen variable
 

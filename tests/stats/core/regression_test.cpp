@@ -97,6 +97,7 @@ class SimpleRegressionTest : public ::testing::Test
 protected:
     OptionSet opt{*FindDialogTable(QStringLiteral("opRegress"))};
     vmatrix cases;
+    QString in_yCaption = QStringLiteral("Y");
 
     void SetUp() override
     {
@@ -118,7 +119,7 @@ protected:
         in.xName = QStringLiteral("X");
         in.yName = QStringLiteral("Y");
         in.xCaption = QStringLiteral("X");
-        in.yCaption = QStringLiteral("Y");
+        in.yCaption = in_yCaption;
         return RunRegression(in);
     }
 };
@@ -187,6 +188,34 @@ TEST_F(SimpleRegressionTest, CaseplotDurbinWatsonAndOutliers)
     EXPECT_EQ(c4.right(21), QStringLiteral(".     *   .         ."));
     EXPECT_EQ(r.residualCount, 8);
     EXPECT_NEAR(r.residualRows.GetValue(6, 2), 0.9911413419, 1e-9);
+}
+
+// The residual normal probability plot: observed share j/N against the
+// normal distribution function of the sorted standardized residuals'
+// mean and standard deviation. R:
+//   x <- 1:8; y <- c(2.1,3.9,6.2,7.8,10.1,12.2,13.8,16.1); f <- lm(y ~ x)
+//   e <- sort(resid(f)/sigma(f)); pnorm(e, mean(e), sd(e))
+TEST_F(SimpleRegressionTest, ResidualNormalPlotAgainstR)
+{
+    opt.setChecked(QStringLiteral("ResidualPPlot"), true);
+    in_yCaption = QStringLiteral("Yield");
+    const RegressionResult r = run(kLineX, kLineY, CurveLinear);
+    ASSERT_EQ(r.charts.size(), 1u);
+    const GraphPage &page = r.charts.front();
+    EXPECT_EQ(page.GraphType, 6);
+    EXPECT_EQ(page.GnbY, 8);
+    EXPECT_EQ(page.DataNbY, 8);
+    const double expected[8] = {0.0875438029357, 0.0945554003128, 0.2162051879525, 0.6553016293504,
+                                0.6760818632687, 0.6913189222365, 0.8479622340212, 0.8578152180324};
+    for (int j = 1; j <= 8; ++j) {
+        EXPECT_NEAR(page.data(j, 1), j / 8.0, 1e-12) << "point " << j;
+        EXPECT_NEAR(page.data(j, 2), expected[j - 1], 1e-9) << "point " << j;
+    }
+    EXPECT_EQ(page.label(2), GetIntlString(430) + GetIntlString(1026) + QStringLiteral(" (Yield)"));
+
+    // A perfect fit draws no residual chart.
+    const RegressionResult exact = run(kLineX, {1, 3, 5, 7, 9, 11, 13, 15}, CurveLinear);
+    EXPECT_TRUE(exact.charts.empty());
 }
 
 TEST_F(SimpleRegressionTest, FallingLineQuadraticAndExponential)
@@ -600,6 +629,29 @@ TEST_F(MultipleRegressionTest, ForwardTwoOfFiveStandardizesWithTheFittedModel)
     ASSERT_EQ(saved.size(), 20u);
     EXPECT_NEAR(saved[5].residual, -1.812163600 * 1.3588270335, 1e-7);
     EXPECT_TRUE(pageHas(r.lines, QStringLiteral(" Predicted values saved in PRED00001")));
+}
+
+// The residual normal plot of the multiple regression, titled with the
+// name of Y when no description is given. R (f as above):
+//   e <- sort(resid(f)/sigma(f)); pnorm(e, mean(e), sd(e))
+//   first, tenth and last: .0276953986696 .4999800738757 .9401001174796
+TEST_F(MultipleRegressionTest, ForwardResidualNormalPlotAgainstR)
+{
+    fillSeven();
+    setMethod(MethodForward, ".01", ".05");
+    opt.setChecked(QStringLiteral("ResidualPplot"), true);
+    const RegressionResult r = run({"X1", "X2", "X3", "X4", "X5"});
+    ASSERT_EQ(r.coefficients.size(), 2u);
+    ASSERT_EQ(r.charts.size(), 1u);
+    const GraphPage &page = r.charts.front();
+    EXPECT_EQ(page.GraphType, 6);
+    EXPECT_EQ(page.GnbY, 20);
+    EXPECT_NEAR(page.data(1, 1), 0.05, 1e-12);
+    EXPECT_NEAR(page.data(1, 2), 0.0276953986696, 1e-9);
+    EXPECT_NEAR(page.data(10, 2), 0.4999800738757, 1e-9);
+    EXPECT_NEAR(page.data(20, 1), 1.0, 1e-12);
+    EXPECT_NEAR(page.data(20, 2), 0.9401001174796, 1e-9);
+    EXPECT_EQ(page.label(2), GetIntlString(430) + GetIntlString(1026) + QStringLiteral(" (Y)"));
 }
 
 // BACKWARD from all five with P to remove .1, replayed in R with drop1:
