@@ -4,6 +4,7 @@
 #include "analysis/case_matrix.h"
 #include "analysis/data_readers.h"
 #include "chartbook/chart_book.h"
+#include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "notebook/analysis_loops.h"
@@ -21,27 +22,6 @@
 #include <utility>
 
 namespace {
-
-// Runs a clean-up step when it goes out of scope; an error of the step
-// itself is dropped (the one already on its way, if any, is reported).
-template <typename F>
-class AtScopeEnd
-{
-public:
-    explicit AtScopeEnd(F f) : m_f(std::move(f)) {}
-    ~AtScopeEnd()
-    {
-        try {
-            m_f();
-        } catch (...) {
-        }
-    }
-    AtScopeEnd(const AtScopeEnd &) = delete;
-    AtScopeEnd &operator=(const AtScopeEnd &) = delete;
-
-private:
-    F m_f;
-};
 
 const AnalysisCommand &commandOfType(int analysisType)
 {

@@ -8,6 +8,7 @@
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
 #include "chartbook/chart_book.h"
+#include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "core/shared_flags.h"
@@ -23,25 +24,6 @@
 #include <utility>
 
 namespace {
-
-template <typename F>
-class AtScopeEnd
-{
-public:
-    explicit AtScopeEnd(F f) : m_f(std::move(f)) {}
-    ~AtScopeEnd()
-    {
-        try {
-            m_f();
-        } catch (...) {
-        }
-    }
-    AtScopeEnd(const AtScopeEnd &) = delete;
-    AtScopeEnd &operator=(const AtScopeEnd &) = delete;
-
-private:
-    F m_f;
-};
 
 constexpr int kCrosstab = CodeOf(AnalysisType::Crosstab);
 constexpr int kInterraters = CodeOf(AnalysisType::Interraters);

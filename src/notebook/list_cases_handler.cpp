@@ -4,6 +4,7 @@
 #include "analysis/chooser_model.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
+#include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "core/shell_services.h"
@@ -20,25 +21,6 @@
 namespace {
 
 const QString kListDialog = QStringLiteral("opList");
-
-template <typename F>
-class AtScopeEnd
-{
-public:
-    explicit AtScopeEnd(F f) : m_f(std::move(f)) {}
-    ~AtScopeEnd()
-    {
-        try {
-            m_f();
-        } catch (...) {
-        }
-    }
-    AtScopeEnd(const AtScopeEnd &) = delete;
-    AtScopeEnd &operator=(const AtScopeEnd &) = delete;
-
-private:
-    F m_f;
-};
 
 void listPage()
 {

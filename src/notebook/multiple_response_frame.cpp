@@ -5,6 +5,7 @@
 #include "analysis/chooser_model.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
+#include "core/at_scope_end.h"
 #include "core/option_extraction.h"
 #include "core/script_options.h"
 #include "core/shared_flags.h"
@@ -17,25 +18,6 @@
 namespace {
 
 const QString kMultRespDialog = QStringLiteral("opMultResp");
-
-template <typename F>
-class AtScopeEnd
-{
-public:
-    explicit AtScopeEnd(F f) : m_f(std::move(f)) {}
-    ~AtScopeEnd()
-    {
-        try {
-            m_f();
-        } catch (...) {
-        }
-    }
-    AtScopeEnd(const AtScopeEnd &) = delete;
-    AtScopeEnd &operator=(const AtScopeEnd &) = delete;
-
-private:
-    F m_f;
-};
 
 } // namespace
 

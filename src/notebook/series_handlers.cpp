@@ -8,6 +8,7 @@
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
 #include "chartbook/chart_book.h"
+#include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "core/startup_state.h"
@@ -29,27 +30,6 @@ namespace {
 const QString kTimeSeriesDialog = QStringLiteral("opTimeSeries");
 const QString kSingleCaseDialog = QStringLiteral("opSCED");
 constexpr int kSensitivityType = CodeOf(AnalysisType::Sensitivity);
-
-// Runs a clean-up step when it goes out of scope; an error of the step
-// itself is dropped (the one already on its way, if any, is reported).
-template <typename F>
-class AtScopeEnd
-{
-public:
-    explicit AtScopeEnd(F f) : m_f(std::move(f)) {}
-    ~AtScopeEnd()
-    {
-        try {
-            m_f();
-        } catch (...) {
-        }
-    }
-    AtScopeEnd(const AtScopeEnd &) = delete;
-    AtScopeEnd &operator=(const AtScopeEnd &) = delete;
-
-private:
-    F m_f;
-};
 
 void addCharts(std::vector<GraphPage> &charts)
 {
