@@ -23,11 +23,6 @@
 
 namespace {
 
-const AnalysisCommand &commandOfType(int analysisType)
-{
-    return *FindAnalysisCommandOfType(analysisType);
-}
-
 const AnalysisCommand &commandOfWord(const char *word)
 {
     return *FindAnalysisCommand(QLatin1String(word));
@@ -45,8 +40,7 @@ void tTestPage()
     input.options = AnalysisOptions(kTtestType);
     input.xName = chooser.IndepList.value(CurrentXIndex - 1);
     input.yName = chooser.DepList.value(CurrentYIndex - 1);
-    if (CurrentXIndex >= 1 && CurrentXIndex <= chooser.PosListX.count())
-        input.xField = chooser.PosListX[CurrentXIndex];
+    input.xField = ChosenField(chooser.PosListX, CurrentXIndex);
     input.cases = CaseData.get();
     input.caseCount = CaseCount;
     input.xDecimals = XDecimals;
@@ -61,11 +55,7 @@ void tTestPage()
     if (result.welchDf)
         WelchDf = *result.welchDf;
     PrintTTest(result, MissingCaseCount, PageLines);
-    ChartBook &book = TheChartBook();
-    for (GraphPage &page : result.charts) {
-        book.TempGPage = std::move(page);
-        book.AddGpage();
-    }
+    AddChartPages(result.charts);
 }
 
 // The engine of the DESCRIPTIVES page: one pass over the chosen variables.
@@ -100,20 +90,40 @@ void RunAnalysisHandler(const std::function<void()> &body)
     }
 }
 
-void Ttest1Click()
+void RunAnalysisWithOptions(int analysisType, const std::function<void(const AnalysisCommand &)> &pages,
+                            bool keepTextChoices)
 {
-    RunAnalysisHandler([] {
-        const AnalysisCommand &command = commandOfType(kTtestType);
-        const bool ok = ApplyScriptOptions(kTtestType);
-        const AtScopeEnd record([] { RecordScriptCommand(kTtestType); });
-        if (!(ScriptRunsWithoutDialog() || ok))
-            return;
-        const OptionSet *options = AnalysisOptions(kTtestType);
-        if (!options)
+    RunAnalysisHandler([&] {
+        const AnalysisCommand &command = *FindAnalysisCommandOfType(analysisType);
+        const bool ok = ApplyScriptOptions(analysisType);
+        const AtScopeEnd record([analysisType] { RecordScriptCommand(analysisType); });
+        if (!(ScriptRunsWithoutDialog() || ok) || !AnalysisOptions(analysisType))
             return;
         const ScopedAnalysisRun run;
-        RemoveNonNumericChoices(command.checkX, command.checkY);
-        const bool independent = options->item(QStringLiteral("Design")) == 1;
+        if (!keepTextChoices)
+            RemoveNonNumericChoices(command.checkX, command.checkY);
+        pages(command);
+    });
+}
+
+void AddChartPages(std::vector<GraphPage> &charts)
+{
+    ChartBook &book = TheChartBook();
+    for (GraphPage &page : charts) {
+        book.TempGPage = std::move(page);
+        book.AddGpage();
+    }
+}
+
+int ChosenField(const PositionList &list, int k)
+{
+    return k >= 1 && k <= list.count() ? list[k] : -1;
+}
+
+void Ttest1Click()
+{
+    RunAnalysisWithOptions(kTtestType, [](const AnalysisCommand &command) {
+        const bool independent = AnalysisOptions(kTtestType)->item(QStringLiteral("Design")) == 1;
         PairLoop(GetIntlString(independent ? command.titleText : 512), tTestPage);
     });
 }

@@ -14,7 +14,13 @@
 // An error from a reader or an engine closes the page, the run and the
 // recording, and is then shown once; StopRequested is set, so a running
 // script stops. The program goes on.
+#include "chartbook/graph_page.h"
+
 #include <functional>
+#include <vector>
+
+class PositionList;
+struct AnalysisCommand;
 
 // The t-test (T-TEST, code 4): one page per X and Y variable.
 void Ttest1Click();
@@ -25,3 +31,20 @@ void Descriptives2Click();
 // Runs a handler's body and shows an error that escapes it (after its
 // own clean-up has run): the error box, StopRequested set.
 void RunAnalysisHandler(const std::function<void()> &body);
+
+// The run of a handler whose options are the option set of its analysis
+// code, inside RunAnalysisHandler: the set applied (dialog or script), the
+// command recorded at the end whatever happens, nothing more unless a
+// script runs without the dialog or the dialog ended with OK (and the set
+// exists); then the run opened, the non-numeric choices of the command's
+// lists removed (unless `keepTextChoices`: texts are categories there),
+// and `pages` given the command.
+void RunAnalysisWithOptions(int analysisType, const std::function<void(const AnalysisCommand &)> &pages,
+                            bool keepTextChoices = false);
+
+// Adds a result's chart pages to the chart book, in order (each one moved
+// out of `charts`).
+void AddChartPages(std::vector<GraphPage> &charts);
+
+// The field index of entry k of a chooser position list; -1 outside it.
+int ChosenField(const PositionList &list, int k);

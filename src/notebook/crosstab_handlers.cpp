@@ -7,8 +7,6 @@
 #include "analysis/data_readers.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
-#include "chartbook/chart_book.h"
-#include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "core/shared_flags.h"
@@ -30,17 +28,12 @@ constexpr int kInterraters = CodeOf(AnalysisType::Interraters);
 constexpr int kMultCrosstab = CodeOf(AnalysisType::MultipleResponseCrosstab);
 constexpr int kMultInterraters = CodeOf(AnalysisType::MultipleResponseInterraters);
 
-int chosenField(const PositionList &list, int k)
-{
-    return k >= 1 && k <= list.count() ? list[k] : -1;
-}
-
 // The field indexes of positions first..last of a chooser list.
 std::vector<int> memberFields(const PositionList &list, int first, int last)
 {
     std::vector<int> fields;
     for (int k = first; k <= last; ++k)
-        if (const int f = chosenField(list, k); f >= 0)
+        if (const int f = ChosenField(list, k); f >= 0)
             fields.push_back(f);
     return fields;
 }
@@ -58,8 +51,8 @@ void crosstabPage(int analysisType, bool agreement, const MultipleResponseGroups
     in.multipleResponse = groups != nullptr;
     in.xName = chooser.IndepList.value(CurrentXIndex - 1);
     in.yName = chooser.DepList.value(CurrentYIndex - 1);
-    in.xField = chosenField(chooser.PosListX, CurrentXIndex);
-    in.yField = chosenField(chooser.PosListY, CurrentYIndex);
+    in.xField = ChosenField(chooser.PosListX, CurrentXIndex);
+    in.yField = ChosenField(chooser.PosListY, CurrentYIndex);
     in.yCaption = in.yField >= 0 ? GetVarCaption(in.yField) : in.yName;
     in.xIsText = IsTextVarName(in.xName);
     in.yIsText = IsTextVarName(in.yName);
@@ -82,11 +75,7 @@ void crosstabPage(int analysisType, bool agreement, const MultipleResponseGroups
     result.stopped = StopRequested;
     CaseCount = result.table.N;
     PrintCrosstab(result, MissingCaseCount, PageLines);
-    ChartBook &book = TheChartBook();
-    for (GraphPage &page : result.charts) {
-        book.TempGPage = std::move(page);
-        book.AddGpage();
-    }
+    AddChartPages(result.charts);
 }
 
 // One page per X and Y variable (X outer), each with its own text
@@ -143,16 +132,11 @@ void groupPages(const QString &S1, int analysisType, bool agreement, const Multi
 
 void plainHandler(int analysisType, bool agreement)
 {
-    RunAnalysisHandler([&] {
-        const AnalysisCommand &command = *FindAnalysisCommandOfType(analysisType);
-        const bool ok = ApplyScriptOptions(analysisType);
-        const AtScopeEnd record([analysisType] { RecordScriptCommand(analysisType); });
-        if (!(ScriptRunsWithoutDialog() || ok) || !AnalysisOptions(analysisType))
-            return;
-        const ScopedAnalysisRun run;
-        // No non-numeric check: texts are categories here.
-        pairPages(GetIntlString(command.titleText), analysisType, agreement);
-    });
+    // No non-numeric check: texts are categories here.
+    RunAnalysisWithOptions(
+        analysisType,
+        [&](const AnalysisCommand &command) { pairPages(GetIntlString(command.titleText), analysisType, agreement); },
+        true);
 }
 
 void groupHandler(int analysisType, bool agreement)

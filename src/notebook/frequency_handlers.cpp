@@ -7,8 +7,6 @@
 #include "analysis/data_readers.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
-#include "chartbook/chart_book.h"
-#include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
 #include "notebook/analysis_handlers.h"
@@ -28,32 +26,18 @@ namespace {
 constexpr int kBreakdownType = CodeOf(AnalysisType::Breakdown);
 constexpr int kOnewayType = CodeOf(AnalysisType::Oneway);
 
-void addCharts(std::vector<GraphPage> &charts)
-{
-    ChartBook &book = TheChartBook();
-    for (GraphPage &page : charts) {
-        book.TempGPage = std::move(page);
-        book.AddGpage();
-    }
-}
-
-int chosenField(const PositionList &list, int k)
-{
-    return k >= 1 && k <= list.count() ? list[k] : -1;
-}
-
 void breakdownPage()
 {
     const ChooserModel &chooser = TheChooser();
     BreakdownInput input;
     input.options = AnalysisOptions(kBreakdownType);
     input.xName = chooser.IndepList.value(CurrentXIndex - 1);
-    input.xField = chosenField(chooser.PosListX, CurrentXIndex);
-    input.yField = chosenField(chooser.PosListY, CurrentYIndex);
+    input.xField = ChosenField(chooser.PosListX, CurrentXIndex);
+    input.yField = ChosenField(chooser.PosListY, CurrentYIndex);
     input.xDecimals = XDecimals;
     input.yDecimals = YDecimals;
     BreakdownResult result = RunBreakdown(input);
-    addCharts(result.charts);
+    AddChartPages(result.charts);
 }
 
 void onewayPage()
@@ -63,7 +47,7 @@ void onewayPage()
     input.options = AnalysisOptions(kOnewayType);
     input.xName = chooser.IndepList.value(CurrentXIndex - 1);
     input.yName = chooser.DepList.value(CurrentYIndex - 1);
-    input.xField = chosenField(chooser.PosListX, CurrentXIndex);
+    input.xField = ChosenField(chooser.PosListX, CurrentXIndex);
     input.cases = CaseData.get();
     input.caseCount = CaseCount;
     input.xDecimals = XDecimals;
@@ -72,30 +56,25 @@ void onewayPage()
     CaseCount = result.caseCount;
     YDecimals = std::uint8_t(result.postHocDecimals);
     PrintOneway(result, MissingCaseCount, PageLines);
-    addCharts(result.charts);
+    AddChartPages(result.charts);
 }
 
 // A pair analysis from the one option dialog of its code.
 void runPairAnalysis(int analysisType, const std::function<void()> &engine)
 {
-    const AnalysisCommand &command = *FindAnalysisCommandOfType(analysisType);
-    const bool ok = ApplyScriptOptions(analysisType);
-    const AtScopeEnd record([analysisType] { RecordScriptCommand(analysisType); });
-    if (!(ScriptRunsWithoutDialog() || ok) || !AnalysisOptions(analysisType))
-        return;
-    const ScopedAnalysisRun run;
-    RemoveNonNumericChoices(command.checkX, command.checkY);
-    PairLoop(GetIntlString(command.titleText), engine);
+    RunAnalysisWithOptions(analysisType, [&engine](const AnalysisCommand &command) {
+        PairLoop(GetIntlString(command.titleText), engine);
+    });
 }
 
 } // namespace
 
 void Breakdown2Click()
 {
-    RunAnalysisHandler([] { runPairAnalysis(kBreakdownType, breakdownPage); });
+    runPairAnalysis(kBreakdownType, breakdownPage);
 }
 
 void Oneway1Click()
 {
-    RunAnalysisHandler([] { runPairAnalysis(kOnewayType, onewayPage); });
+    runPairAnalysis(kOnewayType, onewayPage);
 }

@@ -8,8 +8,6 @@
 #include "analysis/option_order_grids.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
-#include "chartbook/chart_book.h"
-#include "core/at_scope_end.h"
 #include "core/interaction.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
@@ -33,11 +31,6 @@ namespace {
 
 constexpr int kRegressionType = CodeOf(AnalysisType::Regression);
 constexpr int kMultipleType = CodeOf(AnalysisType::MultipleRegression);
-
-int chosenField(const PositionList &list, int k)
-{
-    return k >= 1 && k <= list.count() ? list[k] : -1;
-}
 
 void fillCommon(RegressionInput &input)
 {
@@ -65,11 +58,7 @@ void takeResult(RegressionResult &result)
         CaseData = std::make_unique<vmatrix>(std::move(result.residualRows));
         CaseCount = result.residualCount;
     }
-    ChartBook &book = TheChartBook();
-    for (GraphPage &page : result.charts) {
-        book.TempGPage = std::move(page);
-        book.AddGpage();
-    }
+    AddChartPages(result.charts);
 }
 
 void regressionPage()
@@ -83,8 +72,8 @@ void regressionPage()
     input.withRecordNumbers = !CaseLabelVar.isEmpty() && CaseData && CaseData->Cols() >= 3;
     input.xName = chooser.IndepList.value(CurrentXIndex - 1);
     input.yName = chooser.DepList.value(CurrentYIndex - 1);
-    input.xField = chosenField(chooser.PosListX, CurrentXIndex);
-    input.yField = chosenField(chooser.PosListY, CurrentYIndex);
+    input.xField = ChosenField(chooser.PosListX, CurrentXIndex);
+    input.yField = ChosenField(chooser.PosListY, CurrentYIndex);
     input.xCaption = GetVarCaption(input.xField);
     input.yCaption = GetVarCaption(input.yField);
     input.pairListwise = PairListwise;
@@ -102,7 +91,7 @@ void multipleRegressionPage()
     input.options = AnalysisOptions(kMultipleType);
     input.xFields = chooser.PosListX.values();
     input.xNames = chooser.IndepList;
-    input.yField = chosenField(chooser.PosListY, CurrentYIndex);
+    input.yField = ChosenField(chooser.PosListY, CurrentYIndex);
     input.yName = chooser.DepList.value(CurrentYIndex - 1);
     input.yDescription = IndentedVarDescription(3, input.yField);
     input.yCaption = GetVarCaption(input.yField);
@@ -121,26 +110,11 @@ void multipleRegressionPage()
     takeResult(result);
 }
 
-// The dialog (or the script's options), the recorded command, the run.
-void runRegression(int type, const std::function<void(const AnalysisCommand &)> &pages)
-{
-    RunAnalysisHandler([type, &pages] {
-        const AnalysisCommand &command = *FindAnalysisCommandOfType(type);
-        const bool ok = ApplyScriptOptions(type);
-        const AtScopeEnd record([type] { RecordScriptCommand(type); });
-        if (!(ScriptRunsWithoutDialog() || ok) || !AnalysisOptions(type))
-            return;
-        const ScopedAnalysisRun run;
-        RemoveNonNumericChoices(command.checkX, command.checkY);
-        pages(command);
-    });
-}
-
 } // namespace
 
 void Regression1Click()
 {
-    runRegression(kRegressionType, [](const AnalysisCommand &command) {
+    RunAnalysisWithOptions(kRegressionType, [](const AnalysisCommand &command) {
         PairLoop(GetIntlString(command.titleText), regressionPage, [](int Nx, int Ny) {
             // The caseplot names cases by their label: the reader keeps each
             // case's record number.
@@ -153,7 +127,7 @@ void Regression1Click()
 
 void Multipleregression1Click()
 {
-    runRegression(kMultipleType, [](const AnalysisCommand &command) {
+    RunAnalysisWithOptions(kMultipleType, [](const AnalysisCommand &command) {
         YLoop(GetIntlString(command.titleText), multipleRegressionPage, true);
     });
 }

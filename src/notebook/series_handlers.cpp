@@ -7,7 +7,6 @@
 #include "analysis/data_readers.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
-#include "chartbook/chart_book.h"
 #include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
@@ -31,23 +30,9 @@ const QString kTimeSeriesDialog = QStringLiteral("opTimeSeries");
 const QString kSingleCaseDialog = QStringLiteral("opSCED");
 constexpr int kSensitivityType = CodeOf(AnalysisType::Sensitivity);
 
-void addCharts(std::vector<GraphPage> &charts)
-{
-    ChartBook &book = TheChartBook();
-    for (GraphPage &page : charts) {
-        book.TempGPage = std::move(page);
-        book.AddGpage();
-    }
-}
-
 QString caption(int field)
 {
     return field >= 0 ? GetVarCaption(field) : QString();
-}
-
-int chosenField(const PositionList &list, int k)
-{
-    return k >= 1 && k <= list.count() ? list[k] : -1;
 }
 
 void timeSeriesPage()
@@ -63,7 +48,7 @@ void timeSeriesPage()
     // The page counts the values of the transformed series.
     CaseCount = result.seriesLength;
     PrintTimeSeries(result, MissingCaseCount, PageLines);
-    addCharts(result.charts);
+    AddChartPages(result.charts);
 }
 
 void singleCasePage()
@@ -72,16 +57,16 @@ void singleCasePage()
     SingleCaseInput input;
     input.options = OptionsOf(kSingleCaseDialog);
     input.xName = chooser.IndepList.value(CurrentXIndex - 1);
-    input.xField = chosenField(chooser.PosListX, CurrentXIndex);
+    input.xField = ChosenField(chooser.PosListX, CurrentXIndex);
     input.xCaption = caption(input.xField);
-    input.yCaption = caption(chosenField(chooser.PosListY, CurrentYIndex));
+    input.yCaption = caption(ChosenField(chooser.PosListY, CurrentYIndex));
     input.cases = CaseData.get();
     input.caseCount = CaseCount;
     input.xDecimals = XDecimals;
     input.yDecimals = YDecimals;
     SingleCaseResult result = RunSingleCaseDesign(input);
     PrintSingleCaseDesign(result, MissingCaseCount, PageLines);
-    addCharts(result.charts);
+    AddChartPages(result.charts);
 }
 
 void sensitivityPage()
@@ -96,7 +81,7 @@ void sensitivityPage()
     if (result.notice == 0)
         TieCorrection = result.mannWhitney.tieCorrection;
     PrintSensitivity(result, MissingCaseCount, PageLines);
-    addCharts(result.charts);
+    AddChartPages(result.charts);
 }
 
 // The handlers whose dialog is their own: the set made (and set from the
@@ -136,14 +121,7 @@ void Singlecasedesign1Click()
 
 void Sensitivity1Click()
 {
-    RunAnalysisHandler([] {
-        const AnalysisCommand &command = *FindAnalysisCommandOfType(kSensitivityType);
-        const bool ok = ApplyScriptOptions(kSensitivityType);
-        const AtScopeEnd record([] { RecordScriptCommand(kSensitivityType); });
-        if (!(ScriptRunsWithoutDialog() || ok) || !AnalysisOptions(kSensitivityType))
-            return;
-        const ScopedAnalysisRun run;
-        RemoveNonNumericChoices(command.checkX, command.checkY);
+    RunAnalysisWithOptions(kSensitivityType, [](const AnalysisCommand &command) {
         PairLoop(GetIntlString(command.titleText), sensitivityPage);
     });
 }
