@@ -15,14 +15,6 @@
 
 namespace {
 
-bool requireOpenFile()
-{
-    if (TheDataSet().isOpen())
-        return true;
-    ScriptError(GetIntlString(663));
-    return false;
-}
-
 // A refused order has shown its box; the script stops there.
 void applyOrStop(const QueryState &state)
 {
@@ -34,7 +26,7 @@ void applyOrStop(const QueryState &state)
 
 void transformCommand(bool text)
 {
-    if (!requireOpenFile())
+    if (!RequireOpenDataFile())
         return;
     const QString statement = ScriptOptions.join(QLatin1Char(' '));
     ScriptOptions.clear();
@@ -74,7 +66,7 @@ void transformCommand(bool text)
 
 void FilterCommand()
 {
-    if (!requireOpenFile())
+    if (!RequireOpenDataFile())
         return;
     DataSet &data = TheDataSet();
     const QString condition = TakeFirstArgument().trimmed();
@@ -92,7 +84,7 @@ void FilterCommand()
 
 void SortCommand()
 {
-    if (!requireOpenFile())
+    if (!RequireOpenDataFile())
         return;
     DataSet &data = TheDataSet();
     QString key;

@@ -100,14 +100,20 @@ QString ResolveScriptFile(const QString &name, const QString &scriptFile)
     return name;
 }
 
+bool RequireOpenDataFile()
+{
+    if (TheDataSet().isOpen())
+        return true;
+    ScriptError(GetIntlString(663));
+    return false;
+}
+
 int TakeOrCreateVariable(bool numeric)
 {
     const QString name = TakeNextScriptWord().toUpper();
-    DataSet &data = TheDataSet();
-    if (!data.isOpen()) {
-        ScriptError(GetIntlString(663));
+    if (!RequireOpenDataFile())
         return -1;
-    }
+    DataSet &data = TheDataSet();
     const int existing = data.Table1.fieldIndex(name.toStdString());
     if (existing >= 0)
         return existing;

@@ -40,3 +40,7 @@ QString ResolveScriptFile(const QString &name, const QString &scriptFile);
 // A name that cannot become a variable, or a failed creation, stops the
 // script and gives -1.
 int TakeOrCreateVariable(bool numeric);
+
+// Whether a data file is open; when none is, the script stops with the
+// "no open file" error.
+bool RequireOpenDataFile();

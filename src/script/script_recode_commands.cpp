@@ -19,14 +19,6 @@
 
 namespace {
 
-bool requireOpenFile()
-{
-    if (TheDataSet().isOpen())
-        return true;
-    ScriptError(GetIntlString(663));
-    return false;
-}
-
 bool requireRight(DataRight right)
 {
     const QString refusal = AccessRightRefusal(right);
@@ -76,7 +68,7 @@ bool hasCases()
 
 void RecodeCommand()
 {
-    if (!requireOpenFile() || !requireRight(DataRight::ModifyData))
+    if (!RequireOpenDataFile() || !requireRight(DataRight::ModifyData))
         return;
     const QString statement = takeStatement();
     RecodeRequest request;
@@ -100,7 +92,7 @@ void RecodeCommand()
 
 void NumRecodeCommand()
 {
-    if (!requireOpenFile())
+    if (!RequireOpenDataFile())
         return;
     QString statement = takeStatement();
     statement.remove(QLatin1Char('='));
@@ -121,7 +113,7 @@ void NumRecodeCommand()
 
 void DummyCommand()
 {
-    if (!requireOpenFile())
+    if (!RequireOpenDataFile())
         return;
     if (ScriptOptions.isEmpty()) {
         ScriptError(GetIntlString(665));
@@ -150,7 +142,7 @@ void DummyCommand()
 
 void RankCommand()
 {
-    if (!requireOpenFile() || !requireRight(DataRight::ModifyData))
+    if (!RequireOpenDataFile() || !requireRight(DataRight::ModifyData))
         return;
     const QString name = leadingWord(takeStatement(), QStringLiteral(";")).toUpper();
     if (!hasCases())
@@ -160,7 +152,7 @@ void RankCommand()
 
 void AggregateCommand()
 {
-    if (!requireOpenFile() || !requireRight(DataRight::ExportData))
+    if (!RequireOpenDataFile() || !requireRight(DataRight::ExportData))
         return;
     AggregateRequest request;
     const ChooserModel &chooser = TheChooser();
