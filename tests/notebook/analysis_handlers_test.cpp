@@ -11,7 +11,7 @@
 #include "notebook/script_recorder.h"
 #include "analysis/data_readers.h"
 
-#include "option_test_support.h"
+#include "handler_test_support.h"
 #include "recorded_lines.h"
 #include "run_window_probe.h"
 #include "test_data_table.h"
@@ -29,15 +29,14 @@ QString left(const QString &text, int width)
 
 // The golden pages' data: SCORE of group G = 1 and G = 2 (value label
 // "Treated"), PRE measured on the same cases, W the case weight.
-class AnalysisHandlerTest : public OptionTest
+class AnalysisHandlerTest : public HandlerTest
 {
 protected:
-    std::unique_ptr<TestDataTable> data;
     std::unique_ptr<RecordedLines> recorder;
 
     void SetUp() override
     {
-        OptionTest::SetUp();
+        HandlerTest::SetUp();
         data = std::make_unique<TestDataTable>(
             "G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL;PRE,DOUBLE,8,1,NULL;W,INTEGER,NULL;NAME,CHAR,8;EMPTY,DOUBLE,8,1,NULL");
         const double g[] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3};
@@ -48,19 +47,11 @@ protected:
                           {"NAME", T("x")}});
         data->append({{"G", N(1)}, {"PRE", N(12.0)}, {"W", N(1)}, {"NAME", T("x")}});  // SCORE missing
         data->var("G").ValueLabel = QStringList({"2 = 'Treated'"});
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        RecordedOptions.clear();
-        PageLines.clear();
     }
     void TearDown() override
     {
         recorder.reset();
-        data.reset();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        OptionTest::TearDown();
+        HandlerTest::TearDown();
     }
 
     void startRecording()
@@ -73,24 +64,11 @@ protected:
     // The t-test run from its dialog, the user setting the options.
     static void dialogRun(const std::function<void(OptionSet &)> &setOptions)
     {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [setOptions](OptionSet &s) {
-            setOptions(s);
-            return true;
-        };
-        Ttest1Click();
-        OptionApplication.showDialog = nullptr;
+        HandlerTest::dialogRun(Ttest1Click, setOptions);
     }
     // The t-test run as the interpreter runs a statement: its options in
     // ScriptOptions, the variables in the chooser.
-    static void scriptRun(const QString &options)
-    {
-        ScriptRunning = true;
-        ScriptShowPanel = false;
-        ScriptOptions = QStringList({options});
-        Ttest1Click();
-        ScriptRunning = false;
-    }
+    static void scriptRun(const QString &options) { HandlerTest::scriptRun(Ttest1Click, options); }
     static std::function<void(OptionSet &)> independent(bool oneTail)
     {
         return [oneTail](OptionSet &s) {
@@ -104,33 +82,6 @@ protected:
         };
     }
 
-    // A field of every page of the notebook, in tree order.
-    static QStringList pagesField(QString NotebookItem::*field)
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).*field;
-        return values;
-    }
-    static QStringList pageContents() { return pagesField(&NotebookItem::content); }
-    static QStringList pageTitles() { return pagesField(&NotebookItem::title); }
-    // The physical lines of a page (each item of the page ends with CR LF,
-    // and items may hold line breaks of their own).
-    static QStringList linesOf(const QString &content)
-    {
-        QStringList lines = content.split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-    static void expectPage(const QString &content, const QStringList &expected)
-    {
-        const QStringList lines = linesOf(content);
-        for (int i = 0; i < std::max(lines.size(), expected.size()); ++i)
-            EXPECT_EQ(lines.value(i, "<none>"), expected.value(i, "<none>")) << "line " << i + 1;
-    }
     static QStringList errorBoxes()
     {
         QStringList texts;

@@ -10,7 +10,7 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 
-#include "option_test_support.h"
+#include "handler_test_support.h"
 #include "recorded_lines.h"
 #include "test_data_table.h"
 
@@ -23,14 +23,12 @@ namespace {
 
 using Settings = std::function<void(OptionSet &)>;
 
-class CrosstabHandlerTest : public OptionTest
+class CrosstabHandlerTest : public HandlerTest
 {
 protected:
-    std::unique_ptr<TestDataTable> data;
-
     void SetUp() override
     {
-        OptionTest::SetUp();
+        HandlerTest::SetUp();
         // Y, X, W: fixture A as weighted records; A and B: fixture B, one
         // record per case; R1 and R2: fixture C; NAME and KIND texts.
         data = std::make_unique<TestDataTable>("Y,DOUBLE,8,0,NULL;X,DOUBLE,8,0,NULL;W,DOUBLE,8,0,NULL;"
@@ -69,58 +67,6 @@ protected:
         data->append({{"SEX", N(2)}, {"Q1", N(1)}, {"Q2", N(3)}, {"W", N(1)}});
         data->append({{"SEX", N(2)}, {"Q1", N(3)}, {"Q2", N(1)}, {"W", N(1)}});
         data->append({{"SEX", N(1)}, {"Q1", N(1)}, {"Q2", N(3)}, {"W", N(-1)}});
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        RecordedOptions.clear();
-    }
-    void TearDown() override
-    {
-        data.reset();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        OptionTest::TearDown();
-    }
-
-    static void dialogRun(void (*handler)(), const Settings &settings)
-    {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [settings](OptionSet &s) {
-            settings(s);
-            return true;
-        };
-        handler();
-        OptionApplication.showDialog = nullptr;
-    }
-    static void scriptRun(void (*handler)(), const QString &options)
-    {
-        ScriptRunning = true;
-        ScriptShowPanel = false;
-        ScriptOptions = QStringList({options});
-        handler();
-        ScriptRunning = false;
-    }
-    static QStringList pages(QString NotebookItem::*field = &NotebookItem::content)
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).*field;
-        return values;
-    }
-    static QStringList linesOf(const QString &content)
-    {
-        QStringList lines = content.split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-    static void expectPage(const QString &content, const QStringList &expected)
-    {
-        const QStringList lines = linesOf(content);
-        for (int i = 0; i < std::max(lines.size(), expected.size()); ++i)
-            EXPECT_EQ(lines.value(i, "<none>"), expected.value(i, "<none>")) << "line " << i + 1;
     }
     static bool hasLine(const QString &content, const QString &line) { return linesOf(content).contains(line); }
 };

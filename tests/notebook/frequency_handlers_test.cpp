@@ -9,7 +9,7 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 
-#include "option_test_support.h"
+#include "handler_test_support.h"
 #include "recorded_lines.h"
 #include "test_data_table.h"
 
@@ -21,14 +21,12 @@ namespace {
 using Settings = std::function<void(OptionSet &)>;
 
 // Fixture D: Y of three groups G; Z has a text; one case lacks Y.
-class FrequencyHandlerTest : public OptionTest
+class FrequencyHandlerTest : public HandlerTest
 {
 protected:
-    std::unique_ptr<TestDataTable> data;
-
     void SetUp() override
     {
-        OptionTest::SetUp();
+        HandlerTest::SetUp();
         data = std::make_unique<TestDataTable>("G,INTEGER,NULL;Y,DOUBLE,8,1,NULL;NAME,CHAR,8");
         const double g[] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3};
         const double y[] = {12.1, 13.4, 11.8, 14.2, 12.9, 15.3, 14.8, 16.1, 15.7, 14.9, 16.4, 13.0, 13.9, 12.6, 14.4};
@@ -36,68 +34,6 @@ protected:
             data->append({{"G", N(g[i])}, {"Y", N(y[i])}, {"NAME", T("x")}});
         data->append({{"G", N(2)}, {"NAME", T("x")}});
         data->var("G").ValueLabel = QStringList({"2 = 'Treated'"});
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        RecordedOptions.clear();
-    }
-    void TearDown() override
-    {
-        data.reset();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        OptionTest::TearDown();
-    }
-
-    static void dialogRun(void (*handler)(), const Settings &settings)
-    {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [settings](OptionSet &s) {
-            settings(s);
-            return true;
-        };
-        handler();
-        OptionApplication.showDialog = nullptr;
-    }
-    static void scriptRun(void (*handler)(), const QString &options)
-    {
-        ScriptRunning = true;
-        ScriptShowPanel = false;
-        ScriptOptions = QStringList({options});
-        handler();
-        ScriptRunning = false;
-    }
-    static QStringList pages(QString NotebookItem::*field = &NotebookItem::content)
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).*field;
-        return values;
-    }
-    static QStringList linesOf(const QString &content)
-    {
-        QStringList lines = content.split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-    static void expectPage(const QString &content, const QStringList &expected)
-    {
-        const QStringList lines = linesOf(content);
-        for (int i = 0; i < std::max(lines.size(), expected.size()); ++i)
-            EXPECT_EQ(lines.value(i, "<none>"), expected.value(i, "<none>")) << "line " << i + 1;
-    }
-    static QStringList outcome()
-    {
-        QStringList o = pages(&NotebookItem::title) + pages();
-        ChartBook &book = TheChartBook();
-        for (int i = 1; i <= book.NbGPages(); ++i)
-            o << QString::number(book.page(i)->GraphType) + " " + book.page(i)->label(2);
-        TheNotebook().reset();
-        book.DeleteAllCharts();
-        return o;
     }
 };
 

@@ -10,7 +10,7 @@
 #include "notebook/script_recorder.h"
 #include "stats/core/regression.h"
 
-#include "option_test_support.h"
+#include "handler_test_support.h"
 #include "test_data_table.h"
 
 #include <memory>
@@ -18,14 +18,12 @@
 namespace {
 
 // X 1..8 and Y, Y2 a falling copy of Y missing on the last case.
-class RegressionHandlerTest : public OptionTest
+class RegressionHandlerTest : public HandlerTest
 {
 protected:
-    std::unique_ptr<TestDataTable> data;
-
     void SetUp() override
     {
-        OptionTest::SetUp();
+        HandlerTest::SetUp();
         data = std::make_unique<TestDataTable>("X,DOUBLE,8,1,NULL;Z,DOUBLE,8,1,NULL;Y,DOUBLE,8,1,NULL;"
                                                "Y2,DOUBLE,8,1,NULL");
         const double y[] = {2.1, 3.9, 6.2, 7.8, 10.1, 12.2, 13.8, 16.1};
@@ -39,54 +37,6 @@ protected:
                 data->table.post();
             }
         }
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        PageLines.clear();
-    }
-    void TearDown() override
-    {
-        data.reset();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        OptionTest::TearDown();
-    }
-
-    static QStringList pageContents()
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).content;
-        return values;
-    }
-    static QStringList pageTitles()
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).title;
-        return values;
-    }
-    static void dialogRun(void (*handler)(), const std::function<void(OptionSet &)> &setOptions)
-    {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [setOptions](OptionSet &s) {
-            setOptions(s);
-            return true;
-        };
-        handler();
-        OptionApplication.showDialog = nullptr;
-    }
-    static void scriptRun(void (*handler)(), const QString &options)
-    {
-        ScriptRunning = true;
-        ScriptShowPanel = false;
-        ScriptOptions = QStringList({options});
-        handler();
-        ScriptRunning = false;
     }
 };
 

@@ -9,7 +9,7 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 
-#include "option_test_support.h"
+#include "handler_test_support.h"
 #include "recorded_lines.h"
 #include "test_data_table.h"
 
@@ -20,14 +20,12 @@ namespace {
 
 using Settings = std::function<void(OptionSet &)>;
 
-class SeriesHandlerTest : public OptionTest
+class SeriesHandlerTest : public HandlerTest
 {
 protected:
-    std::unique_ptr<TestDataTable> data;
-
     void SetUp() override
     {
-        OptionTest::SetUp();
+        HandlerTest::SetUp();
         // SALES: the example series (a missing 11th case); PHASE and SCORE: a
         // single-case A-B-A design; RISK and STATE: scores of five positive
         // cases and six controls; NAME a text.
@@ -50,72 +48,6 @@ protected:
             data->table.setValue(data->field("NAME"), T("x"));
             data->table.post();
         }
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        RecordedOptions.clear();
-    }
-    void TearDown() override
-    {
-        data.reset();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        OptionTest::TearDown();
-    }
-
-    // A run from the dialog, the user setting the options and pressing OK.
-    static void dialogRun(void (*handler)(), const Settings &settings)
-    {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [settings](OptionSet &s) {
-            settings(s);
-            return true;
-        };
-        handler();
-        OptionApplication.showDialog = nullptr;
-    }
-    // A run as the interpreter makes it: the options in ScriptOptions.
-    static void scriptRun(void (*handler)(), const QString &options)
-    {
-        ScriptRunning = true;
-        ScriptShowPanel = false;
-        ScriptOptions = QStringList({options});
-        handler();
-        ScriptRunning = false;
-    }
-
-    static QStringList pages(QString NotebookItem::*field = &NotebookItem::content)
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).*field;
-        return values;
-    }
-    static QStringList linesOf(const QString &content)
-    {
-        QStringList lines = content.split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-    static void expectPage(const QString &content, const QStringList &expected)
-    {
-        const QStringList lines = linesOf(content);
-        for (int i = 0; i < std::max(lines.size(), expected.size()); ++i)
-            EXPECT_EQ(lines.value(i, "<none>"), expected.value(i, "<none>")) << "line " << i + 1;
-    }
-    // The pages and chart kinds of a run, to compare two runs.
-    static QStringList outcome()
-    {
-        QStringList o = pages(&NotebookItem::title) + pages();
-        ChartBook &book = TheChartBook();
-        for (int i = 1; i <= book.NbGPages(); ++i)
-            o << QString::number(book.page(i)->GraphType) + " " + book.page(i)->label(2);
-        TheNotebook().reset();
-        book.DeleteAllCharts();
-        return o;
     }
 };
 
