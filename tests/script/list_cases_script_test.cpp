@@ -17,51 +17,26 @@
 
 namespace {
 
-class ListCasesScriptTest : public StartedStateTest
+class ListCasesScriptTest : public ReplayTest
 {
 protected:
     void SetUp() override
     {
-        StartedStateTest::SetUp();
-        data = std::make_unique<TestDataTable>("AGE,DOUBLE,8,1,NULL;NAME,CHAR,10");
+        ReplayTest::SetUp();
+        openData("AGE,DOUBLE,8,1,NULL;NAME,CHAR,10");
         const double ages[] = {34.5, 61, 27};
         const char *names[] = {"Ann", "Bob", "Cid"};
         for (int i = 0; i < 3; ++i)
             data->append({{"AGE", N(ages[i])}, {"NAME", T(names[i])}});
-        DataFileName = QString::fromStdString(data->table.path());
-        TheNotebook().reset();
-        ShellHooks = ShellServices();
         editor = std::make_unique<RecordedLines>();
-        OptionApplication = OptionApplicationHooks();
-        ScriptOptions.clear();
     }
     void TearDown() override
     {
-        OptionApplication = OptionApplicationHooks();
         editor.reset();
-        TheNotebook().reset();
-        data.reset();
-        StartedStateTest::TearDown();
+        ReplayTest::TearDown();
     }
-    static QStringList pages()
-    {
-        QStringList p;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                p << m.item(i).title + "\n" + m.item(i).content;
-        return p;
-    }
-    QStringList run(const QStringList &script)
-    {
-        TheNotebook().reset();
-        InteractionService::instance().clearShownBoxes();
-        ScriptText source(script);
-        RunScriptSource(source, kRunAll, QString());
-        return pages();
-    }
+    static QStringList run(const QStringList &script) { return runScript(script); }
 
-    std::unique_ptr<TestDataTable> data;
     std::unique_ptr<RecordedLines> editor;
 };
 

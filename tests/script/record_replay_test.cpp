@@ -41,14 +41,14 @@ Values recordedValues(int analysisType, const OptionSet &set)
     return values;
 }
 
-class RecordReplayTest : public StartedStateTest
+class RecordReplayTest : public ReplayTest
 {
 protected:
     void SetUp() override
     {
-        StartedStateTest::SetUp();
+        ReplayTest::SetUp();
         // LONGNAME01 to LONGNAME06 and SEVENCH make a recorded line wrap
-        data = std::make_unique<TestDataTable>(
+        openData(
             "G,INTEGER,NULL;SCORE,DOUBLE,8,1,NULL;PRE,DOUBLE,8,1,NULL;X1,DOUBLE,8,1,NULL;X2,DOUBLE,8,1,NULL;"
             "X3,DOUBLE,8,1,NULL;LONGNAME01,DOUBLE,8,1,NULL;LONGNAME02,DOUBLE,8,1,NULL;LONGNAME03,DOUBLE,8,1,NULL;"
             "LONGNAME04,DOUBLE,8,1,NULL;LONGNAME05,DOUBLE,8,1,NULL;LONGNAME06,DOUBLE,8,1,NULL;"
@@ -65,26 +65,15 @@ protected:
                 data->table.setValue(f, N(score[i] - pre[i] * (f - 5) / 4));
             data->table.post();
         }
-        DataFileName = QString::fromStdString(data->table.path());
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
         editor = std::make_unique<RecordedLines>();
-        OptionApplication = OptionApplicationHooks();
-        RecordedOptions.clear();
-        ScriptOptions.clear();
     }
     void TearDown() override
     {
-        OptionApplication = OptionApplicationHooks();
         editor.reset();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
         for (int code : {0, 1, 4, 6, 9, 46})
             FreeAnalysisOptions(code);
         FreeOptions("opSCED");
-        data.reset();
-        StartedStateTest::TearDown();
+        ReplayTest::TearDown();
     }
 
     // The dialog of a run: the user's settings, then OK; the values of the
@@ -113,28 +102,15 @@ protected:
         return values;
     }
 
-    static QStringList pages()
-    {
-        QStringList p;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                p << m.item(i).title + "\n" + m.item(i).content;
-        return p;
-    }
     static QStringList errors() { return ShownErrors(); }
     // Runs the recorded text as a script and gives its pages.
-    QStringList replay(const QStringList &recorded)
+    static QStringList replay(const QStringList &recorded)
     {
-        TheNotebook().reset();
-        InteractionService::instance().clearShownBoxes();
-        ScriptText source(recorded);
-        RunScriptSource(source, kRunAll, QString());
+        const QStringList replayed = runScript(recorded);
         EXPECT_TRUE(errors().isEmpty()) << qPrintable(errors().join('|'));
-        return pages();
+        return replayed;
     }
 
-    std::unique_ptr<TestDataTable> data;
     std::unique_ptr<RecordedLines> editor;
     Values dialogValues;
 };

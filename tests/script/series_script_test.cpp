@@ -26,15 +26,15 @@ namespace {
 
 using Settings = std::function<void(OptionSet &)>;
 
-class SeriesScriptTest : public StartedStateTest
+class SeriesScriptTest : public ReplayTest
 {
 protected:
     void SetUp() override
     {
-        StartedStateTest::SetUp();
+        ReplayTest::SetUp();
         // Two decimals everywhere: what a table opened without a dictionary shows.
-        data = std::make_unique<TestDataTable>("SALES,DOUBLE,8,2,NULL;PHASE,DOUBLE,8,2,NULL;SCORE,DOUBLE,8,2,NULL;"
-                                               "RISK,DOUBLE,8,2,NULL;STATE,DOUBLE,8,2,NULL");
+        openData("SALES,DOUBLE,8,2,NULL;PHASE,DOUBLE,8,2,NULL;SCORE,DOUBLE,8,2,NULL;RISK,DOUBLE,8,2,NULL;"
+                 "STATE,DOUBLE,8,2,NULL");
         const double sales[] = {3, 5, 4, 6, 8, 7, 9, 12, 10, 11, 13};
         const double phase[] = {1, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2};
         const double score[] = {2, 4, 3, 7, 9, 8, 5, 6, 4, 9, 10};
@@ -45,43 +45,7 @@ protected:
                            {"SCORE", N(score[i])},
                            {"RISK", N(risk[i])},
                            {"STATE", N(i < 5 ? 1 : 0)}});
-        DataFileName = QString::fromStdString(data->table.path());
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        OptionApplication = OptionApplicationHooks();
-        RecordedOptions.clear();
-        ScriptOptions.clear();
     }
-    void TearDown() override
-    {
-        OptionApplication = OptionApplicationHooks();
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        data.reset();
-        StartedStateTest::TearDown();
-    }
-
-    static void dialogRun(void (*handler)(), const Settings &settings)
-    {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [settings](OptionSet &s) {
-            settings(s);
-            return true;
-        };
-        handler();
-        OptionApplication.showDialog = nullptr;
-    }
-    static QStringList pages(const NotebookModel &m = TheNotebook())
-    {
-        QStringList p;
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                p << m.item(i).title + "\n" + m.item(i).content;
-        return p;
-    }
-
-    std::unique_ptr<TestDataTable> data;
 };
 
 struct DialogRun
@@ -135,27 +99,7 @@ TEST_F(SeriesScriptTest, RecordedRunsReplay)
 {
     for (const DialogRun &r : kRuns) {
         SCOPED_TRACE(r.title);
-        RecordedLines recorder;
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        TestDataTable::choose(r.x, r.y);
-        dialogRun(r.handler, r.settings);
-        const QStringList recorded = recorder.Lines();
-        const QStringList dialogPages = pages();
-        const int charts = TheChartBook().NbGPages();
-        ASSERT_FALSE(dialogPages.isEmpty());
-        ASSERT_FALSE(recorded.isEmpty());
-
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        TestDataTable::choose({}, {});
-        InteractionService::instance().clearShownBoxes();
-        ScriptText source(recorded);
-        RunScriptSource(source, kRunAll, QString());
-        EXPECT_TRUE(ShownErrors().isEmpty()) << qPrintable(ShownErrors().join('|'));
-        EXPECT_EQ(pages(), dialogPages) << qPrintable(recorded.join('\n'));
-        EXPECT_EQ(TheChartBook().NbGPages(), charts);
-        EXPECT_EQ(recorder.Lines(), recorded);  // a script run records nothing
+        expectRecordedRunReplays(r.handler, r.settings, r.x, r.y);
     }
 }
 
