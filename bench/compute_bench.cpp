@@ -11,15 +11,13 @@
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -38,7 +36,7 @@ void makeTable(const std::string &path, std::uint32_t records)
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
         for (int f = 0; f < kFields + 3; ++f) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            nextRandom(seed);
             t.setNumber(f, 1.0 + static_cast<double>(seed >> 40) / 100000.0);
         }
         t.post();
@@ -59,9 +57,8 @@ struct Case
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "compute-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("compute-bench");
     const std::string path = dir + "/NtrProj.dbf";
     std::printf("records: %u, fields: %d doubles and the formulas' fields\n", records, kFields);
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
@@ -71,8 +68,7 @@ int main(int argc, char **argv)
     data.Table1.open(path);
     data.refreshFieldList();
     DataFileName = QString::fromStdString(path);
-    for (const xbase::Field &f : data.Table1.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 2));
+    describeFields(data.Table1, 2);
     xbase::Table &table = data.Table1;
 
     const auto request = [](bool text, const char *target, const char *condition, const char *thenText,
@@ -121,11 +117,7 @@ int main(int argc, char **argv)
             if (!r.error.isEmpty())
                 std::printf("error: %s\n", qPrintable(r.error));
         };
-        double bareTime = 1e9, runTime = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            bareTime = std::min(bareTime, seconds(bare));
-            runTime = std::min(runTime, seconds(run));
-        }
+        const auto [bareTime, runTime] = bestInterleaved(3, bare, run);
         std::printf("%-45s bare %.3f s, run %.3f s, ratio %.2f (goal %.1f)%s\n", c.title, bareTime, runTime,
                     runTime / bareTime, c.target, ok ? "" : "  FAILED");
         if (sink == 42)

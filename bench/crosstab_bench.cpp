@@ -18,17 +18,16 @@
 #include "platform/xbase/table.h"
 #include "stats/core/crosstab.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -40,9 +39,9 @@ void makeTable(const std::string &path, std::uint32_t records, int categories)
     std::uint64_t seed = 42;
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         const int x = int((seed >> 33) % std::uint64_t(categories));
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         // Y leans on X, so the statistics have something to find
         const int y = (x + int((seed >> 33) % 3)) % categories;
         t.setNumber(0, x + 1);
@@ -54,16 +53,14 @@ void makeTable(const std::string &path, std::uint32_t records, int categories)
 
 void run(const char *title, std::uint32_t records, int categories, const std::function<void(OptionSet &)> &set)
 {
-    std::string templ = (std::filesystem::temp_directory_path() / "crosstab-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::string dir = scratchFolder("crosstab-bench");
     const std::string path = dir + "/c.dbf";
     std::printf("%s: %u records, %d categories\n", title, records, categories);
     std::printf("  writing the table: %.2f s\n", seconds([&] { makeTable(path, records, categories); }));
     xbase::Table table;
     table.open(path, true);
     VarInfoList.clear();
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 0));
+    describeFields(table, 0);
     SetAnalysisTable(&table);
     ChooserModel &c = TheChooser();
     c.IndepList = QStringList({"X"});
@@ -95,11 +92,7 @@ void run(const char *title, std::uint32_t records, int categories, const std::fu
         PrintCrosstab(RunCrosstab(in), 0, lines);
         CaseData.reset();
     };
-    double bare = 1e9, analysis = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        bare = std::min(bare, seconds(barePass));
-        analysis = std::min(analysis, seconds(crosstab));
-    }
+    const auto [bare, analysis] = bestInterleaved(3, barePass, crosstab);
     std::printf("  bare pass reading 2 doubles a record: %.3f s\n", bare);
     std::printf("  ReadVariablePairs + RunCrosstab:      %.3f s (reading alone %.3f s)\n", analysis, reading);
     std::printf("  ratio: %.2f\n", analysis / bare);
@@ -124,7 +117,7 @@ void everyStatistic(OptionSet &s, bool correlations)
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
     run("10 x 10, every content and statistic but r and rho", records, 10,
         [](OptionSet &s) { everyStatistic(s, false); });
     run("10 x 10, with r and rho", records, 10, [](OptionSet &s) { everyStatistic(s, true); });

@@ -14,19 +14,17 @@
 #include "io/text_export.h"
 #include "platform/xbase/table.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -99,27 +97,14 @@ std::size_t formatPass(xbase::Table &t)
     return total + buffer.size();
 }
 
-template <class F>
-double best(F &&f)
-{
-    double t = 1e300;
-    for (int i = 0; i < 3; ++i)
-        t = std::min(t, seconds(f));
-    return t;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "delimited-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
-    qputenv("HOME", QByteArray::fromStdString(dir));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
-    InitialiseStartupState(QString::fromStdString(dir + "/program/"), QString::fromStdString(dir + "/etc/"));
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("delimited-bench");
+    startStateIn(dir);
 
     const std::string text = dir + "/data.csv";
     std::printf("records: %u, numeric columns: %d\n", records, kFields);
@@ -134,8 +119,7 @@ int main(int argc, char **argv)
     xbase::Table table;
     table.open((target + ".dbf").toStdString());
     VarInfoList.clear();
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), f.decimals));
+    describeFields(table);
     const QString out = QString::fromStdString(dir + "/out.csv");
     const double exportTime = best([&] { ExportTableToText(table, VarInfoList, out, 0, false, false); });
     std::size_t bytes = 0;

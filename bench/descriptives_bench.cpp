@@ -8,16 +8,14 @@
 #include "platform/xbase/table.h"
 #include "stats/core/descriptives.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +33,7 @@ void makeTable(const std::string &path, std::uint32_t records)
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
         for (int f = 0; f < kFields; ++f) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            nextRandom(seed);
             // about one value in 64 left NULL, so the missing tests do work
             if ((seed >> 58) != 0)
                 t.setNumber(f, static_cast<double>(seed >> 40) / 1000.0);
@@ -49,20 +47,18 @@ void makeTable(const std::string &path, std::uint32_t records)
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "descriptives-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("descriptives-bench");
     const std::string path = dir + "/d.dbf";
     std::printf("records: %u, fields: %d\n", records, kFields);
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
     table.open(path, true);
+    describeFields(table, 3);
     QStringList names;
-    for (const xbase::Field &f : table.fields()) {
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 3));
+    for (const xbase::Field &f : table.fields())
         names << QString::fromStdString(f.name);
-    }
     SetAnalysisTable(&table);
     DescriptivesInput input;
     input.names = names;
@@ -83,12 +79,7 @@ int main(int argc, char **argv)
         lines.clear();
         PrintDescriptives(RunDescriptives(input), lines);
     };
-    // Interleaved, the best of five each: the machine's load changes slowly.
-    double bare = 1e9, descriptives = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        bare = std::min(bare, seconds(barePass));
-        descriptives = std::min(descriptives, seconds(descriptivesPass));
-    }
+    const auto [bare, descriptives] = bestInterleaved(5, barePass, descriptivesPass);
     std::printf("bare pass reading %d doubles a record: %.3f s\n", kFields, bare);
     std::printf("RunDescriptives over %d variables:      %.3f s\n", kFields, descriptives);
     std::printf("ratio: %.2f\n", descriptives / bare);

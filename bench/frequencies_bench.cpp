@@ -18,16 +18,14 @@
 #include "stats/core/frequencies.h"
 #include "stats/core/oneway.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -39,11 +37,11 @@ void makeTable(const std::string &path, std::uint32_t records)
     std::uint64_t seed = 42;
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         t.setNumber(0, double((seed >> 33) % 4000));
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         t.setNumber(1, double((seed >> 33) % 4000));
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         t.setNumber(2, double(seed >> 40) / 1000.0);
         t.post();
     }
@@ -54,18 +52,15 @@ void makeTable(const std::string &path, std::uint32_t records)
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "frequencies-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("frequencies-bench");
     const std::string path = dir + "/f.dbf";
     std::printf("records: %u\n", records);
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
     table.open(path, true);
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f),
-                                           f.decimals));
+    describeFields(table);
     SetAnalysisTable(&table);
     OptionSet freq(*FindDialogTable(QStringLiteral("opFreq")));
     OptionSet oneway(*FindDialogTable(QStringLiteral("OpOneway")));
@@ -103,14 +98,8 @@ int main(int argc, char **argv)
         QStringList lines;
         PrintOneway(RunOneway(input), 0, lines);
     };
-    // Interleaved, the best of five each: the machine's load changes slowly.
-    double bare1 = 1e9, freqTime = 1e9, bare2 = 1e9, onewayTime = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        bare1 = std::min(bare1, seconds(bare(0, 0)));
-        freqTime = std::min(freqTime, seconds(frequencies));
-        bare2 = std::min(bare2, seconds(bare(1, 2)));
-        onewayTime = std::min(onewayTime, seconds(onewayRun));
-    }
+    const auto [bare1, freqTime, bare2, onewayTime] =
+        bestInterleaved(5, bare(0, 0), frequencies, bare(1, 2), onewayRun);
     // where the time goes: the readers alone, the group table alone
     {
         const double read1 = seconds([&] { ReadVariableValues(0); });

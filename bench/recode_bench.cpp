@@ -12,16 +12,14 @@
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -34,10 +32,10 @@ void makeTable(const std::string &path, std::uint32_t records)
     std::uint64_t seed = 42;
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         t.setNumber(0, double((seed >> 33) % 1000));
         for (int f = 1; f <= 5; ++f) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            nextRandom(seed);
             t.setNumber(f, double((seed >> 40) % 20));
         }
         t.post();
@@ -49,9 +47,8 @@ void makeTable(const std::string &path, std::uint32_t records)
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "recode-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("recode-bench");
     const std::string path = dir + "/NtrProj.dbf";
     std::filesystem::create_directory(dir + "/tmp");
     TempFolder = QString::fromStdString(dir + "/tmp/");
@@ -62,11 +59,12 @@ int main(int argc, char **argv)
     data.Table1.open(path);
     data.refreshFieldList();
     DataFileName = QString::fromStdString(path);
-    for (const xbase::Field &f : data.Table1.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 2));
+    describeFields(data.Table1, 2);
     xbase::Table &table = data.Table1;
 
-    const auto report = [](const char *title, double bare, double run, double goal, bool ok) {
+    // times: the bare pass's, the run's
+    const auto report = [](const char *title, const std::array<double, 2> &times, double goal, bool ok) {
+        const auto [bare, run] = times;
         std::printf("%-50s bare %.3f s, run %.3f s, ratio %.2f (goal %.1f)%s\n", title, bare, run, run / bare, goal,
                     ok ? "" : "  FAILED");
     };
@@ -86,25 +84,17 @@ int main(int argc, char **argv)
             }
         };
     };
-    const auto best = [](auto &&bare, auto &&run, double &bareTime, double &runTime) {
-        bareTime = runTime = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            bareTime = std::min(bareTime, seconds(bare));
-            runTime = std::min(runTime, seconds(run));
-        }
-    };
 
     const int a = table.fieldIndex("A"), y = table.fieldIndex("Y");
-    double bareTime, runTime;
     bool ok = true;
     const RecodeRequest recode{"A", "Y",
                                "(0 = 1) (1 = 2) (2 = 3) (3 = 4) (4 = 5) (5..7 = 6) (8 = 7) (9 = 8) (10 = 9) (ELSE = 0)"};
-    best(barePass({a}, y), [&] { ok = RunRecode(recode).error.isEmpty() && ok; }, bareTime, runTime);
-    report("RECODE A INTO Y, 10 entries", bareTime, runTime, 1.5, ok);
+    auto times = bestInterleaved(3, barePass({a}, y), [&] { ok = RunRecode(recode).error.isEmpty() && ok; });
+    report("RECODE A INTO Y, 10 entries", times, 1.5, ok);
 
     ok = true;
-    best(barePass({y}, y), [&] { ok = RunRank("Y").error.isEmpty() && ok; }, bareTime, runTime);
-    report("RANK Y", bareTime, runTime, 3.0, ok);
+    times = bestInterleaved(3, barePass({y}, y), [&] { ok = RunRank("Y").error.isEmpty() && ok; });
+    report("RANK Y", times, 3.0, ok);
 
     ok = true;
     std::vector<int> reads{table.fieldIndex("G")};
@@ -116,11 +106,11 @@ int main(int argc, char **argv)
     for (AggregateStat s : {AggSum, AggMean, AggSD, AggMin, AggMax})
         agg.stats[std::size_t(s)] = true;
     agg.fileName = QString::fromStdString(dir + "/agg.kprj");
-    best(barePass(reads, -1), [&] {
+    times = bestInterleaved(3, barePass(reads, -1), [&] {
         QString error;
         ok = RunAggregate(agg, error) && ok;
-    }, bareTime, runTime);
-    report("AGGREGATE A..E BY G (1000 groups), 5 statistics", bareTime, runTime, 3.0, ok);
+    });
+    report("AGGREGATE A..E BY G (1000 groups), 5 statistics", times, 3.0, ok);
     if (sink == 42)
         std::printf(" ");
 

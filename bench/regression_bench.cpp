@@ -11,16 +11,15 @@
 #include "platform/xbase/table.h"
 #include "stats/core/regression.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -39,12 +38,12 @@ void makeTable(const std::string &path, std::uint32_t records)
         t.append();
         double y = 0;
         for (int f = 0; f < kFields - 1; ++f) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            nextRandom(seed);
             const double x = static_cast<double>(seed >> 40) / 1000.0;
             t.setNumber(f, x);
             y += (f % 3 - 1) * x;
         }
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        nextRandom(seed);
         t.setNumber(kFields - 1, y + static_cast<double>(seed >> 44));
         t.post();
     }
@@ -55,17 +54,15 @@ void makeTable(const std::string &path, std::uint32_t records)
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "regression-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("regression-bench");
     const std::string path = dir + "/d.dbf";
     std::printf("records: %u, fields: %d\n", records, kFields);
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
     table.open(path, true);
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 3));
+    describeFields(table, 3);
     SetAnalysisTable(&table);
 
     OptionSet opt(*FindDialogTable(QStringLiteral("opMultRegress")));

@@ -3,6 +3,7 @@
 // the same values from memory into the same layout (the key and 20 doubles
 // of 2 decimals), best of three each (goal <= 1.5).
 //   build/bench/stata_import_bench [observations]   (writes into $TMPDIR)
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include "core/interaction.h"
@@ -81,15 +82,6 @@ void appendFromMemory(const std::string &path, long rows)
     t.close();
 }
 
-template <class F>
-double best(F &&f)
-{
-    double t = 1e300;
-    for (int i = 0; i < 3; ++i)
-        t = std::min(t, seconds(f));
-    return t;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,12 +89,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000L;
-    std::string templ = (std::filesystem::temp_directory_path() / "stata-import-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
-    qputenv("HOME", QByteArray::fromStdString(dir));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
-    InitialiseStartupState(QString::fromStdString(dir + "/program/"), QString::fromStdString(dir + "/etc/"));
+    const std::string dir = scratchFolder("stata-import-bench");
+    startStateIn(dir);
 
     const std::string dta = dir + "/doubles.dta";
     if (!writeDoubles(dta, rows)) {

@@ -7,21 +7,11 @@
 
 #include "bench_timing.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 volatile double sink = 0;
-
-template <class F>
-double best(F &&f)
-{
-    double t = 1e300;
-    for (int i = 0; i < 3; ++i)
-        t = std::min(t, seconds(f));
-    return t;
-}
 
 } // namespace
 

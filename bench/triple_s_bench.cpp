@@ -17,18 +17,16 @@
 #include "io/triple_s_writer.h"
 #include "platform/xbase/table.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -143,27 +141,14 @@ std::size_t readPass(xbase::Table &t)
     return total;
 }
 
-template <class F>
-double best(F &&f)
-{
-    double t = 1e300;
-    for (int i = 0; i < 3; ++i)
-        t = std::min(t, seconds(f));
-    return t;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::uint32_t cases = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 200000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "triple-s-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
-    qputenv("HOME", QByteArray::fromStdString(dir));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
-    InitialiseStartupState(QString::fromStdString(dir + "/program/"), QString::fromStdString(dir + "/etc/"));
+    const std::uint32_t cases = countArgument(argc, argv, 200000u);
+    const std::string dir = scratchFolder("triple-s-bench");
+    startStateIn(dir);
 
     // Import.
     const std::string survey = description(1);
@@ -196,8 +181,7 @@ int main(int argc, char **argv)
     xbase::Table &table = TheDataSet().Table1;
     table.open((target + ".dbf").toStdString());
     VarInfoList.clear();
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), f.decimals));
+    describeFields(table);
     const QString out = QString::fromStdString(dir + "/out.sss");
     const double exportTime = best([&] { ExportTripleS(table, out, QStringLiteral("imported.dbf")); });
     std::size_t read = 0;
