@@ -7,6 +7,7 @@
 #include "analysis/option_table.h"
 #include "core/shared_state.h"
 #include "math/math_library.h"
+#include "case_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ namespace {
 constexpr double kSys = SystemMissingValue;
 
 using Pair = std::pair<double, double>;  // X, Y
-
-vmatrix matrixOf(const std::vector<Pair> &pairs)
-{
-    vmatrix m(std::int64_t(pairs.size()), 2);
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        m.SetPair(std::int64_t(i + 1), pairs[i].first, pairs[i].second);
-    return m;
-}
 
 // Cells given as {x, y, count}.
 std::vector<Pair> expand(const std::vector<std::vector<double>> &cells)
@@ -110,7 +103,7 @@ TEST_F(CrosstabTest, ConcordanceCountsEqualThePlainLoops)
             v.push_back({x, double(ys(rng)) * 1.5});
         }
         const Plain plain = plainPairLoop(v);
-        vmatrix m = matrixOf(v);
+        vmatrix m = pairMatrix(v);
 
         const ConcordanceCounts pc = PairConcordance(m, n);
         EXPECT_EQ(pc.P, plain.P) << round;
@@ -124,7 +117,7 @@ TEST_F(CrosstabTest, ConcordanceCountsEqualThePlainLoops)
         const std::int64_t N = n, S = plain.P - plain.Q;
         const double ux = double(N * (N - 1) - 2 * plain.pairsX), uy = double(N * (N - 1) - 2 * plain.pairsY);
         for (int code = 1; code <= 7; ++code) {
-            vmatrix copy = matrixOf(v);
+            vmatrix copy = pairMatrix(v);
             const double value = CrosstabStatistics(copy, n, code);
             EXPECT_EQ(AssocConcordant, plain.P);
             EXPECT_EQ(AssocDiscordant, plain.Q);
@@ -186,7 +179,7 @@ std::vector<Pair> fixtureA()
 TEST_F(CrosstabTest, TableStatisticsOfFixtureA)
 {
     const std::vector<Pair> v = fixtureA();
-    vmatrix m = matrixOf(v);
+    vmatrix m = pairMatrix(v);
     ContingencyTable t = BuildContingencyTable(m, std::int64_t(v.size()), false);
     SortContingencyTable(t, false, false);
     const ChiSquareFigures chi = ComputeChiSquare(t);
@@ -218,7 +211,7 @@ TEST_F(CrosstabTest, TableStatisticsOfFixtureA)
 
     // Selectors 8 and 9 on the pairs. R: cor(x, y) .5133908,
     // cor.test(x, y, method = "spearman", exact = FALSE) .5137668
-    vmatrix pairs = matrixOf(v);
+    vmatrix pairs = pairMatrix(v);
     EXPECT_NEAR(CrosstabStatistics(pairs, std::int64_t(v.size()), 9), .5133908, 1e-7);
     EXPECT_NEAR(CrosstabStatistics(pairs, std::int64_t(v.size()), 8), .5137668, 1e-7);
 }
@@ -233,7 +226,7 @@ TEST_F(CrosstabTest, TauProbabilityWithTieGroupsOfThreeAndMore)
     std::vector<Pair> v;
     for (std::size_t i = 0; i < std::size(x); ++i)
         v.push_back({x[i], y[i]});
-    vmatrix m = matrixOf(v);
+    vmatrix m = pairMatrix(v);
     CaseCount = std::int64_t(v.size());
     EXPECT_NEAR(CrosstabStatistics(m, CaseCount, 2), .7125748503, 1e-9);
     EXPECT_NEAR(2 * RankAssocZProb(), 0.000138692992, 1e-9);
@@ -250,7 +243,7 @@ TEST_F(CrosstabTest, CountsOfALargeTableNeedSixtyFourBits)
     // (100,000, 50,000) and (50,000, 100,000): P = 10^10, Q = 2.5 10^9.
     // By hand: tau-b = 2S / (N^2 - 2 150000^2) = 1/3, gamma = 7.5e9 / 1.25e10 = .6
     const std::vector<Pair> v = expand({{1, 1, 100000}, {1, 2, 50000}, {2, 1, 50000}, {2, 2, 100000}});
-    vmatrix m = matrixOf(v);
+    vmatrix m = pairMatrix(v);
     ContingencyTable t = BuildContingencyTable(m, std::int64_t(v.size()), false);
     SortContingencyTable(t, false, false);
     const ConcordanceCounts c = TableConcordance(t);
@@ -260,7 +253,7 @@ TEST_F(CrosstabTest, CountsOfALargeTableNeedSixtyFourBits)
     ComputeTableStatistics(ComputeChiSquare(t), c, s);
     EXPECT_NEAR(s.TauB, 1.0 / 3, 1e-12);
     EXPECT_NEAR(s.Gamma, .6, 1e-12);
-    vmatrix pairs = matrixOf(v);
+    vmatrix pairs = pairMatrix(v);
     EXPECT_NEAR(CrosstabStatistics(pairs, std::int64_t(v.size()), 7), .6, 1e-12);
 }
 
@@ -277,7 +270,7 @@ TEST_F(CrosstabTest, AgreementMeasures)
     const std::vector<Pair> v = expand(cells);
     const double expected[] = {2400.0 / 35, .527027, .5223325, .5285714, .6750663, .676781, .7};
     for (int code = 10; code <= 16; ++code) {
-        vmatrix m = matrixOf(v);
+        vmatrix m = pairMatrix(v);
         EXPECT_NEAR(CrosstabStatistics(m, std::int64_t(v.size()), code), expected[code - 10], 1e-6) << code;
     }
 
@@ -298,7 +291,7 @@ TEST_F(CrosstabTest, AgreementMeasures)
     };
     for (const Case &c : cases) {
         const std::vector<Pair> pairs = expand(c.cells);
-        vmatrix m = matrixOf(pairs);
+        vmatrix m = pairMatrix(pairs);
         ContingencyTable t = BuildContingencyTable(m, std::int64_t(pairs.size()), true);
         EXPECT_EQ(t.TableRowCount(), t.TableColCount()) << c.what;
         SortContingencyTable(t, false, false);
@@ -319,7 +312,7 @@ TEST_F(CrosstabTest, CategoryLimitAndSorts)
     std::vector<Pair> v;
     for (int i = 0; i < 5001; ++i)
         v.push_back({double(i), double(i % 2)});
-    vmatrix m = matrixOf(v);
+    vmatrix m = pairMatrix(v);
     ContingencyTable t = BuildContingencyTable(m, 5001, false);
     EXPECT_EQ(t.TableRowCount(), 5000);
     EXPECT_EQ(t.N, 5000);
@@ -330,7 +323,7 @@ TEST_F(CrosstabTest, CategoryLimitAndSorts)
     // and 1, then the tie 2, 4 kept: 3, 1, 2, 4; descending sorts that
     // order again (unchanged) and reverses it.
     const std::vector<Pair> w = expand({{4, 1, 3}, {3, 1, 1}, {2, 1, 3}, {1, 1, 2}});
-    vmatrix wm = matrixOf(w);
+    vmatrix wm = pairMatrix(w);
     ContingencyTable u = BuildContingencyTable(wm, std::int64_t(w.size()), false);
     const auto values = [&u] {
         std::vector<double> out;
@@ -351,7 +344,7 @@ TEST_F(CrosstabTest, PairsBeyondTheCategoryLimitStopTheStatistics)
     std::vector<Pair> v;
     for (int i = 0; i < 5001; ++i)
         v.push_back({double(i), double(i % 3)});
-    vmatrix m = matrixOf(v);
+    vmatrix m = pairMatrix(v);
     OptionSet opt{*FindDialogTable(QStringLiteral("opCrosstab"))};
     opt.setChecked("PrintTable", false);
     opt.setChecked("ChiSquare", true);

@@ -12,6 +12,7 @@
 #include "stats/core/breakdown.h"
 #include "stats/core/chart_pages.h"
 #include "stats/core/value_index.h"
+#include "case_pairs.h"
 #include "test_data_table.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,6 @@ std::vector<Case> fixtureD()
     for (double y : {13.0, 13.9, 12.6, 14.4})
         rows.push_back({3, y});
     return rows;
-}
-
-void fill(vmatrix &m, const std::vector<Case> &rows)
-{
-    m.Init(std::int64_t(rows.size()), 2);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        m.SetPair(std::int64_t(i + 1), rows[i].first, rows[i].second);
 }
 
 QStringList physicalLines(const QStringList &items)
@@ -78,7 +72,7 @@ protected:
 
     OnewayResult run(const std::vector<Case> &cases)
     {
-        fill(rows, cases);
+        fillPairs(rows, cases);
         OnewayInput input;
         input.options = &opt;
         input.xName = "G";
@@ -325,7 +319,7 @@ TEST(GroupTableTest, FirstAppearanceOrderAndTheLimit)
     std::vector<Case> cases = {{2, 1}, {-0.0, 5}, {2, 3}, {0.0, 7}};
     for (int k = 0; k < 4000; ++k)
         cases.push_back({100.0 + k, 1});
-    fill(m, cases);
+    fillPairs(m, cases);
     const GroupTable t = TallyGroups(m, std::int64_t(cases.size()), true);
     EXPECT_EQ(t.count(), 4000);
     EXPECT_TRUE(t.tooManyValues);
@@ -348,7 +342,7 @@ TEST(GroupTableTest, AgreesWithALinearSearchOnRandomCodes)
         cases.push_back({k == 0 ? (i % 3 ? -0.0 : 0.0) : k * 0.5, std::round(value(random) * 10) / 10});
     }
     vmatrix m;
-    fill(m, cases);
+    fillPairs(m, cases);
     const GroupTable t = TallyGroups(m, std::int64_t(cases.size()));
     std::vector<double> codes;
     std::vector<std::vector<double>> members;
@@ -459,7 +453,7 @@ protected:
     BreakdownResult run(const std::vector<Case> &cases)
     {
         NewMatrix(CaseData, std::int64_t(cases.size()), 2, 0.0);
-        fill(*CaseData, cases);
+        fillPairs(*CaseData, cases);
         CaseCount = std::int64_t(cases.size());
         NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
         BreakdownInput input;

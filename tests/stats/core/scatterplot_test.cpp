@@ -2,6 +2,7 @@
 
 #include "core/message_table.h"
 #include "core/shared_state.h"
+#include "case_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-vmatrix pairs(const std::vector<std::pair<double, double>> &rows)
-{
-    vmatrix m(std::int64_t(rows.size()), 2);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        m.SetPair(std::int64_t(i + 1), rows[i].first, rows[i].second);
-    return m;
-}
 
 TEST(AxisHelpersTest, MagnitudeDecimalsAndStep)
 {
@@ -54,7 +47,7 @@ TEST(TextScatterplotTest, PictureCountsAndCurve)
     std::vector<std::pair<double, double>> rows(45, {0, 0});
     rows.insert(rows.end(), 3500, {97, 97});
     rows.push_back({50, 60});
-    const vmatrix m = pairs(rows);
+    const vmatrix m = pairMatrix(rows);
     ScatterFit fit;
     fit.intercept = 0;
     fit.coefficients[0] = 1;
@@ -86,7 +79,7 @@ TEST(TextScatterplotTest, PictureCountsAndCurve)
 
 TEST(TextScatterplotTest, ResidualPlotAgainstPredicted)
 {
-    const vmatrix m = pairs({{1, -0.5}, {2, 1.2}, {3, 0.3}, {4, -1.1}});
+    const vmatrix m = pairMatrix({{1, -0.5}, {2, 1.2}, {3, 0.3}, {4, -1.1}});
     const QStringList lines = TextScatterplotLines(m, 4, GetIntlString(291), GetIntlString(292), ScatterFit(), false);
     // Symmetric around 0, at least -3..3: one row is the zero line, full of
     // bullets where no case lies.
@@ -98,7 +91,7 @@ TEST(TextScatterplotTest, ResidualPlotAgainstPredicted)
 
 TEST(ScatterplotPageTest, FittedAndResidualPages)
 {
-    const vmatrix m = pairs({{1, -1.2}, {2, 4.4}, {3, 0.5}});
+    const vmatrix m = pairMatrix({{1, -1.2}, {2, 4.4}, {3, 0.5}});
     ScatterFit fit;
     fit.intercept = 1.5;
     fit.coefficients = {2, 3, 0, 0, 0};

@@ -5,6 +5,7 @@
 #include "analysis/option_set.h"
 #include "analysis/option_table.h"
 #include "core/message_table.h"
+#include "case_pairs.h"
 #include "test_data_table.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,6 @@ std::vector<Case> paired(const std::vector<double> &x, const std::vector<double>
     for (std::size_t i = 0; i < x.size(); ++i)
         rows.push_back({x[i], y[i]});
     return rows;
-}
-
-void fill(vmatrix &m, const std::vector<Case> &rows)
-{
-    m.Init(std::int64_t(rows.size()), 2);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        m.SetPair(std::int64_t(i + 1), rows[i].first, rows[i].second);
 }
 
 std::vector<double> dataRows(const GraphPage &page, std::int64_t from, std::int64_t to)
@@ -89,7 +83,7 @@ protected:
 
     TTestResult run(const std::vector<Case> &cases)
     {
-        fill(rows, cases);
+        fillPairs(rows, cases);
         TTestInput input;
         input.options = &opt;
         input.xName = "G";
@@ -121,7 +115,7 @@ protected:
     static void cases(const std::vector<Case> &rows)
     {
         CaseData = std::make_unique<vmatrix>();
-        fill(*CaseData, rows);
+        fillPairs(*CaseData, rows);
         CaseCount = std::int64_t(rows.size());
     }
     static double summary(int row, int col) { return VarSummary->GetValue(row, col); }

@@ -3,6 +3,7 @@
 #include "analysis/option_set.h"
 #include "analysis/option_table.h"
 #include "core/shared_state.h"
+#include "case_pairs.h"
 #include "qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,7 @@ protected:
             rows.push_back({s, 1});
         for (double s : controls)
             rows.push_back({s, 0});
-        m.Init(std::int64_t(rows.size()), 2);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            m.SetPair(std::int64_t(i + 1), rows[i].first, rows[i].second);
+        fillPairs(m, rows);
         SensitivityInput input;
         input.options = &opt;
         input.xName = "SCORE";
