@@ -124,6 +124,7 @@ private:
     void hierarchical();
     void forwardOrStepwise();
     void backwardOrAll();
+    bool reportSelectionStep();
     bool tooFewCases(std::int64_t k);
 
     // ---- printing ---------------------------------------------------------------------
@@ -561,17 +562,26 @@ void RegressionEngine::forwardOrStepwise()
         sweep(chosen);
         ++stepNumber;
         termStep[std::size_t(chosen)] = stepNumber;
-        printStepHeader();
-        if (showStep)
-            printSummary();
-        else
-            recordStep(true);
-        if (stepNumber >= kMaxSteps && !failed) {
-            out << QStringLiteral("\r\n *** Variable selection stopped after 51 steps ***");
-            ++stepNumber;  // marks the stop: the final summary follows
+        if (!reportSelectionStep())
             return;
-        }
     }
+}
+
+// The step just taken by the forward, stepwise or backward selection; false
+// when it was the last one allowed.
+bool RegressionEngine::reportSelectionStep()
+{
+    printStepHeader();
+    if (showStep)
+        printSummary();
+    else
+        recordStep(true);
+    if (stepNumber >= kMaxSteps && !failed) {
+        out << QStringLiteral("\r\n *** Variable selection stopped after 51 steps ***");
+        ++stepNumber;  // marks the stop: the final summary follows
+        return false;
+    }
+    return true;
 }
 
 void RegressionEngine::backwardOrAll()
@@ -612,16 +622,8 @@ void RegressionEngine::backwardOrAll()
             return;
         sweep(v);
         ++stepNumber;
-        printStepHeader();
-        if (showStep)
-            printSummary();
-        else
-            recordStep(true);
-        if (stepNumber >= kMaxSteps && !failed) {
-            out << QStringLiteral("\r\n *** Variable selection stopped after 51 steps ***");
-            ++stepNumber;
+        if (!reportSelectionStep())
             return;
-        }
     }
 }
 
