@@ -25,32 +25,20 @@ double betaFraction(double a, double b, double x)
     constexpr double tiny = 1e-300;
     constexpr int maxSteps = 1000000;
     const double qab = a + b, qap = a + 1, qam = a - 1;
+    const auto nonZero = [](double v) { return std::fabs(v) < tiny ? tiny : v; };
     double c = 1;
-    double d = 1 - qab * x / qap;
-    if (std::fabs(d) < tiny)
-        d = tiny;
-    d = 1 / d;
+    double d = 1 / nonZero(1 - qab * x / qap);
     double h = d;
+    // One term aa of the fraction: the factor it multiplies h by.
+    const auto factor = [&](double aa) {
+        d = 1 / nonZero(1 + aa * d);
+        c = nonZero(1 + aa / c);
+        return d * c;
+    };
     for (int m = 1; m <= maxSteps; ++m) {
         const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1 + aa * d;
-        if (std::fabs(d) < tiny)
-            d = tiny;
-        c = 1 + aa / c;
-        if (std::fabs(c) < tiny)
-            c = tiny;
-        d = 1 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1 + aa * d;
-        if (std::fabs(d) < tiny)
-            d = tiny;
-        c = 1 + aa / c;
-        if (std::fabs(c) < tiny)
-            c = tiny;
-        d = 1 / d;
-        const double step = d * c;
+        h *= factor(m * (b - m) * x / ((qam + m2) * (a + m2)));
+        const double step = factor(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)));
         h *= step;
         if (std::fabs(step - 1) < 2 * kEpsilon)
             break;
