@@ -83,13 +83,6 @@ int CategoryIndex::add(double x)
     return int(m_values.size()) - 1;
 }
 
-void CategoryIndex::setValue(int k, double x)
-{
-    m_values[std::size_t(k)] = x;
-    m_slots.clear();
-    grow();
-}
-
 // ---- The table -------------------------------------------------------------------------
 
 std::int64_t ContingencyTable::count(int r, int c) const
@@ -172,7 +165,7 @@ void SortTextCategories(ContingencyTable &table, QStringList &texts, bool xIsTex
         newPosition[std::size_t(byText[p])] = double(p);
         sorted << texts.at(byText[p]);
     }
-    // setValue rebuilds the look-up each time; recode values into a copy.
+    // Recoded values go into a new index, keeping each category's position.
     const auto recodeAll = [&](CategoryIndex &index) {
         CategoryIndex copy;
         for (int k = 0; k < index.size(); ++k) {

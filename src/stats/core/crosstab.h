@@ -42,7 +42,6 @@ public:
     int add(double x);
     int size() const { return int(m_values.size()); }
     double value(int k) const { return m_values[std::size_t(k)]; }
-    void setValue(int k, double x);  // re-keys category k (text recoding)
 
 private:
     static std::uint64_t key(double x);
