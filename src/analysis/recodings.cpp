@@ -192,6 +192,77 @@ QString saveSideFiles(bool labels, bool structure)
     return {};
 }
 
+// The field of a variable of the open data set an operation reads; -1,
+// with the refusal in `error`, when no file is open or no field has the name.
+int operandField(const QString &name, QString &error)
+{
+    if (!TheDataSet().isOpen()) {
+        error = GetIntlString(26);
+        return -1;
+    }
+    const int field = fieldOf(name);
+    if (field < 0 || field >= VarInfoList.count()) {
+        error = unknownVariable(name);
+        return -1;
+    }
+    return field;
+}
+
+// As operandField, for an operation that rewrites a numeric variable in place.
+int numericOperandField(const QString &name, QString &error)
+{
+    const int field = operandField(name, error);
+    if (field >= 0 && !isNumericKind(TheDataSet().Table1.field(field))) {
+        error = notNumericText(name);
+        return -1;
+    }
+    return field;
+}
+
+// Ends the writing of the current record: posted when its values were
+// stored, otherwise cancelled and counted.
+void endRecord(xbase::Table &table, bool stored, TransformRunResult &result)
+{
+    if (stored) {
+        table.post();
+    } else {
+        ++result.notStored;
+        table.cancel();
+    }
+}
+
+// A failure that stops a pass: the record being written is dropped and the
+// failure becomes the result's error; the records written keep their values.
+void stopPass(xbase::Table &table, TransformRunResult &result, const std::exception &e)
+{
+    table.cancel();
+    result.error = QString::fromUtf8(e.what());
+}
+
+// One pass over the records in the order in force, writing each: `write`
+// stores the values of the current record and says whether all fit, or
+// gives std::nullopt to leave the record untouched (no post, no progress
+// step). result.ran tells whether the pass reached the end.
+template <class Write>
+void writePass(xbase::Table &table, DataOperationScope &scope, TransformRunResult &result, Write write)
+{
+    try {
+        const auto count = static_cast<std::int64_t>(table.recordCount());
+        std::int64_t i = 1;
+        for (table.first(); !table.eof(); table.next(), ++i) {
+            faultCheck(i);
+            const std::optional<bool> stored = write();
+            if (!stored)
+                continue;
+            endRecord(table, *stored, result);
+            scope.step(i, count);
+        }
+        result.ran = true;
+    } catch (const std::exception &e) {
+        stopPass(table, result, e);
+    }
+}
+
 // A value of the open table read for a pass over it.
 struct ValidReader
 {
@@ -341,17 +412,10 @@ QStringList RecodeRecordedLines(const RecodeRequest &request)
 TransformRunResult RunRecode(const RecodeRequest &request)
 {
     TransformRunResult result;
-    DataSet &data = TheDataSet();
-    xbase::Table &table = data.Table1;
-    if (!data.isOpen()) {
-        result.error = GetIntlString(26);
+    xbase::Table &table = TheDataSet().Table1;
+    const int source = operandField(request.source, result.error);
+    if (source < 0)
         return result;
-    }
-    const int source = fieldOf(request.source);
-    if (source < 0 || source >= VarInfoList.count()) {
-        result.error = unknownVariable(request.source);
-        return result;
-    }
     if (!isNumericKind(table.field(source))) {
         result.error = IsTextType(VarInfoList[source].VarType) ? QStringLiteral("Cannot recode string variable")
                                                                : notNumericText(request.source);
@@ -386,29 +450,14 @@ TransformRunResult RunRecode(const RecodeRequest &request)
     {
         DataOperationScope scope(request.target);
         scope.setResultColumn(target);
-        try {
-            const auto count = static_cast<std::int64_t>(table.recordCount());
-            std::int64_t i = 1;
-            for (table.first(); !table.eof(); table.next(), ++i) {
-                faultCheck(i);
-                double x;
-                reader.read(table, x);
-                double y = x;
-                if (!spec.apply(x, y) && inPlace)
-                    continue;
-                if (StoreNumber(table, target, y)) {
-                    table.post();
-                } else {
-                    ++result.notStored;
-                    table.cancel();
-                }
-                scope.step(i, count);
-            }
-            result.ran = true;
-        } catch (const std::exception &e) {
-            table.cancel();
-            result.error = QString::fromUtf8(e.what());
-        }
+        writePass(table, scope, result, [&]() -> std::optional<bool> {
+            double x;
+            reader.read(table, x);
+            double y = x;
+            if (!spec.apply(x, y) && inPlace)
+                return std::nullopt;
+            return StoreNumber(table, target, y);
+        });
     }
     MarkDataModified();
     VariableInfo &info = VarInfoList[target];
@@ -436,15 +485,9 @@ TransformRunResult RunNumericRecode(const QString &sourceName, const QString &ta
     TransformRunResult result;
     DataSet &data = TheDataSet();
     xbase::Table &table = data.Table1;
-    if (!data.isOpen()) {
-        result.error = GetIntlString(26);
+    const int source = operandField(sourceName, result.error);
+    if (source < 0)
         return result;
-    }
-    const int source = fieldOf(sourceName);
-    if (source < 0 || source >= VarInfoList.count()) {
-        result.error = unknownVariable(sourceName);
-        return result;
-    }
     if (!IsTextType(VarInfoList[source].VarType)) {
         result.error = GetIntlString(614);
         return result;
@@ -479,35 +522,20 @@ TransformRunResult RunNumericRecode(const QString &sourceName, const QString &ta
     {
         DataOperationScope scope(writeName);
         scope.setResultColumn(target);
-        try {
-            const auto count = static_cast<std::int64_t>(table.recordCount());
-            std::int64_t i = 1;
-            for (table.first(); !table.eof(); table.next(), ++i) {
-                faultCheck(i);
-                const QString text = QString::fromStdString(table.getText(from)).trimmed();
-                if (text.isEmpty())
-                    continue;
-                qsizetype code = -1;
-                for (qsizetype k = 0; k < texts.size() && code < 0; ++k)
-                    if (texts[k].compare(text, Qt::CaseInsensitive) == 0)
-                        code = k;
-                if (code < 0) {
-                    code = texts.size();
-                    texts << text;
-                }
-                if (StoreNumber(table, target, double(code + (startAtOne ? 1 : 0)))) {
-                    table.post();
-                } else {
-                    ++result.notStored;
-                    table.cancel();
-                }
-                scope.step(i, count);
+        writePass(table, scope, result, [&]() -> std::optional<bool> {
+            const QString text = QString::fromStdString(table.getText(from)).trimmed();
+            if (text.isEmpty())
+                return std::nullopt;
+            qsizetype code = -1;
+            for (qsizetype k = 0; k < texts.size() && code < 0; ++k)
+                if (texts[k].compare(text, Qt::CaseInsensitive) == 0)
+                    code = k;
+            if (code < 0) {
+                code = texts.size();
+                texts << text;
             }
-            result.ran = true;
-        } catch (const std::exception &e) {
-            table.cancel();
-            result.error = QString::fromUtf8(e.what());
-        }
+            return StoreNumber(table, target, double(code + (startAtOne ? 1 : 0)));
+        });
     }
     MarkDataModified();
     if (!result.ran && inPlace) {
@@ -587,11 +615,9 @@ DummyPlan PlanDummy(const DummyRequest &request)
     plan.error = DummyPrefixRefusal(prefix);
     if (!plan.error.isEmpty())
         return plan;
-    const int source = fieldOf(request.variable);
-    if (source < 0 || source >= VarInfoList.count()) {
-        plan.error = unknownVariable(request.variable);
+    const int source = operandField(request.variable, plan.error);
+    if (source < 0)
         return plan;
-    }
     const std::uint32_t current = table.eof() || table.bof() ? 0 : table.recno();
     try {
         if (!IsTextType(VarInfoList[source].VarType)) {
@@ -683,34 +709,19 @@ TransformRunResult RunDummy(const DummyRequest &request)
     {
         DataOperationScope scope(request.prefix.toUpper());
         scope.setResultColumn(fields.front());
-        try {
-            const auto count = static_cast<std::int64_t>(table.recordCount());
-            std::int64_t i = 1;
-            for (table.first(); !table.eof(); table.next(), ++i) {
-                faultCheck(i);
-                double x;
-                const bool valid = reader.read(table, x);
-                const QString text = valid ? QString::number(x, 'g', 15) : QString();
-                bool stored = true;
-                for (std::size_t m = 0; m < fields.size(); ++m) {
-                    double v = SystemMissingValue;
-                    if (valid)
-                        v = text == plan.values[qsizetype(m)] ? 1.0 : request.effect && text == lastValue ? -1.0 : 0.0;
-                    stored = StoreNumber(table, fields[m], v) && stored;
-                }
-                if (stored) {
-                    table.post();
-                } else {
-                    ++result.notStored;
-                    table.cancel();
-                }
-                scope.step(i, count);
+        writePass(table, scope, result, [&]() -> std::optional<bool> {
+            double x;
+            const bool valid = reader.read(table, x);
+            const QString text = valid ? QString::number(x, 'g', 15) : QString();
+            bool stored = true;
+            for (std::size_t m = 0; m < fields.size(); ++m) {
+                double v = SystemMissingValue;
+                if (valid)
+                    v = text == plan.values[qsizetype(m)] ? 1.0 : request.effect && text == lastValue ? -1.0 : 0.0;
+                stored = StoreNumber(table, fields[m], v) && stored;
             }
-            result.ran = true;
-        } catch (const std::exception &e) {
-            table.cancel();
-            result.error = QString::fromUtf8(e.what());
-        }
+            return stored;
+        });
     }
     MarkDataModified();
     return result;
@@ -731,21 +742,10 @@ QString WholeNumberRefusal(const QString &name)
 TransformRunResult RunRank(const QString &name)
 {
     TransformRunResult result;
-    DataSet &data = TheDataSet();
-    xbase::Table &table = data.Table1;
-    if (!data.isOpen()) {
-        result.error = GetIntlString(26);
+    xbase::Table &table = TheDataSet().Table1;
+    const int field = numericOperandField(name, result.error);
+    if (field < 0)
         return result;
-    }
-    const int field = fieldOf(name);
-    if (field < 0 || field >= VarInfoList.count()) {
-        result.error = unknownVariable(name);
-        return result;
-    }
-    if (!isNumericKind(table.field(field))) {
-        result.error = notNumericText(name);
-        return result;
-    }
     result.error = DataOperationRefusal(name, false);
     if (!result.error.isEmpty())
         return result;
@@ -777,19 +777,13 @@ TransformRunResult RunRank(const QString &name)
             for (std::int64_t r = 1; r <= count; ++r) {
                 faultCheck(r);
                 table.goToRecno(static_cast<std::uint32_t>(m.GetValue(r, 2)));
-                if (StoreNumber(table, field, m.GetValue(r, 1))) {
-                    table.post();
-                } else {
-                    ++result.notStored;
-                    table.cancel();
-                }
+                endRecord(table, StoreNumber(table, field, m.GetValue(r, 1)), result);
                 scope.step(r, count);
             }
         }
         result.ran = true;
     } catch (const std::exception &e) {
-        table.cancel();
-        result.error = QString::fromUtf8(e.what());
+        stopPass(table, result, e);
     }
     MarkDataModified();
     return result;
@@ -826,21 +820,10 @@ QString QuickTransformRecordedLine(QuickKind kind, const QString &v, const QStri
 TransformRunResult RunQuickTransform(QuickKind kind, const QString &name, const QString &constantText)
 {
     TransformRunResult result;
-    DataSet &data = TheDataSet();
-    xbase::Table &table = data.Table1;
-    if (!data.isOpen()) {
-        result.error = GetIntlString(26);
+    xbase::Table &table = TheDataSet().Table1;
+    const int field = numericOperandField(name, result.error);
+    if (field < 0)
         return result;
-    }
-    const int field = fieldOf(name);
-    if (field < 0 || field >= VarInfoList.count()) {
-        result.error = unknownVariable(name);
-        return result;
-    }
-    if (!isNumericKind(table.field(field))) {
-        result.error = notNumericText(name);
-        return result;
-    }
     double constant = 0;
     if (kind == QuickKind::AddConstant) {
         constant = StrToValue(constantText.trimmed());
@@ -861,10 +844,11 @@ TransformRunResult RunQuickTransform(QuickKind kind, const QString &name, const 
     ValidReader reader{PreparePassVariable(field)};
     DataOperationScope scope(name);
     scope.setResultColumn(field);
+    // The statistics of the valid values over the cases in force.
+    std::int64_t n = 0;
+    double mean = 0, m2 = 0, low = 0, high = 0;
+    bool gathered = false;
     try {
-        // The statistics of the valid values over the cases in force.
-        std::int64_t n = 0;
-        double mean = 0, m2 = 0, low = 0, high = 0;
         if (kind == QuickKind::RemoveMean || kind == QuickKind::Studentize || kind == QuickKind::Reverse) {
             for (table.first(); !table.eof(); table.next()) {
                 double x;
@@ -878,14 +862,16 @@ TransformRunResult RunQuickTransform(QuickKind kind, const QString &name, const 
                 high = n == 1 ? x : std::max(high, x);
             }
         }
-        const double sd = n > 1 && m2 > 0 ? std::sqrt(m2 / double(n - 1)) : 0.0;
-        const auto count = static_cast<std::int64_t>(table.recordCount());
-        std::int64_t i = 1;
-        for (table.first(); !table.eof(); table.next(), ++i) {
-            faultCheck(i);
+        gathered = true;
+    } catch (const std::exception &e) {
+        stopPass(table, result, e);
+    }
+    const double sd = n > 1 && m2 > 0 ? std::sqrt(m2 / double(n - 1)) : 0.0;
+    if (gathered) {
+        writePass(table, scope, result, [&]() -> std::optional<bool> {
             double x;
             if (!reader.read(table, x))
-                continue;
+                return std::nullopt;
             double y = SystemMissingValue;
             switch (kind) {
             case QuickKind::RemoveMean:
@@ -915,18 +901,8 @@ TransformRunResult RunQuickTransform(QuickKind kind, const QString &name, const 
             }
             if (!std::isfinite(y))
                 y = SystemMissingValue;
-            if (StoreNumber(table, field, y)) {
-                table.post();
-            } else {
-                ++result.notStored;
-                table.cancel();
-            }
-            scope.step(i, count);
-        }
-        result.ran = true;
-    } catch (const std::exception &e) {
-        table.cancel();
-        result.error = QString::fromUtf8(e.what());
+            return StoreNumber(table, field, y);
+        });
     }
     MarkDataModified();
     return result;
