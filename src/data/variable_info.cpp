@@ -23,6 +23,20 @@ bool IsTextType(TFieldType type)
     return type == ftString || type == ftWideString;
 }
 
+bool IsStatisticField(const xbase::Field &field)
+{
+    switch (field.kind) {
+    case xbase::FieldKind::Integer:
+    case xbase::FieldKind::Float:
+    case xbase::FieldKind::Currency:
+    case xbase::FieldKind::Date:
+    case xbase::FieldKind::DateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int VariableInfoList::indexOf(const QString &name) const
 {
     for (std::size_t i = 0; i < m_items.size(); ++i)

@@ -44,6 +44,9 @@ TFieldType FieldTypeOf(const xbase::Field &field);
 int FieldSizeOf(const xbase::Field &field);
 // Text types: ftString and ftWideString.
 bool IsTextType(TFieldType type);
+// Fields the variable statistics describe: integer, float, currency, date
+// and date-time fields.
+bool IsStatisticField(const xbase::Field &field);
 
 // The hidden key field "R3C_N0" every data table carries (any letter case):
 // no variable of the user's, never shown, edited or converted.

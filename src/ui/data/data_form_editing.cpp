@@ -39,20 +39,6 @@ QString clipboardText()
     return clipboard ? clipboard->text() : QString();
 }
 
-bool isNumericField(const xbase::Field &f)
-{
-    switch (f.kind) {
-    case xbase::FieldKind::Integer:
-    case xbase::FieldKind::Float:
-    case xbase::FieldKind::Currency:
-    case xbase::FieldKind::Date:
-    case xbase::FieldKind::DateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void TDataForm::setupEditing()
@@ -491,7 +477,7 @@ void TDataForm::PopupMenu1Popup()
         connect(a, &QAction::triggered, this, [this, line] { DynamicMenuClick(line); });
     }
     Statistic1->setEnabled(field >= 0 && field < Data().Table1.fieldCount()
-                           && isNumericField(Data().Table1.field(field)));
+                           && IsStatisticField(Data().Table1.field(field)));
 }
 
 void TDataForm::DynamicMenuClick(const QString &labelLine)
@@ -539,7 +525,7 @@ void TDataForm::Statistic1Click()
     if (!t.isOpen() || field < 0 || field >= t.fieldCount())
         return;
     PostPendingEdit();
-    if (!isNumericField(t.field(field))) {
+    if (!IsStatisticField(t.field(field))) {
         ShowErrorMessage(GetIntlString(626));
         return;
     }

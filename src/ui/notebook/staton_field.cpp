@@ -35,20 +35,6 @@ namespace {
 
 constexpr int kBoxWidth = 320, kBoxHeight = 38;
 
-bool isNumericField(const xbase::Field &f)
-{
-    switch (f.kind) {
-    case xbase::FieldKind::Integer:
-    case xbase::FieldKind::Float:
-    case xbase::FieldKind::Currency:
-    case xbase::FieldKind::Date:
-    case xbase::FieldKind::DateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The field a column of the visible grid shows; -1 for none.
 int fieldOfColumn(int column)
 {
@@ -366,7 +352,7 @@ bool TStatonField::IsVisibleNumericColumn(int Index)
         return false;
     const int field = fieldOfColumn(Index);
     const xbase::Table &t = TheDataSet().Table1;
-    return field >= 0 && t.isOpen() && field < t.fieldCount() && isNumericField(t.field(field));
+    return field >= 0 && t.isOpen() && field < t.fieldCount() && IsStatisticField(t.field(field));
 }
 
 void TStatonField::SpeedButton2Click()
