@@ -622,24 +622,19 @@ void TDataForm::commitMemo()
     xbase::Table &t = Data().Table1;
     if (m_memoField < 0 || m_memoRecno == 0 || !t.isOpen())
         return;
-    try {
+    // A pane's refusal only beeps: the menus show the state.
+    gridWrite([this, &t] {
         if (m_memoField >= t.fieldCount() || t.field(m_memoField).type != 'M')
-            return;
+            return true;
         // Memos keep their lines ended by CR LF, as other programs expect.
         QString text = dBMemo1->toPlainText();
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        if (!Data().StoreMemoText(m_memoRecno, m_memoField, text)) {
-            QApplication::beep();
-            return;
-        }
+        if (!Data().StoreMemoText(m_memoRecno, m_memoField, text))
+            return false;
         m_model->recordWritten(m_memoRecno, m_model->rowOfRecno(m_memoRecno));
         UpdateMainMenus();
-    } catch (const AccessRightError &) {
-        // A pane's refusal only beeps: the menus show the state.
-        QApplication::beep();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-    }
+        return true;
+    });
 }
 
 // ---- Set tabs -------------------------------------------------------------------------

@@ -212,6 +212,16 @@ private:
     bool editingEventFilter(QObject *watched, QEvent *event);
     void followRecord(std::uint32_t recno);
     bool paneHasFocus(QWidget *pane) const;
+    // Whether a memo pane has the keyboard focus.
+    bool memoPaneHasFocus() const;
+    // Whether the file's rights let the data change; a refusal from a key
+    // or a pane only beeps.
+    bool mayModifyOrBeep() const;
+    // Runs a write from the grid, a pane or the pop-up menu: false after a
+    // beep when the rights refuse it or `write` gives false (the cell cannot
+    // take the value), false after the failure's box when it throws
+    // otherwise.
+    bool gridWrite(const std::function<bool()> &write);
     void commitRichText();
     std::uint32_t currentRecno() const;
 

@@ -122,6 +122,33 @@ bool TDataForm::paneHasFocus(QWidget *pane) const
     return MemoPaneOpen && pane->isVisible() && pane->hasFocus();
 }
 
+bool TDataForm::memoPaneHasFocus() const
+{
+    return paneHasFocus(dBMemo1) || paneHasFocus(dbMemo2);
+}
+
+bool TDataForm::mayModifyOrBeep() const
+{
+    if (hasRight(DataRight::ModifyData))
+        return true;
+    QApplication::beep();
+    return false;
+}
+
+bool TDataForm::gridWrite(const std::function<bool()> &write)
+{
+    try {
+        if (write())
+            return true;
+        QApplication::beep();
+    } catch (const AccessRightError &) {
+        QApplication::beep();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
 void TDataForm::followRecord(std::uint32_t recno)
 {
     QTableView *grid = visibleGrid();
@@ -149,15 +176,11 @@ void TDataForm::MoveToNextCase(QTableView *grid, bool appendPastLast)
         if (!appendPastLast)
             return;
         std::uint32_t recno = 0;
-        try {
-            recno = Data().AppendCase();
-        } catch (const AccessRightError &) {
-            QApplication::beep();
+        if (!gridWrite([&] {
+                recno = Data().AppendCase();
+                return true;
+            }))
             return;
-        } catch (const std::exception &e) {
-            ShowErrorMessage(QString::fromUtf8(e.what()));
-            return;
-        }
         m_model->resetTable();
         row = m_model->rowOfRecno(recno);
         if (row < 0)
@@ -237,26 +260,21 @@ void TDataForm::commitRichText()
     if (m_memoField < 0 || m_memoRecno == 0 || !t.isOpen() || m_memoField >= t.fieldCount()
         || t.field(m_memoField).kind != xbase::FieldKind::Blob)
         return;
-    try {
+    gridWrite([this] {
         const QByteArray rtf = DocumentToRtf(*dbMemo2->document()).toUtf8();
-        if (!Data().StoreBlobBytes(m_memoRecno, m_memoField, rtf.toStdString())) {
-            QApplication::beep();
-            return;
-        }
+        if (!Data().StoreBlobBytes(m_memoRecno, m_memoField, rtf.toStdString()))
+            return false;
         m_model->recordWritten(m_memoRecno, m_model->rowOfRecno(m_memoRecno));
         UpdateMainMenus();
-    } catch (const AccessRightError &) {
-        QApplication::beep();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-    }
+        return true;
+    });
 }
 
 // ---- Clipboard --------------------------------------------------------------------------
 
 void TDataForm::Copy1Click()
 {
-    if (paneHasFocus(dBMemo1) || paneHasFocus(dbMemo2)) {
+    if (memoPaneHasFocus()) {
         if (dBMemo1->hasFocus())
             dBMemo1->copy();
         else
@@ -280,13 +298,10 @@ void TDataForm::Copy1Click()
 
 void TDataForm::Cut1Click()
 {
-    if (paneHasFocus(dBMemo1) || paneHasFocus(dbMemo2)) {
-        QWidget *pane = dBMemo1->hasFocus() ? static_cast<QWidget *>(dBMemo1) : static_cast<QWidget *>(dbMemo2);
-        if (!hasRight(DataRight::ModifyData)) {
-            QApplication::beep();
+    if (memoPaneHasFocus()) {
+        if (!mayModifyOrBeep())
             return;
-        }
-        if (pane == dBMemo1)
+        if (dBMemo1->hasFocus())
             dBMemo1->cut();
         else
             dbMemo2->cut();
@@ -295,21 +310,17 @@ void TDataForm::Cut1Click()
         UpdateMainMenus();
         return;
     }
-    if (!hasRight(DataRight::ModifyData)) {
-        QApplication::beep();
+    if (!mayModifyOrBeep())
         return;
-    }
     Copy1Click();
     Delete1Click();
 }
 
 void TDataForm::Paste1Click()
 {
-    if (paneHasFocus(dBMemo1) || paneHasFocus(dbMemo2)) {
-        if (!hasRight(DataRight::ModifyData)) {
-            QApplication::beep();
+    if (memoPaneHasFocus()) {
+        if (!mayModifyOrBeep())
             return;
-        }
         if (dBMemo1->hasFocus()) {
             dBMemo1->paste();
             commitMemo();
@@ -333,15 +344,11 @@ void TDataForm::Paste1Click()
         QApplication::beep();
         return;
     }
-    try {
-        Data().WriteCellText(recno, field, dbClipBrd);
-    } catch (const AccessRightError &) {
-        QApplication::beep();
+    if (!gridWrite([&] {
+            Data().WriteCellText(recno, field, dbClipBrd);
+            return true;
+        }))
         return;
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return;
-    }
     m_model->recordWritten(recno, index.row());
     if (memo && MemoPaneOpen)
         loadMemoPane();
@@ -350,11 +357,9 @@ void TDataForm::Paste1Click()
 
 void TDataForm::Delete1Click()
 {
-    if (paneHasFocus(dBMemo1) || paneHasFocus(dbMemo2)) {
-        if (!hasRight(DataRight::ModifyData)) {
-            QApplication::beep();
+    if (memoPaneHasFocus()) {
+        if (!mayModifyOrBeep())
             return;
-        }
         if (dBMemo1->hasFocus()) {
             dBMemo1->textCursor().removeSelectedText();
             commitMemo();
@@ -373,16 +378,12 @@ void TDataForm::Delete1Click()
         QApplication::beep();
         return;
     }
-    try {
-        t.goToRecno(recno);
-        Data().PutBlank(name);
-    } catch (const AccessRightError &) {
-        QApplication::beep();
+    if (!gridWrite([&] {
+            t.goToRecno(recno);
+            Data().PutBlank(name);
+            return true;
+        }))
         return;
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return;
-    }
     m_model->recordWritten(recno, m_model->rowOfRecno(recno));
     if (MemoPaneOpen)
         loadMemoPane();
@@ -493,15 +494,11 @@ void TDataForm::DynamicMenuClick(const QString &labelLine)
     const std::uint32_t recno = currentRecno();
     if (field < 0 || recno == 0)
         return;
-    try {
-        Data().WriteCellText(recno, field, value);
-    } catch (const AccessRightError &) {
-        QApplication::beep();
+    if (!gridWrite([&] {
+            Data().WriteCellText(recno, field, value);
+            return true;
+        }))
         return;
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return;
-    }
     m_model->recordWritten(recno, m_model->rowOfRecno(recno));
     UpdateMainMenus();
 }
