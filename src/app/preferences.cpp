@@ -35,20 +35,6 @@ TPreferences *Preferences = nullptr;
 
 namespace {
 
-QCheckBox *check(const char *name, const char *caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QRadioButton *radio(const char *name, const char *caption, QWidget *parent)
-{
-    auto *button = new QRadioButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 QSpinBox *spin(const char *name, QWidget *parent)
 {
     auto *box = new QSpinBox(parent);
@@ -82,16 +68,16 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     auto *envLayout = new QVBoxLayout(environment);
     auto *envGroup = new QGroupBox(QStringLiteral("Environment:"), environment);
     auto *envBoxes = new QVBoxLayout(envGroup);
-    BeepOnError = check("BeepOnError", "&Beep on error", envGroup);
-    ShortMenu = check("ShortMenu", "H&ide menu items unrelated to active window", envGroup);
-    ShowStatusBar = check("ShowStatusBar", "Show &status bar", envGroup);
-    ShowToolbar = check("ShowToolbar", "Show &toolbar", envGroup);
-    ShowHints = check("ShowHints", "Display &hints", envGroup);
-    PopUpGraph = check("PopUpGraph", "Display &graph windows on graph creation", envGroup);
-    SaveDesktop = check("SaveDesktop", "Save and restore &desktop information", envGroup);
-    ScrollBars = check("ScrollBars", "Show &notebook scrollbars", envGroup);
-    PopUpStat = check("PopUpStat", "Display notebook &after analysis", envGroup);
-    AutoRecord = check("AutoRecord", "Activate script &recording on startup", envGroup);
+    BeepOnError = NamedCheckBox("BeepOnError", "&Beep on error", envGroup);
+    ShortMenu = NamedCheckBox("ShortMenu", "H&ide menu items unrelated to active window", envGroup);
+    ShowStatusBar = NamedCheckBox("ShowStatusBar", "Show &status bar", envGroup);
+    ShowToolbar = NamedCheckBox("ShowToolbar", "Show &toolbar", envGroup);
+    ShowHints = NamedCheckBox("ShowHints", "Display &hints", envGroup);
+    PopUpGraph = NamedCheckBox("PopUpGraph", "Display &graph windows on graph creation", envGroup);
+    SaveDesktop = NamedCheckBox("SaveDesktop", "Save and restore &desktop information", envGroup);
+    ScrollBars = NamedCheckBox("ScrollBars", "Show &notebook scrollbars", envGroup);
+    PopUpStat = NamedCheckBox("PopUpStat", "Display notebook &after analysis", envGroup);
+    AutoRecord = NamedCheckBox("AutoRecord", "Activate script &recording on startup", envGroup);
     for (QWidget *w : {BeepOnError, ShortMenu, ShowStatusBar, ShowToolbar, ShowHints, PopUpGraph, SaveDesktop,
                        ScrollBars, PopUpStat, AutoRecord})
         envBoxes->addWidget(w);
@@ -100,8 +86,8 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     auto *menuRow = new QWidget(envGroup);
     auto *menuLayout = new QHBoxLayout(menuRow);
     menuLayout->addWidget(new QLabel(QStringLiteral("Menu system:"), menuRow));
-    Menu_Full = radio("Menu_Full", "Full ", menuRow);
-    Menu_Custom = radio("Menu_Custom", "Custom", menuRow);
+    Menu_Full = NamedRadioButton("Menu_Full", "Full ", menuRow);
+    Menu_Custom = NamedRadioButton("Menu_Custom", "Custom", menuRow);
     Button2 = new QPushButton(QStringLiteral("Edit "), menuRow);
     Button2->setObjectName(QStringLiteral("Button2"));
     menuLayout->addWidget(Menu_Full);
@@ -132,8 +118,8 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     auto *printLayout = new QGridLayout(printing);
     auto *pModeGroup = new QGroupBox(QStringLiteral("Notebook printing mode:"), printing);
     auto *pModeLayout = new QVBoxLayout(pModeGroup);
-    PMode_text = radio("PMode_text", "Plain text", pModeGroup);
-    PMode_Rich = radio("PMode_Rich", "Rich text", pModeGroup);
+    PMode_text = NamedRadioButton("PMode_text", "Plain text", pModeGroup);
+    PMode_Rich = NamedRadioButton("PMode_Rich", "Rich text", pModeGroup);
     pModeLayout->addWidget(PMode_text);
     pModeLayout->addWidget(PMode_Rich);
     for (QRadioButton *b : {PMode_text, PMode_Rich})
@@ -150,9 +136,9 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
                                   HeaderGroup));
     PrintModeGroup = new QGroupBox(QStringLiteral("Text printing mode:"), printing);
     auto *printModeLayout = new QVBoxLayout(PrintModeGroup);
-    PrintMode_Page = radio("PrintMode_Page", "&One analysis", PrintModeGroup);
-    PrintMode_Smart = radio("PrintMode_Smart", "&Smart", PrintModeGroup);
-    PrintMode_Economy = radio("PrintMode_Economy", "&Economy", PrintModeGroup);
+    PrintMode_Page = NamedRadioButton("PrintMode_Page", "&One analysis", PrintModeGroup);
+    PrintMode_Smart = NamedRadioButton("PrintMode_Smart", "&Smart", PrintModeGroup);
+    PrintMode_Economy = NamedRadioButton("PrintMode_Economy", "&Economy", PrintModeGroup);
     for (QRadioButton *b : {PrintMode_Page, PrintMode_Smart, PrintMode_Economy})
         printModeLayout->addWidget(b);
     auto *sizes = new QWidget(printing);
@@ -165,10 +151,10 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     sizeForm->addRow(QStringLiteral("Fo&nt size:"), NotebookFontSize);
     auto *chartsGroup = new QGroupBox(QStringLiteral("Charts per page:"), printing);
     auto *chartsLayout = new QHBoxLayout(chartsGroup);
-    ChartsPerPage_1 = radio("ChartsPerPage_1", "&One", chartsGroup);
-    ChartsPerPage_2 = radio("ChartsPerPage_2", "&Two", chartsGroup);
-    ChartsPerPage_4 = radio("ChartsPerPage_4", "&Four", chartsGroup);
-    ChartsPerPage_8 = radio("ChartsPerPage_8", "Eig&ht", chartsGroup);
+    ChartsPerPage_1 = NamedRadioButton("ChartsPerPage_1", "&One", chartsGroup);
+    ChartsPerPage_2 = NamedRadioButton("ChartsPerPage_2", "&Two", chartsGroup);
+    ChartsPerPage_4 = NamedRadioButton("ChartsPerPage_4", "&Four", chartsGroup);
+    ChartsPerPage_8 = NamedRadioButton("ChartsPerPage_8", "Eig&ht", chartsGroup);
     for (QRadioButton *b : {ChartsPerPage_1, ChartsPerPage_2, ChartsPerPage_4, ChartsPerPage_8})
         chartsLayout->addWidget(b);
     printLayout->addWidget(pModeGroup, 0, 0);
@@ -184,10 +170,10 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     ConfirmationGroup = new QGroupBox(QStringLiteral("Confirmation:"), data);
     ConfirmationGroup->setObjectName(QStringLiteral("ConfirmationGroup"));
     auto *confirmLayout = new QVBoxLayout(ConfirmationGroup);
-    ConfirmDelCase = check("ConfirmDelCase", "&Case deletion", ConfirmationGroup);
-    ConfirmDelVar = check("ConfirmDelVar", "&Variable deletion", ConfirmationGroup);
-    ConfirmTransformation = check("ConfirmTransformation", "Variable &transformation", ConfirmationGroup);
-    ConfirmNewVar = check("ConfirmNewVar", "Variable c&reation", ConfirmationGroup);
+    ConfirmDelCase = NamedCheckBox("ConfirmDelCase", "&Case deletion", ConfirmationGroup);
+    ConfirmDelVar = NamedCheckBox("ConfirmDelVar", "&Variable deletion", ConfirmationGroup);
+    ConfirmTransformation = NamedCheckBox("ConfirmTransformation", "Variable &transformation", ConfirmationGroup);
+    ConfirmNewVar = NamedCheckBox("ConfirmNewVar", "Variable c&reation", ConfirmationGroup);
     for (QWidget *w : {ConfirmDelCase, ConfirmDelVar, ConfirmTransformation, ConfirmNewVar})
         confirmLayout->addWidget(w);
     auto *gridGroup = new QGroupBox(QStringLiteral("Data grid:"), data);
@@ -209,15 +195,15 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     // for other programs that share the settings file, and hidden.
     auto *accessGroup = new QGroupBox(QStringLiteral("Data file access:"), data);
     auto *accessLayout = new QVBoxLayout(accessGroup);
-    FileAccess_Exclusive = radio("FileAccess_Exclusive", "&Exclusive (faster)", accessGroup);
-    FileAccess_Shared = radio("FileAccess_Shared", "&S&hared (slower)", accessGroup);
+    FileAccess_Exclusive = NamedRadioButton("FileAccess_Exclusive", "&Exclusive (faster)", accessGroup);
+    FileAccess_Shared = NamedRadioButton("FileAccess_Shared", "&S&hared (slower)", accessGroup);
     accessLayout->addWidget(FileAccess_Exclusive);
     accessLayout->addWidget(FileAccess_Shared);
     accessGroup->hide();
     auto *scrollGroup = new QGroupBox(QStringLiteral("Vertical scrollbar"), data);
     auto *scrollLayout = new QVBoxLayout(scrollGroup);
-    ScrollBar_3states = radio("ScrollBar_3states", "3 States (faster)", scrollGroup);
-    ScrollBar_Proportional = radio("ScrollBar_Proportional", "Proportional (slower)", scrollGroup);
+    ScrollBar_3states = NamedRadioButton("ScrollBar_3states", "3 States (faster)", scrollGroup);
+    ScrollBar_Proportional = NamedRadioButton("ScrollBar_Proportional", "Proportional (slower)", scrollGroup);
     scrollLayout->addWidget(ScrollBar_3states);
     scrollLayout->addWidget(ScrollBar_Proportional);
     auto *precisionGroup = new QGroupBox(QStringLiteral("Default numeric precision:"), data);
@@ -232,9 +218,9 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     DataFilesGroup = new QGroupBox(QStringLiteral("Data files:"), data);
     DataFilesGroup->setObjectName(QStringLiteral("DataFilesGroup"));
     auto *dataFilesLayout = new QVBoxLayout(DataFilesGroup);
-    MakeBackup = check("MakeBackup", "Make a &backup for session", DataFilesGroup);
+    MakeBackup = NamedCheckBox("MakeBackup", "Make a &backup for session", DataFilesGroup);
     MakeBackup->setEnabled(false);
-    SetReadOnly = check("SetReadOnly", "Set variables to \"Read Only\" on first access", DataFilesGroup);
+    SetReadOnly = NamedCheckBox("SetReadOnly", "Set variables to \"Read Only\" on first access", DataFilesGroup);
     dataFilesLayout->addWidget(MakeBackup);
     dataFilesLayout->addWidget(SetReadOnly);
     DataFilesGroup->hide();

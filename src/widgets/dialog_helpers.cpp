@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,4 +94,26 @@ void RehideGridColumns(QTableWidget *grid)
         if (c.toInt() < grid->columnCount())
             grid->setColumnHidden(c.toInt(), true);
     grid->setProperty(kHiddenColumnsProperty, QVariant());
+}
+
+QDialogButtonBox *OkCancelButtons(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+QCheckBox *NamedCheckBox(const char *name, const char *caption, QWidget *parent)
+{
+    auto *box = new QCheckBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QRadioButton *NamedRadioButton(const char *name, const char *caption, QWidget *parent)
+{
+    auto *button = new QRadioButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
 }

@@ -2,14 +2,26 @@
 // Small helpers that the dialogs share.
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
+class QDialog;
+class QDialogButtonBox;
 class QGroupBox;
+class QRadioButton;
 class QTableWidget;
 class QWidget;
 
 // A combo history on a Qt combo box (see AddToHistory in core/form_settings.h);
 // the combo's text becomes text in every case.
 void AddToComboHistory(QComboBox *combo, const QString &text, int max);
+
+// An OK and a Cancel button that accept and reject the dialog.
+QDialogButtonBox *OkCancelButtons(QDialog *dialog);
+
+// A check box or a radio button with its object name (the name its
+// settings entry takes) and caption.
+QCheckBox *NamedCheckBox(const char *name, const char *caption, QWidget *parent);
+QRadioButton *NamedRadioButton(const char *name, const char *caption, QWidget *parent);
 
 // Enables or disables a control; Qt's palette gives the disabled look.
 void SetControlEnabled(QWidget *control, bool enabled);

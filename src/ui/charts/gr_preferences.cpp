@@ -8,6 +8,7 @@
 #include "core/startup_state.h"
 #include "platform/ini_file.h"
 #include "ui/charts/test_gr.h"
+#include "widgets/dialog_helpers.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -211,9 +212,7 @@ TGrPreferences::TGrPreferences(QWidget *parent) : QDialog(parent)
     miscPageLayout->addWidget(fontsBox, 1, 0, 1, 2);
     Pages->addTab(misc, QStringLiteral("Font/Misc"));
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TGrPreferences::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TGrPreferences::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Pages);
     layout->addWidget(buttons);

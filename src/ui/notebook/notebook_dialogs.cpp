@@ -1,22 +1,12 @@
 #include "ui/notebook/notebook_dialogs.h"
 
+#include "widgets/dialog_helpers.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QDialogButtonBox *okCancel(QDialog *dialog)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-} // namespace
 
 TTabEdit::TTabEdit(QWidget *parent)
     : QDialog(parent), TabName(new QLineEdit(this)), isBefore(new QRadioButton(QStringLiteral("Before"), this)),
@@ -32,7 +22,7 @@ TTabEdit::TTabEdit(QWidget *parent)
     layout->addLayout(form);
     layout->addWidget(isBefore);
     layout->addWidget(isAfter);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(OkCancelButtons(this));
 }
 
 TNewPage::TNewPage(QWidget *parent)
@@ -45,5 +35,5 @@ TNewPage::TNewPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Before);
     layout->addWidget(After);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(OkCancelButtons(this));
 }

@@ -3,6 +3,7 @@
 #include "core/message_boxes.h"
 #include "core/startup_state.h"
 #include "platform/ini_file.h"
+#include "widgets/dialog_helpers.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -40,9 +41,7 @@ TRoundDlg::TRoundDlg(bool selectionAvailable, QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Round to how many &decimals:"), RoundValue);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(SelectedText);

@@ -3,6 +3,7 @@
 #include "core/form_settings.h"
 #include "core/message_boxes.h"
 #include "core/startup_state.h"
+#include "widgets/dialog_helpers.h"
 #include "widgets/widget_entries.h"
 
 #include <QCheckBox>
@@ -35,17 +36,9 @@ QComboBox *historyCombo(const char *name, QWidget *parent)
 
 QRadioButton *radio(const char *name, const char *caption, QGroupBox *group)
 {
-    auto *button = new QRadioButton(QString::fromUtf8(caption), group);
-    button->setObjectName(QLatin1String(name));
+    QRadioButton *button = NamedRadioButton(name, caption, group);
     group->layout()->addWidget(button);
     return button;
-}
-
-QCheckBox *check(const char *name, const char *caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
 }
 
 QGroupBox *frame(const char *caption, QWidget *parent)
@@ -55,12 +48,28 @@ QGroupBox *frame(const char *caption, QWidget *parent)
     return group;
 }
 
-QDialogButtonBox *okCancel(QDialog *dialog)
+// The Scope box of both dialogs: the notebook or the current page (checked).
+QGroupBox *scopeBox(QDialog *dialog, QRadioButton *&notebook, QRadioButton *&thisPage)
 {
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
+    QGroupBox *scope = frame("Scope", dialog);
+    notebook = radio("Scope_NoteBook", "&Notebook", scope);
+    thisPage = radio("Scope_ThisPage", "Current &page", scope);
+    thisPage->setChecked(true);
+    return scope;
+}
+
+// Lays a dialog out: the text rows, the Scope, Options and Origin boxes side
+// by side, and OK and Cancel.
+void layOut(QDialog *dialog, QFormLayout *form, QGroupBox *scope, QGroupBox *options, QGroupBox *origin)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(scope);
+    row->addWidget(options);
+    row->addWidget(origin);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    layout->addLayout(row);
+    layout->addWidget(OkCancelButtons(dialog));
 }
 
 void addToHistory(const SettingsEntryList &entries, QComboBox *combo)
@@ -88,13 +97,10 @@ TSearchTDlg::TSearchTDlg(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("SearchTDlg"));
     setWindowTitle(QStringLiteral("Search Text"));
     FindString = historyCombo("FindString", this);
-    QGroupBox *scope = frame("Scope", this);
-    Scope_NoteBook = radio("Scope_NoteBook", "&Notebook", scope);
-    Scope_ThisPage = radio("Scope_ThisPage", "Current &page", scope);
-    Scope_ThisPage->setChecked(true);
+    QGroupBox *scope = scopeBox(this, Scope_NoteBook, Scope_ThisPage);
     QGroupBox *optionsBox = frame("Options", this);
-    CaseSensitive = check("CaseSensitive", "&Case sensitive", optionsBox);
-    WholeWord = check("WholeWord", "&Whole word only", optionsBox);
+    CaseSensitive = NamedCheckBox("CaseSensitive", "&Case sensitive", optionsBox);
+    WholeWord = NamedCheckBox("WholeWord", "&Whole word only", optionsBox);
     optionsBox->layout()->addWidget(CaseSensitive);
     optionsBox->layout()->addWidget(WholeWord);
     QGroupBox *origin = frame("Origin", this);
@@ -104,14 +110,7 @@ TSearchTDlg::TSearchTDlg(QWidget *parent) : QDialog(parent)
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Text to find:"), FindString);
-    auto *row = new QHBoxLayout;
-    row->addWidget(scope);
-    row->addWidget(optionsBox);
-    row->addWidget(origin);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(row);
-    layout->addWidget(okCancel(this));
+    layOut(this, form, scope, optionsBox, origin);
 
     AddWidgetEntries(m_entries, {FindString, Scope_NoteBook, Scope_ThisPage, CaseSensitive, WholeWord,
                                  Origin_FromStart, Origin_CurrentPos});
@@ -146,14 +145,11 @@ TReplaceTDlg::TReplaceTDlg(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Replace Text"));
     FindStr = historyCombo("FindStr", this);
     ReplaceStr = historyCombo("ReplaceStr", this);
-    QGroupBox *scope = frame("Scope", this);
-    Scope_NoteBook = radio("Scope_NoteBook", "&Notebook", scope);
-    Scope_ThisPage = radio("Scope_ThisPage", "Current &page", scope);
-    Scope_ThisPage->setChecked(true);
+    QGroupBox *scope = scopeBox(this, Scope_NoteBook, Scope_ThisPage);
     QGroupBox *optionsBox = frame("Options", this);
-    CaseSensitive = check("CaseSensitive", "&Case sensitive", optionsBox);
-    WholeWord = check("WholeWord", "&Whole word only", optionsBox);
-    PromptReplace = check("PromptReplace", "&Prompt on replace", optionsBox);
+    CaseSensitive = NamedCheckBox("CaseSensitive", "&Case sensitive", optionsBox);
+    WholeWord = NamedCheckBox("WholeWord", "&Whole word only", optionsBox);
+    PromptReplace = NamedCheckBox("PromptReplace", "&Prompt on replace", optionsBox);
     PromptReplace->setChecked(true);
     for (QWidget *w : {static_cast<QWidget *>(CaseSensitive), static_cast<QWidget *>(WholeWord),
                        static_cast<QWidget *>(PromptReplace)})
@@ -166,14 +162,7 @@ TReplaceTDlg::TReplaceTDlg(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Text to find:"), FindStr);
     form->addRow(QStringLiteral("&Replace with:"), ReplaceStr);
-    auto *row = new QHBoxLayout;
-    row->addWidget(scope);
-    row->addWidget(optionsBox);
-    row->addWidget(origin);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(row);
-    layout->addWidget(okCancel(this));
+    layOut(this, form, scope, optionsBox, origin);
 
     AddWidgetEntries(m_entries, {FindStr, ReplaceStr, Scope_NoteBook, Scope_ThisPage, CaseSensitive, WholeWord,
                                  PromptReplace, Origin_FromStart, Origin_CurrentPosition});
