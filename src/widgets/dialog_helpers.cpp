@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -116,4 +117,15 @@ QRadioButton *NamedRadioButton(const char *name, const char *caption, QWidget *p
     auto *button = new QRadioButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QLatin1String(name));
     return button;
+}
+
+void LineEditSelection(const QLineEdit *edit, int &start, int &length)
+{
+    if (edit->hasSelectedText()) {
+        start = edit->selectionStart();
+        length = static_cast<int>(edit->selectedText().size());
+    } else {
+        start = edit->cursorPosition();
+        length = 0;
+    }
 }

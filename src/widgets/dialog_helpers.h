@@ -7,6 +7,7 @@ class QComboBox;
 class QDialog;
 class QDialogButtonBox;
 class QGroupBox;
+class QLineEdit;
 class QRadioButton;
 class QTableWidget;
 class QWidget;
@@ -22,6 +23,10 @@ QDialogButtonBox *OkCancelButtons(QDialog *dialog);
 // settings entry takes) and caption.
 QCheckBox *NamedCheckBox(const char *name, const char *caption, QWidget *parent);
 QRadioButton *NamedRadioButton(const char *name, const char *caption, QWidget *parent);
+
+// Where the selection of a line edit starts and its length; the caret and
+// 0 without a selection.
+void LineEditSelection(const QLineEdit *edit, int &start, int &length);
 
 // Enables or disables a control; Qt's palette gives the disabled look.
 void SetControlEnabled(QWidget *control, bool enabled);

@@ -228,13 +228,7 @@ void TOpFilter::IgnoreClick()
 void TOpFilter::currentSelection(int &start, int &length) const
 {
     if (Condition1->hasFocus() || !m_selKnown) {
-        if (Condition1->hasSelectedText()) {
-            start = Condition1->selectionStart();
-            length = static_cast<int>(Condition1->selectedText().size());
-        } else {
-            start = Condition1->cursorPosition();
-            length = 0;
-        }
+        LineEditSelection(Condition1, start, length);
     } else {
         start = m_selStart;
         length = m_selLength;
@@ -248,13 +242,7 @@ bool TOpFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Condition1 && event->type() == QEvent::FocusOut) {
         // Leaving the box (for a list) keeps where the insertion goes.
-        if (Condition1->hasSelectedText()) {
-            m_selStart = Condition1->selectionStart();
-            m_selLength = static_cast<int>(Condition1->selectedText().size());
-        } else {
-            m_selStart = Condition1->cursorPosition();
-            m_selLength = 0;
-        }
+        LineEditSelection(Condition1, m_selStart, m_selLength);
         m_selKnown = true;
     } else if (watched == Condition1 && event->type() == QEvent::FocusIn) {
         if (m_selKnown) {

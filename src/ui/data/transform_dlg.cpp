@@ -345,12 +345,8 @@ void TDlgTransform::InsertText(const QString &given)
 {
     QLineEdit *box = m_target ? m_target : NewVar;
     QString all = box->text();
-    int start = box->cursorPosition();
-    int length = 0;
-    if (box->hasSelectedText()) {
-        start = box->selectionStart();
-        length = static_cast<int>(box->selectedText().size());
-    }
+    int start = 0, length = 0;
+    LineEditSelection(box, start, length);
     QString text = given;
     if (text == QLatin1String(" ( )") && length > 0)
         text = QStringLiteral(" (") + all.mid(start, length) + QLatin1Char(')');
