@@ -1,6 +1,6 @@
 // The chart window's chart commands through their dialogs: what OK stores,
 // what Cancel keeps, and what the dialogs show by kind.
-#include "chart_test_support.h"
+#include "chart_window_fixture.h"
 #include "sample_pages.h"
 
 #include "chartbook/chart_prefs_form.h"
@@ -25,18 +25,12 @@
 
 namespace {
 
-class ChartDialogsTest : public ::testing::Test
+class ChartDialogsTest : public ChartWindowFixture
 {
 protected:
-    ScopedSettingsFile settings;
-    ChartBook &book = TheChartBook();
-    std::unique_ptr<TTestGr> window;
-
     void SetUp() override
     {
-        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-        book.DeleteAllCharts();
-        window = std::make_unique<TTestGr>();
+        ChartWindowFixture::SetUp();
         TestGr = window.get();
         window->resize(800, 600);
     }
@@ -44,8 +38,7 @@ protected:
     {
         window.reset();
         TestGr = nullptr;
-        book.DeleteAllCharts();
-        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
+        ChartWindowFixture::TearDown();
     }
     GraphPage &add(int kind)
     {

@@ -1,6 +1,6 @@
 // Export of charts to files, the export dialog, the clipboard and the PNG
 // helpers.
-#include "chart_test_support.h"
+#include "chart_window_fixture.h"
 #include "file_utils.h"
 #include "sample_pages.h"
 
@@ -33,30 +33,18 @@
 
 namespace {
 
-class ChartExportTest : public ::testing::Test
+class ChartExportTest : public ChartWindowFixture
 {
 protected:
-    ScopedSettingsFile settings;
-    QTemporaryDir dir;
-    ChartBook &book = TheChartBook();
-    InteractionService &service = InteractionService::instance();
-    std::unique_ptr<TTestGr> window;
-
     void SetUp() override
     {
-        service.setMode(InteractionService::Mode::NonInteractive);
-        service.clearShownBoxes();
-        book.DeleteAllCharts();
-        window = std::make_unique<TTestGr>();
+        ChartWindowFixture::SetUp();
         TExportChartDlg::ResetRememberedValues();
     }
     void TearDown() override
     {
-        window.reset();
-        book.DeleteAllCharts();
-        FileWriteCheck = nullptr;
+        ChartWindowFixture::TearDown();
         TExportChartDlg::ResetRememberedValues();
-        service.setMode(InteractionService::Mode::Automatic);
     }
     void add(GraphPage page)
     {
@@ -69,14 +57,6 @@ protected:
         const QString name = ExportNameAfterOk(typed, current, ExportExtensionOf(format)).value();
         window->askExport = [=, this] { return ExportChoice{dir.path(), format, current, name}; };
         window->ExportChart();
-    }
-    QStringList errorTexts() const
-    {
-        QStringList texts;
-        for (const BoxRecord &box : service.shownBoxes())
-            if (box.kind == BoxKind::Error)
-                texts << box.text;
-        return texts;
     }
 };
 

@@ -1,6 +1,6 @@
 // The chart window's Open, Save and Save As of chart-book files, on the
 // fixtures of tests/fixtures/charts (written by make_chx.py).
-#include "chart_test_support.h"
+#include "chart_window_fixture.h"
 #include "file_utils.h"
 #include "recorded_lines.h"
 #include "sample_pages.h"
@@ -16,33 +16,9 @@ namespace {
 
 const QString kFixtures = QStringLiteral(TOLVARA_FIXTURES "/charts/");
 
-class ChartFileWindowTest : public ::testing::Test
+class ChartFileWindowTest : public ChartWindowFixture
 {
 protected:
-    ScopedSettingsFile settings;
-    QTemporaryDir dir;
-    ChartBook &book = TheChartBook();
-    InteractionService &service = InteractionService::instance();
-    std::unique_ptr<TTestGr> window;
-
-    void SetUp() override
-    {
-        service.setMode(InteractionService::Mode::NonInteractive);
-        service.clearQueuedAnswers();
-        service.clearShownBoxes();
-        StopRequested = false;
-        book.DeleteAllCharts();
-        window = std::make_unique<TTestGr>();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        book.DeleteAllCharts();
-        FileWriteCheck = nullptr;
-        service.clearQueuedAnswers();
-        service.setMode(InteractionService::Mode::Automatic);
-        StopRequested = false;
-    }
     // A copy of a fixture in the temporary folder.
     QString copyOf(const char *fixture, const QString &name = QString())
     {
@@ -58,14 +34,6 @@ protected:
             window->TempGPage = samplePage(3);
             window->AddGpage();
         }
-    }
-    QStringList errorTexts() const
-    {
-        QStringList texts;
-        for (const BoxRecord &box : service.shownBoxes())
-            if (box.kind == BoxKind::Error)
-                texts << box.text;
-        return texts;
     }
 };
 

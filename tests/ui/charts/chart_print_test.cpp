@@ -1,6 +1,6 @@
 // Printing charts one, two, four and eight to a sheet, to PDF files read
 // back with poppler's pdfinfo and pdftotext; and the layout rules.
-#include "chart_test_support.h"
+#include "chart_window_fixture.h"
 #include "pdf_probe.h"
 #include "recorded_lines.h"
 #include "sample_pages.h"
@@ -18,14 +18,9 @@
 
 namespace {
 
-class ChartPrintTest : public ::testing::Test
+class ChartPrintTest : public ChartWindowFixture
 {
 protected:
-    ScopedSettingsFile settings;
-    QTemporaryDir dir;
-    ChartBook &book = TheChartBook();
-    InteractionService &service = InteractionService::instance();
-    std::unique_ptr<TTestGr> window;
     QString pdf;
     struct Offered
     {
@@ -36,23 +31,16 @@ protected:
     {
         if (!PopplerAvailable())
             GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are needed";
-        service.setMode(InteractionService::Mode::NonInteractive);
-        service.clearShownBoxes();
-        StopRequested = false;
+        ChartWindowFixture::SetUp();
         ScriptRunning = false;
-        book.DeleteAllCharts();
-        window = std::make_unique<TTestGr>();
         window->resize(800, 600);
         pdf = dir.filePath(QStringLiteral("charts.pdf"));
     }
     void TearDown() override
     {
-        window.reset();
-        book.DeleteAllCharts();
+        ChartWindowFixture::TearDown();
         ScriptRunning = false;
-        StopRequested = false;
         PrintFromPage = PrintToPage = -1;
-        service.setMode(InteractionService::Mode::Automatic);
     }
     // Pages titled T1, T2, ...
     void addPages(int n)
@@ -98,14 +86,6 @@ protected:
         };
         window->Print1Click();
         ScriptRunning = false;
-    }
-    QStringList errorTexts() const
-    {
-        QStringList texts;
-        for (const BoxRecord &box : service.shownBoxes())
-            if (box.kind == BoxKind::Error)
-                texts << box.text;
-        return texts;
     }
 };
 

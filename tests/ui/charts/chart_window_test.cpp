@@ -1,4 +1,4 @@
-#include "chart_test_support.h"
+#include "chart_window_fixture.h"
 #include "sample_pages.h"
 
 #include "ui/charts/chart_view.h"
@@ -16,25 +16,13 @@
 
 namespace {
 
-class ChartWindowTest : public ::testing::Test
+class ChartWindowTest : public ChartWindowFixture
 {
 protected:
-    ScopedSettingsFile settings;
-    ChartBook &book = TheChartBook();
-    std::unique_ptr<TTestGr> window;
-
     void SetUp() override
     {
-        InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
-        book.DeleteAllCharts();
-        window = std::make_unique<TTestGr>();
+        ChartWindowFixture::SetUp();
         window->resize(800, 600);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        book.DeleteAllCharts();
-        InteractionService::instance().setMode(InteractionService::Mode::Automatic);
     }
     void add(int kind)
     {
