@@ -1,7 +1,7 @@
 // The data editor's filter, sort and transformation dialogs: what Apply,
 // Ignore and Cancel leave (state, panel, recorded line), the insertion
 // rules of their buttons, the checks of OK, and sorting by column titles.
-#include "compute_support.h"
+#include "data_form_dialog_fixture.h"
 #include "core/message_table.h"
 #include "data/query_text.h"
 #include "ui/data/data_form.h"
@@ -32,42 +32,17 @@ public:
     void showProgress(const ProgressState &) override {}
 };
 
-class DataOperationsDialogTest : public ComputeDataTest
+class DataOperationsDialogTest : public DataFormDialogTest
 {
 protected:
-    TDataForm *form = nullptr;
-
     void SetUp() override
     {
-        ComputeDataTest::SetUp();
-        openTable("NAME,CHAR,10;AGE,DOUBLE,8,1,NULL;NOTE,MEMO,10;BORN,DATE,NULL", [](xbase::Table &t) {
+        DataFormDialogTest::SetUp();
+        openForm("NAME,CHAR,10;AGE,DOUBLE,8,1,NULL;NOTE,MEMO,10;BORN,DATE,NULL", [](xbase::Table &t) {
             appendRow(t, {{"NAME", xbase::Value::string("b")}, {"AGE", xbase::Value::number(35)}});
             appendRow(t, {{"NAME", xbase::Value::string("O'Brien")}, {"AGE", xbase::Value::number(20)}});
             appendRow(t, {{"NAME", xbase::Value::string("a")}, {"AGE", xbase::Value::number(50)}});
         });
-        form = new TDataForm;
-        form->resize(800, 600);
-        form->show();
-        TheDataSet().ReOpenDataFile();
-    }
-    void TearDown() override
-    {
-        delete form;
-        ComputeDataTest::TearDown();
-    }
-
-    // The next dialog of the form is answered by `action`.
-    template <typename Dialog>
-    void answer(std::function<void(Dialog &)> action)
-    {
-        form->execDialog = [action](QDialog &d) {
-            auto *dialog = dynamic_cast<Dialog *>(&d);
-            EXPECT_TRUE(dialog);
-            if (!dialog)
-                return int(QDialog::Rejected);
-            action(*dialog);
-            return dialog->result();
-        };
     }
 };
 

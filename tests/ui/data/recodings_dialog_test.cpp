@@ -1,7 +1,7 @@
 // The data editor's recoding, quick transformation and aggregate dialogs:
 // captions, the checks of OK (the dialog stays open), the questions, the
 // recorded lines and the refusals that come before anything is created.
-#include "compute_support.h"
+#include "data_form_dialog_fixture.h"
 #include "analysis/aggregate.h"
 #include "core/message_table.h"
 #include "core/preference_values.h"
@@ -20,43 +20,20 @@
 
 namespace {
 
-class RecodingDialogsTest : public ComputeDataTest
+class RecodingDialogsTest : public DataFormDialogTest
 {
 protected:
-    TDataForm *form = nullptr;
-
     void SetUp() override
     {
-        ComputeDataTest::SetUp();
-        openTable("NAME,CHAR,10;AGE,DOUBLE,8,1,NULL;G,INTEGER,NULL", [](xbase::Table &t) {
+        DataFormDialogTest::SetUp();
+        openForm("NAME,CHAR,10;AGE,DOUBLE,8,1,NULL;G,INTEGER,NULL", [](xbase::Table &t) {
             appendRow(t, {{"NAME", xbase::Value::string("b")}, {"AGE", xbase::Value::number(35)}, {"G", xbase::Value::number(1)}});
             appendRow(t, {{"NAME", xbase::Value::string("a")}, {"AGE", xbase::Value::number(20)}, {"G", xbase::Value::number(1)}});
             appendRow(t, {{"NAME", xbase::Value::string("b")}, {"AGE", xbase::Value::number(50)}, {"G", xbase::Value::number(2)}});
         });
-        form = new TDataForm;
-        form->resize(800, 600);
-        form->show();
-        TheDataSet().ReOpenDataFile();
-    }
-    void TearDown() override
-    {
-        delete form;
-        ComputeDataTest::TearDown();
     }
     void select(const char *name) { form->SetGridSelectedPos(field(name)); }
 
-    template <typename Dialog>
-    void answer(std::function<void(Dialog &)> action)
-    {
-        form->execDialog = [action](QDialog &d) {
-            auto *dialog = dynamic_cast<Dialog *>(&d);
-            EXPECT_TRUE(dialog);
-            if (!dialog)
-                return int(QDialog::Rejected);
-            action(*dialog);
-            return dialog->result();
-        };
-    }
     static QString lastBox()
     {
         const auto &shown = InteractionService::instance().shownBoxes();
