@@ -30,14 +30,20 @@ protected:
 
     void SetUp() override
     {
+        startWithSurvey();
+        Main->setCommandLine({"tolvara"});
+        processEvents();  // the first activation
+    }
+    // The started state, the survey project copied into `folder` and the
+    // main block started, before its command line.
+    void startWithSurvey()
+    {
         StartedStateTest::SetUp();
         folder = home.root() + "files/";
         QDir().mkpath(folder);
         survey = folder + "survey.kprj";
         QFile::copy(QStringLiteral(TOLVARA_FIXTURES) + "/data/opening/survey.kprj", survey);
         StartMainBlock();
-        Main->setCommandLine({"tolvara"});
-        processEvents();  // the first activation
     }
     void TearDown() override
     {

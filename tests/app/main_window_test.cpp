@@ -28,6 +28,7 @@
 #include "ui/script/script_editor.h"
 
 #include "file_utils.h"
+#include "frame_fixture.h"
 #include "started_state_fixture.h"
 #include "zip_maker.h"
 
@@ -57,50 +58,20 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-void processEvents()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-class FrameTest : public StartedStateTest
+// The frame before its first activation, recording the lines of the data
+// operations.
+class FrameTest : public MainFrameTest
 {
 protected:
-    QString folder;
-    QString survey;
     QStringList recorded;
 
     void SetUp() override
     {
-        StartedStateTest::SetUp();
-        folder = home.root() + "files/";
-        QDir().mkpath(folder);
-        survey = folder + "survey.kprj";
-        QFile::copy(QStringLiteral(TOLVARA_FIXTURES) + "/data/opening/survey.kprj", survey);
-        StartMainBlock();
+        startWithSurvey();
         // the lines the data operations record
         ShellHooks.recordingOn = [] { return true; };
         ShellHooks.addScriptLine = [this](const QString &line) { recorded << line; };
         Main->setCommandLine({"tolvara"});
-    }
-    void TearDown() override
-    {
-        DataModified = false;
-        TheDataSet().CloseDataFile();
-        FreeLongLivedWindows();
-        ShellHooks = ShellServices{};
-        ShowValueLabels = false;
-        DataAccessRights = AccessRights{};
-        ResetProjectState();
-        SiblingProjectOpen = false;
-        MenuUpdatesSuspended = true;
-        StartedStateTest::TearDown();
-    }
-
-    void activate(QWidget *child)
-    {
-        Main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(child->parentWidget()));
-        Main->UpdateMenusButtons();
     }
     static bool visible(const char *name) { return Main->item(name)->isVisible(); }
     static bool enabled(const char *name) { return Main->item(name)->isEnabled(); }
