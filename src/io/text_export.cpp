@@ -10,6 +10,7 @@
 #include "data/data_set.h"
 #include "platform/codepage.h"
 #include "platform/rtf/rtf_reader.h"
+#include "platform/safe_write.h"
 #include "platform/xbase/table.h"
 
 #include <QFileInfo>
@@ -20,8 +21,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -156,17 +155,7 @@ public:
         buffer.clear();
         return written;
     }
-    // QSaveFile::commit() alone can miss a failed write of its last
-    // buffered bytes and rename a short file over the old one.
-    bool commit()
-    {
-        if (!m_file.flush() || m_file.error() != QFileDevice::NoError || m_file.size() != m_file.pos()
-            || ::fsync(m_file.handle()) != 0) {
-            m_file.cancelWriting();
-            return false;
-        }
-        return m_file.commit();
-    }
+    bool commit(QString *reason) { return platform::CommitSafely(m_file, reason); }
     void cancel() { m_file.cancelWriting(); }
     std::size_t replaced() const { return m_replaced; }
 
@@ -357,10 +346,8 @@ TextExportResult ExportTableToText(xbase::Table &table, const VariableInfoList &
         out.cancel();
         return result;
     }
-    if (!out.commit()) {
-        result.error = out.errorString();
+    if (!out.commit(&result.error))
         return result;
-    }
     result.ok = true;
     WarnReplacedCharacters(out.replaced(), fileName);
     return result;

@@ -20,6 +20,27 @@ QString systemText(int err)
 
 } // namespace
 
+bool CommitSafely(QSaveFile &file, QString *reason)
+{
+    QString why;
+    if (SafeWriteFlushCheck && !SafeWriteFlushCheck(file.fileName()))
+        why = systemText(ENOSPC);
+    else if (!file.flush() || file.error() != QFileDevice::NoError)
+        why = file.errorString();
+    else if (file.size() != file.pos())
+        why = QStringLiteral("the file is shorter than what was written");
+    else if (::fsync(file.handle()) != 0)
+        why = systemText(errno);
+    else if (file.commit())
+        return true;
+    else
+        why = file.errorString();
+    file.cancelWriting(); // the destructor removes the temporary file
+    if (reason)
+        *reason = why;
+    return false;
+}
+
 bool SaveFileSafely(const QString &fileName, const SafeContentWriter &write, QString *error)
 {
     const bool existed = QFile::exists(fileName);
@@ -33,19 +54,10 @@ bool SaveFileSafely(const QString &fileName, const SafeContentWriter &write, QSt
         if (!write(file, &reason)) {
             if (reason.isEmpty())
                 reason = file.errorString();
-        } else if (SafeWriteFlushCheck && !SafeWriteFlushCheck(fileName)) {
-            reason = systemText(ENOSPC);
-        } else if (!file.flush() || file.error() != QFileDevice::NoError) {
-            reason = file.errorString();
-        } else if (file.size() != file.pos()) {
-            reason = QStringLiteral("the file is shorter than what was written");
-        } else if (::fsync(file.handle()) != 0) {
-            reason = systemText(errno);
-        } else if (!file.commit()) {
-            reason = file.errorString();
-        }
-        if (!reason.isEmpty())
             file.cancelWriting(); // the destructor removes the temporary file
+        } else {
+            CommitSafely(file, &reason);
+        }
     }
     if (reason.isEmpty())
         return true;

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QIODevice;
+class QSaveFile;
 
 namespace platform {
 
@@ -23,6 +24,12 @@ using SafeContentWriter = std::function<bool(QIODevice &device, QString *reason)
 // permissions. False with "Cannot write <file>: <reason>" in error.
 bool SaveFileSafely(const QString &fileName, const SafeContentWriter &write, QString *error);
 bool SaveFileSafely(const QString &fileName, const QByteArray &bytes, QString *error);
+
+// The last steps of SaveFileSafely for a file its caller opened and filled
+// piece by piece (a long export): the bytes flushed and checked, synced to
+// the disk, then the rename. False with the reason (may be null); the file
+// is then abandoned and its temporary removed.
+bool CommitSafely(QSaveFile &file, QString *reason);
 
 // Test seam: when set, it is asked when the buffered bytes of a new file
 // are flushed; false makes the flush fail as a full disk would.
