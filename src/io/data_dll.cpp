@@ -1,20 +1,8 @@
 #include "io/data_dll.h"
 
-#include "core/message_boxes.h"
 #include "io/delimited_import.h"
+#include "io/import_progress.h"
 #include "io/spss_import.h"
-
-#include <QFileInfo>
-
-namespace {
-
-void showImportError(const QString &sourceFile, const QString &reason)
-{
-    ShowErrorMessage(QStringLiteral("Cannot import ") + QFileInfo(sourceFile).fileName() + QStringLiteral(": ")
-                     + reason);
-}
-
-} // namespace
 
 bool LoadDataDll()
 {
@@ -39,7 +27,7 @@ int DataDllImportDataFile(const QString &sourceFile, const QString &kind, const 
     const DelimitedImportResult r
         = ImportDelimitedText(sourceFile, targetName, kind.compare(QLatin1String("tab"), Qt::CaseInsensitive) == 0);
     if (!r.ok && !r.stopped)
-        showImportError(sourceFile, r.error);
+        ShowImportError(sourceFile, r.error);
     return r.ok ? 1 : 0;
 }
 
@@ -55,7 +43,7 @@ int DataDllImportSpssFile(const QString &sourceFile, const QString &targetFile)
         target.chop(4);
     const SpssImportResult r = ImportSpssFile(sourceFile, target);
     if (!r.ok && !r.stopped)
-        showImportError(sourceFile, r.error);
+        ShowImportError(sourceFile, r.error);
     return r.ok ? 1 : 0;
 }
 

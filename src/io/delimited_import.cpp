@@ -215,7 +215,6 @@ bool ImportDelimitedTextFile(const QString &sourceFile, const QString &targetNam
 {
     const DelimitedImportResult r = ImportDelimitedText(sourceFile, targetName, IsTabSeparatedSource(sourceFile));
     if (!r.ok && !r.stopped)
-        ShowErrorMessage(QStringLiteral("Cannot import ") + QFileInfo(sourceFile).fileName() + QStringLiteral(": ")
-                         + r.error);
+        ShowImportError(sourceFile, r.error);
     return r.ok;
 }

@@ -4,11 +4,23 @@
 #include "core/message_table.h"
 #include "core/shared_flags.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr std::chrono::milliseconds kInterval(200);
 
 } // namespace
+
+QString ImportErrorText(const QString &sourceFile, const QString &reason)
+{
+    return QStringLiteral("Cannot import ") + QFileInfo(sourceFile).fileName() + QStringLiteral(": ") + reason;
+}
+
+void ShowImportError(const QString &sourceFile, const QString &reason)
+{
+    ShowErrorMessage(ImportErrorText(sourceFile, reason));
+}
 
 ImportProgress::ImportProgress()
 {

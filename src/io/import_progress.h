@@ -2,8 +2,15 @@
 // The progress window of a long import: "Importing data" with the bar and
 // Stop, shown again when the bar moves by a whole percent or 0.2 s passed
 // (each showing processes pending events, so Stop is seen), hidden when the
-// import ends.
+// import ends. Also the one error message of a failed import.
+#include <QString>
+
 #include <chrono>
+
+// "Cannot import <file>: <reason>", the file named without its folder: the
+// one message of an import that failed.
+QString ImportErrorText(const QString &sourceFile, const QString &reason);
+void ShowImportError(const QString &sourceFile, const QString &reason);
 
 // Thrown inside an importer when the user stopped it.
 struct ImportStopped

@@ -13,8 +13,6 @@
 #include "platform/rtf/rtf_writer.h"
 #include "platform/xbase/date.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 #include <vector>
 
@@ -225,12 +223,12 @@ bool ConvertStataToDataFile(const QString &stataFile, const QString &targetName)
     } catch (const StataError &e) {
         error = e.message();  // names the file already
     } catch (const SideFileError &e) {
-        error = QStringLiteral("Cannot import %1: %2").arg(QFileInfo(stataFile).fileName(), e.message());
+        error = ImportErrorText(stataFile, e.message());
     } catch (const std::exception &e) {
         QString reason = QString::fromUtf8(e.what());
         if (observation > 0)
             reason = QStringLiteral("observation %1: %2").arg(observation).arg(reason);
-        error = QStringLiteral("Cannot import %1: %2").arg(QFileInfo(stataFile).fileName(), reason);
+        error = ImportErrorText(stataFile, reason);
     }
     // The writer deleted what it had made; an older file set goes as well.
     DeleteDataFileSet(table);

@@ -1235,8 +1235,7 @@ bool ReadTripleSFile(const QString &sourceFile, const QString &targetName)
                             .arg(r.ignoredHref, QFileInfo(sourceFile).fileName()));
     if (!r.ok) {
         if (!r.stopped)
-            ShowErrorMessage(QStringLiteral("Cannot import ") + QFileInfo(r.errorFile).fileName()
-                             + QStringLiteral(": ") + r.error);
+            ShowImportError(r.errorFile, r.error);
         return false;
     }
     if (!r.notImported.isEmpty())
