@@ -9,6 +9,7 @@
 #include "io/import_progress.h"
 #include "io/variable_names.h"
 #include "platform/codepage.h"
+#include "platform/xbase/text_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,21 +49,7 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+using xbase::detail::equalsNoCase;
 
 // An integer of 32 bits with optional blanks around it and a sign.
 std::optional<long long> parseInt32(std::string_view s)

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers on UTF-8 text shared by the record codec and the expression
-// language. Internal to the table engine.
+// language of the table engine (and by readers of outside formats).
 #include <cstddef>
 #include <string>
 #include <string_view>
