@@ -300,6 +300,13 @@ private:
     bool beginWrite(const QString &FileName, std::uint8_t VersionNo, bool isNew);
     void fixNames(bool onlyInvalid);
     void declare(TVarInfo &var, StataVarType type, std::int32_t sizeOrDecimal, bool hasSize);
+    // False with a message when the file holds as many variables as it can.
+    bool roomForVariable() const;
+    // A new variable declared by name, description and type (AddVariable).
+    void addDeclared(const QString &name, const QString &desc, StataVarType type, std::int32_t sizeOrDecimal,
+                     bool hasSize);
+    // The declared variable placed after the last one.
+    void appendVariable(TVarInfo &&var);
     void WriteOldHeader(std::int64_t NRec);
     void WriteTaggedHeader(std::int64_t NRec);
     void FinalizeOldFile();

@@ -3,6 +3,7 @@
 #include "io/stata_writer.h"
 
 #include "io/stata_reader.h"
+#include "io/text_export.h"
 #include "io/variable_names.h"
 
 #include "core/interaction.h"
@@ -352,47 +353,51 @@ void TStataObj::declare(TVarInfo &var, StataVarType type, std::int32_t sizeOrDec
     }
 }
 
-void TStataObj::AddVariable(const QString &AVarName, const QString &AVarDesc, StataVarType AVarType,
-                            std::int32_t SizeOrDecimal)
+bool TStataObj::roomForVariable() const
 {
     if (varList.size() >= static_cast<std::size_t>(kMaxVariables)) {
         ShowErrorMessage(QStringLiteral("Too many variables for a Stata file"));
-        return;
+        return false;
     }
-    TVarInfo var;
-    var.vname = AVarName;
-    FixStataName(var.vname);
-    var.vdesc = AVarDesc;
-    declare(var, AVarType, SizeOrDecimal, true);
+    return true;
+}
+
+void TStataObj::appendVariable(TVarInfo &&var)
+{
     var.vPosition = varList.empty() ? 0 : varList.back().vPosition + varList.back().vsize;
-    VarIndex.emplace(var.vname, static_cast<int>(varList.size()));
     varList.push_back(std::move(var));
     NbVar = static_cast<std::int32_t>(varList.size());
+}
+
+void TStataObj::addDeclared(const QString &name, const QString &desc, StataVarType type,
+                            std::int32_t sizeOrDecimal, bool hasSize)
+{
+    if (!roomForVariable())
+        return;
+    TVarInfo var;
+    var.vname = name;
+    FixStataName(var.vname);
+    var.vdesc = desc;
+    declare(var, type, sizeOrDecimal, hasSize);
+    VarIndex.emplace(var.vname, static_cast<int>(varList.size()));
+    appendVariable(std::move(var));
+}
+
+void TStataObj::AddVariable(const QString &AVarName, const QString &AVarDesc, StataVarType AVarType,
+                            std::int32_t SizeOrDecimal)
+{
+    addDeclared(AVarName, AVarDesc, AVarType, SizeOrDecimal, true);
 }
 
 void TStataObj::AddVariable(const QString &AVarName, const QString &AVarDesc, StataVarType AVarType)
 {
-    if (varList.size() >= static_cast<std::size_t>(kMaxVariables)) {
-        ShowErrorMessage(QStringLiteral("Too many variables for a Stata file"));
-        return;
-    }
-    TVarInfo var;
-    var.vname = AVarName;
-    FixStataName(var.vname);
-    var.vdesc = AVarDesc;
-    declare(var, AVarType, 0, false);
-    var.vPosition = varList.empty() ? 0 : varList.back().vPosition + varList.back().vsize;
-    VarIndex.emplace(var.vname, static_cast<int>(varList.size()));
-    varList.push_back(std::move(var));
-    NbVar = static_cast<std::int32_t>(varList.size());
+    addDeclared(AVarName, AVarDesc, AVarType, 0, false);
 }
 
 void TStataObj::AddVariable(const TVarInfo &AVarInfo)
 {
-    if (varList.size() >= static_cast<std::size_t>(kMaxVariables)) {
-        ShowErrorMessage(QStringLiteral("Too many variables for a Stata file"));
+    if (!roomForVariable())
         return;
-    }
     TVarInfo var;
     var.vname = AVarInfo.vname;
     FixStataName(var.vname);
@@ -441,9 +446,7 @@ void TStataObj::AddVariable(const TVarInfo &AVarInfo)
         break;
     }
     }
-    var.vPosition = varList.empty() ? 0 : varList.back().vPosition + varList.back().vsize;
-    varList.push_back(std::move(var));
-    NbVar = static_cast<std::int32_t>(varList.size());
+    appendVariable(std::move(var));
 }
 
 // ---------------------------------------------------------------------------
@@ -956,11 +959,7 @@ bool TStataObj::FinalizeStataFile(bool isNew)
             QFile::remove(StrlsTempFilename);
         StrlsTempFilename.clear();
     }
-    if (m_replacedChars > 0)
-        ShowInfoMessage(QStringLiteral("%1 character(s) of %2 cannot be stored in the Windows-1252 code page "
-                                       "and were written as \"?\".")
-                            .arg(m_replacedChars)
-                            .arg(QFileInfo(NewStataFilename).fileName()));
+    WarnReplacedCharacters(m_replacedChars, NewStataFilename);
     m_replacedChars = 0;
     return true;
 }
