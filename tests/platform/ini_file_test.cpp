@@ -1,3 +1,4 @@
+#include "file_utils.h"
 #include "platform/ini_file.h"
 
 #include <QDir>
@@ -6,19 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 class IniFileTest : public ::testing::Test
 {
@@ -63,7 +51,7 @@ TEST_F(IniFileTest, ReadsValuesWithProfileRules)
         {"very long value", "[S]\nk=" + QByteArray(100000, 'x') + "\n", "S", "k", QByteArray(100000, 'x')},
     };
     for (const ReadCase &c : cases) {
-        writeAll(path(), c.file);
+        ASSERT_TRUE(writeFile(path(), c.file));
         IniFile ini(path());
         EXPECT_EQ(ini.readBytes(c.section, c.key, "<default>"), c.expected) << c.what;
     }
@@ -95,17 +83,18 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLine)
     };
     for (const WriteCase &c : cases) {
         QFile::remove(path());
-        if (c.before != "<none>")
-            writeAll(path(), c.before);
+        if (c.before != "<none>") {
+            ASSERT_TRUE(writeFile(path(), c.before));
+        }
         IniFile ini(path());
         ini.writeBytes(c.section, c.key, c.value);
-        EXPECT_EQ(readAll(path()), c.after) << c.what;
+        EXPECT_EQ(readFile(path()), c.after) << c.what;
     }
 }
 
 TEST_F(IniFileTest, IntegersBooleansAndSectionListing)
 {
-    writeAll(path(), "[S]\nA=12\nB=$1F\nC=0x10\nD=-3\nE=abc\nF=0\nG=1\na=dup\n[T]\n[s]\n");
+    ASSERT_TRUE(writeFile(path(), "[S]\nA=12\nB=$1F\nC=0x10\nD=-3\nE=abc\nF=0\nG=1\na=dup\n[T]\n[s]\n"));
     IniFile ini(path());
     EXPECT_EQ(ini.readInteger("S", "A", 0), 12);
     EXPECT_EQ(ini.readInteger("S", "B", 0), 31);
@@ -141,7 +130,7 @@ TEST_F(IniFileTest, SeesChangesMadeByOthers)
     EXPECT_EQ(first.readBytes("S", "k"), "2");
 
     // Another program rewrites the file in place with a value of the same length.
-    writeAll(path(), "[S]\r\nk=3\r\n");
+    ASSERT_TRUE(writeFile(path(), "[S]\r\nk=3\r\n"));
     EXPECT_EQ(first.readBytes("S", "k"), "3");
     QFile::remove(path());
     EXPECT_EQ(first.readBytes("S", "k", "gone"), "gone");
@@ -156,7 +145,7 @@ TEST_F(IniFileTest, BatchWritesOnceAtTheEnd)
         for (int i = 0; i < 100; ++i)
             ini.writeBytes("S", QString("k%1").arg(i), QByteArray::number(i));
         EXPECT_EQ(ini.readBytes("S", "k99"), "99");  // reads see the unwritten changes
-        EXPECT_EQ(readAll(path()), "[S]\r\na=0\r\n");
+        EXPECT_EQ(readFile(path()), "[S]\r\na=0\r\n");
         batch.commit();
     }
     EXPECT_EQ(IniFile(path()).readBytes("S", "k99"), "99");
@@ -225,7 +214,7 @@ TEST_F(IniFileTest, UnwritableFileKeepsChangesInMemoryWithOneWarning)
 
 TEST_F(IniFileTest, KeepsThePermissionsOfTheFile)
 {
-    writeAll(path(), "[S]\nk=1\n");
+    ASSERT_TRUE(writeFile(path(), "[S]\nk=1\n"));
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
     IniFile ini(path());
     ini.writeBytes("S", "k", "2");

@@ -1,3 +1,4 @@
+#include "file_utils.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
 
@@ -11,19 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // The writers that replace a file, each reporting a failure as text.
 struct Writer
@@ -65,13 +53,13 @@ TEST_F(SafeWriteTest, AFailedFlushKeepsTheOldFile)
         SCOPED_TRACE(w.what);
         const QString file = dir.filePath(QStringLiteral("TOLVA32.INI"));
         const QByteArray old = "[S]\r\nk=old\r\n";
-        writeAll(file, old);
+        ASSERT_TRUE(writeFile(file, old));
         platform::SafeWriteFlushCheck = [](const QString &) { return false; };
         const QString error = w.write(file, QByteArray(100, 'x'));
         platform::SafeWriteFlushCheck = nullptr;
         EXPECT_TRUE(error.contains(file)) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
-        EXPECT_EQ(readAll(file), old);
+        EXPECT_EQ(readFile(file), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("TOLVA32.INI")});
     }
 }
@@ -94,10 +82,10 @@ TEST_F(SafeWriteTest, AFullDiskKeepsTheOldFile)
         SCOPED_TRACE(w.what);
         const QString file = dir.filePath(QStringLiteral("TOLVA32.INI"));
         const QByteArray old = "[S]\r\nk=old\r\n";
-        writeAll(file, old);
+        ASSERT_TRUE(writeFile(file, old));
         const QString error = w.write(file, QByteArray(200 * 1024, 'x'));
         EXPECT_TRUE(error.contains(file)) << error.toStdString();
-        EXPECT_EQ(readAll(file), old);
+        EXPECT_EQ(readFile(file), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("TOLVA32.INI")});
         // With room again, the same writer succeeds.
         EXPECT_EQ(w.write(file, QByteArray(10, 'y')), QString());
@@ -108,11 +96,11 @@ TEST_F(SafeWriteTest, AFullDiskKeepsTheOldFile)
 TEST_F(SafeWriteTest, KeepsThePermissionsOfTheFileItReplaces)
 {
     const QString file = dir.filePath(QStringLiteral("a.txt"));
-    writeAll(file, "old");
+    ASSERT_TRUE(writeFile(file, "old"));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QString error;
     ASSERT_TRUE(platform::SaveFileSafely(file, QByteArray("new"), &error)) << error.toStdString();
-    EXPECT_EQ(readAll(file), "new");
+    EXPECT_EQ(readFile(file), "new");
     EXPECT_EQ(QFile::permissions(file) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther),
               QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -1,3 +1,5 @@
+#include "archive_test_support.h"
+#include "file_utils.h"
 #include "platform/archive/zip_archive.h"
 #include "zip_maker.h"
 
@@ -9,33 +11,10 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-// Names in a folder, hidden ones included, so a left-over temporary file shows.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-class ZipArchiveTest : public ::testing::Test
+class ZipArchiveTest : public ArchiveFolderTest
 {
 protected:
-    QTemporaryDir dir;
     QString zipPath = dir.filePath("a.zip");
-    QString out = dir.filePath("out");
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(out)); }
 };
 
 TEST(SafeMemberPath, RefusesNamesThatLeaveTheFolder)
@@ -69,18 +48,18 @@ TEST_F(ZipArchiveTest, ExtractsPlainAndEncryptedMembersAndKeepsExistingFiles)
                       {"trad.txt", "traditional", ZIP_EM_TRAD_PKWARE, "pw"},
                       {"keep.txt", "from the archive"},
                       {"empty/", {}}});
-    writeAll(out + "/keep.txt", "already here");
+    ASSERT_TRUE(writeFile(out + "/keep.txt", "already here"));
 
     const auto r = archive::extractAll(zipPath, out, "pw");
     EXPECT_TRUE(r.ok()) << r.errors.join("; ").toStdString();
     EXPECT_EQ(r.extracted, 4);
     EXPECT_EQ(r.keptExisting, 1);
-    EXPECT_EQ(readAll(out + "/plain.txt"), "hello");
-    EXPECT_EQ(readAll(out + "/sub/deep/aes.bin"), big);
-    EXPECT_EQ(readAll(out + "/trad.txt"), "traditional");
-    EXPECT_EQ(readAll(out + "/keep.txt"), "already here");
+    EXPECT_EQ(readFile(out + "/plain.txt"), "hello");
+    EXPECT_EQ(readFile(out + "/sub/deep/aes.bin"), big);
+    EXPECT_EQ(readFile(out + "/trad.txt"), "traditional");
+    EXPECT_EQ(readFile(out + "/keep.txt"), "already here");
     EXPECT_TRUE(QFileInfo(out + "/empty").isDir());
-    EXPECT_EQ(entries(out), QStringList({"empty", "keep.txt", "plain.txt", "sub", "trad.txt"}));
+    EXPECT_EQ(folderEntries(out), QStringList({"empty", "keep.txt", "plain.txt", "sub", "trad.txt"}));
 }
 
 TEST_F(ZipArchiveTest, HostileMembersAreRefusedAndNothingLandsOutside)
@@ -97,7 +76,7 @@ TEST_F(ZipArchiveTest, HostileMembersAreRefusedAndNothingLandsOutside)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape2.txt")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("absolute.txt")));
-    EXPECT_EQ(entries(out), QStringList({"good.txt"}));
+    EXPECT_EQ(folderEntries(out), QStringList({"good.txt"}));
 }
 
 TEST_F(ZipArchiveTest, ALinkInsideTheFolderCannotLeadAMemberOutside)
@@ -108,7 +87,7 @@ TEST_F(ZipArchiveTest, ALinkInsideTheFolderCannotLeadAMemberOutside)
     makeZip(zipPath, {{"sub/x.txt", "bad"}});
     const auto r = archive::extractAll(zipPath, out, {});
     EXPECT_EQ(r.errors.size(), 1);
-    EXPECT_TRUE(entries(elsewhere).isEmpty());
+    EXPECT_TRUE(folderEntries(elsewhere).isEmpty());
 }
 
 TEST_F(ZipArchiveTest, WrongOrMissingPasswordLeavesNoFile)
@@ -118,7 +97,7 @@ TEST_F(ZipArchiveTest, WrongOrMissingPasswordLeavesNoFile)
     for (const QByteArray &password : {QByteArray("wrong"), QByteArray()}) {
         const auto r = archive::extractAll(zipPath, out, password);
         EXPECT_EQ(r.errors.size(), 2) << password.constData();
-        EXPECT_TRUE(entries(out).isEmpty()) << entries(out).join(",").toStdString();
+        EXPECT_TRUE(folderEntries(out).isEmpty()) << folderEntries(out).join(",").toStdString();
     }
 }
 
@@ -144,7 +123,7 @@ TEST_F(ZipArchiveTest, WrongTraditionalPasswordThatPassesTheOpenLeavesNoFile)
 
     const auto r = archive::extractAll(zipPath, out, QByteArray::fromStdString(sneaky));
     EXPECT_EQ(r.errors.size(), 1);
-    EXPECT_TRUE(entries(out).isEmpty());
+    EXPECT_TRUE(folderEntries(out).isEmpty());
 }
 
 TEST_F(ZipArchiveTest, DamagedArchivesGiveErrorsAndNoHalfWrittenMember)
@@ -153,28 +132,28 @@ TEST_F(ZipArchiveTest, DamagedArchivesGiveErrorsAndNoHalfWrittenMember)
     for (int i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>((i * 7919) % 251);
     makeZip(zipPath, {{"member.bin", data, ZIP_EM_NONE, "", false, true}});
-    const QByteArray whole = readAll(zipPath);
+    const QByteArray whole = readFile(zipPath);
 
     // A flipped byte inside the stored data: the checksum fails at the end.
     QByteArray flipped = whole;
     flipped[100] = static_cast<char>(flipped[100] ^ 0x55);
-    writeAll(zipPath, flipped);
+    ASSERT_TRUE(writeFile(zipPath, flipped));
     auto r = archive::extractAll(zipPath, out, {});
     EXPECT_EQ(r.errors.size(), 1);
-    EXPECT_TRUE(entries(out).isEmpty());
+    EXPECT_TRUE(folderEntries(out).isEmpty());
 
     // Cut in half: the central directory is gone.
-    writeAll(zipPath, whole.left(whole.size() / 2));
+    ASSERT_TRUE(writeFile(zipPath, whole.left(whole.size() / 2)));
     r = archive::extractAll(zipPath, out, {});
     EXPECT_FALSE(r.opened);
     EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(entries(out).isEmpty());
+    EXPECT_TRUE(folderEntries(out).isEmpty());
 
     // Not an archive at all, and no archive.
-    writeAll(zipPath, "not a zip file");
+    ASSERT_TRUE(writeFile(zipPath, "not a zip file"));
     EXPECT_FALSE(archive::extractAll(zipPath, out, {}).ok());
     EXPECT_FALSE(archive::extractAll(dir.filePath("missing.zip"), out, {}).ok());
-    EXPECT_TRUE(entries(out).isEmpty());
+    EXPECT_TRUE(folderEntries(out).isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Replacing existing files on extraction, member by member, and writing
 // archives of files on disk.
+#include "archive_test_support.h"
+#include "file_utils.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/archive/zip_writer.h"
 #include "zip_maker.h"
@@ -12,32 +14,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-class ArchiveWriteTest : public ::testing::Test
-{
-protected:
-    QTemporaryDir dir;
-    QString out = dir.filePath("out");
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(out)); }
-};
+using ArchiveWriteTest = ArchiveFolderTest;
 
 TEST_F(ArchiveWriteTest, ExistingFilesAreReplacedOnlyWhereTheCallerSays)
 {
@@ -56,10 +33,10 @@ TEST_F(ArchiveWriteTest, ExistingFilesAreReplacedOnlyWhereTheCallerSays)
         {E::Replace, E::Stop, "new a", "old b", "<missing>", 1, 0, true},
     };
     for (const auto &c : cases) {
-        for (const QString &name : entries(out))
+        for (const QString &name : folderEntries(out))
             QFile::remove(out + "/" + name);
-        writeAll(out + "/a.txt", "old a");
-        writeAll(out + "/b.txt", "old b");
+        ASSERT_TRUE(writeFile(out + "/a.txt", "old a"));
+        ASSERT_TRUE(writeFile(out + "/b.txt", "old b"));
         QStringList asked;
         const auto r = archive::extractAll(zip, out, {}, {}, [&](const QString &member) {
             asked << member;
@@ -67,14 +44,14 @@ TEST_F(ArchiveWriteTest, ExistingFilesAreReplacedOnlyWhereTheCallerSays)
         });
         EXPECT_TRUE(r.ok()) << r.errors.join("; ").toStdString();
         EXPECT_EQ(asked, QStringList({"a.txt", "b.txt"}));
-        EXPECT_EQ(readAll(out + "/a.txt"), c.a);
-        EXPECT_EQ(readAll(out + "/b.txt"), c.b);
-        EXPECT_EQ(readAll(out + "/c.txt"), c.c);
+        EXPECT_EQ(readFile(out + "/a.txt"), c.a);
+        EXPECT_EQ(readFile(out + "/b.txt"), c.b);
+        EXPECT_EQ(readFile(out + "/c.txt"), c.c);
         EXPECT_EQ(r.replaced, c.replaced);
         EXPECT_EQ(r.keptExisting, c.kept);
         EXPECT_EQ(r.stopped, c.stopped);
         // No temporary file stays behind.
-        for (const QString &name : entries(out))
+        for (const QString &name : folderEntries(out))
             EXPECT_FALSE(name.startsWith(".")) << name.toStdString();
     }
 }
@@ -82,7 +59,7 @@ TEST_F(ArchiveWriteTest, ExistingFilesAreReplacedOnlyWhereTheCallerSays)
 TEST_F(ArchiveWriteTest, ALinkInTheFolderIsNeverReplacedOrFollowed)
 {
     const QString target = dir.filePath("outside.txt");
-    writeAll(target, "outside");
+    ASSERT_TRUE(writeFile(target, "outside"));
     ASSERT_TRUE(QFile::link(target, out + "/a.txt"));
     const QString zip = dir.filePath("a.zip");
     makeZip(zip, {{"a.txt", "new a"}});
@@ -93,7 +70,7 @@ TEST_F(ArchiveWriteTest, ALinkInTheFolderIsNeverReplacedOrFollowed)
     });
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(r.keptExisting, 1);
-    EXPECT_EQ(readAll(target), "outside");
+    EXPECT_EQ(readFile(target), "outside");
 }
 
 TEST_F(ArchiveWriteTest, FilesAreWrittenUnderTheirNamesAndReadBack)
@@ -102,8 +79,8 @@ TEST_F(ArchiveWriteTest, FilesAreWrittenUnderTheirNamesAndReadBack)
     QByteArray data(300000, '\0');
     for (int i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i % 7);
-    writeAll(big, data);
-    writeAll(dir.filePath("small.txt"), "small");
+    ASSERT_TRUE(writeFile(big, data));
+    ASSERT_TRUE(writeFile(dir.filePath("small.txt"), "small"));
     const QString zip = dir.filePath("backup.zip");
     QString error;
     QList<int> seen;
@@ -117,8 +94,8 @@ TEST_F(ArchiveWriteTest, FilesAreWrittenUnderTheirNamesAndReadBack)
     EXPECT_EQ(seen.last(), 100);
     const auto r = archive::extractAll(zip, out, {});
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(readAll(out + "/big.bin"), data);
-    EXPECT_EQ(readAll(out + "/note.txt"), "small");
+    EXPECT_EQ(readFile(out + "/big.bin"), data);
+    EXPECT_EQ(readFile(out + "/note.txt"), "small");
     // Deflated at level 9: far smaller than the repetitive data.
     EXPECT_LT(QFileInfo(zip).size(), data.size() / 10);
 }
@@ -126,23 +103,23 @@ TEST_F(ArchiveWriteTest, FilesAreWrittenUnderTheirNamesAndReadBack)
 TEST_F(ArchiveWriteTest, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile)
 {
     const QString zip = dir.filePath("backup.zip");
-    writeAll(zip, "an older backup");
+    ASSERT_TRUE(writeFile(zip, "an older backup"));
     QList<archive::FileMember> members;
     for (int i = 0; i < 4; ++i) {
         const QString name = QString("data%1.bin").arg(i);
-        writeAll(dir.filePath(name), QByteArray(200000, char('a' + i)));
+        ASSERT_TRUE(writeFile(dir.filePath(name), QByteArray(200000, char('a' + i))));
         members.push_back({name, dir.filePath(name)});
     }
     QString error;
     // Stopped half-way through the write.
     EXPECT_FALSE(archive::writeFileArchive(zip, members, 9, error, [](int percent) { return percent < 50; }));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(zip), "an older backup");
+    EXPECT_EQ(readFile(zip), "an older backup");
     // A member that cannot be read: the error names it.
     EXPECT_FALSE(archive::writeFileArchive(zip, {{"gone.bin", dir.filePath("gone.bin")}}, 9, error));
     EXPECT_TRUE(error.contains("gone.bin")) << error.toStdString();
-    EXPECT_EQ(readAll(zip), "an older backup");
-    EXPECT_EQ(entries(dir.path()),
+    EXPECT_EQ(readFile(zip), "an older backup");
+    EXPECT_EQ(folderEntries(dir.path()),
               QStringList({"backup.zip", "data0.bin", "data1.bin", "data2.bin", "data3.bin", "out"}));
 }
 
