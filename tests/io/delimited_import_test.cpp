@@ -208,29 +208,13 @@ TEST_F(DelimitedImportTest, TablesTheEngineCannotMakeGiveItsReason)
     EXPECT_EQ(QDir(work).entryList({"NtrProj*"}, QDir::Files), QStringList());
 }
 
-// Stands in for the progress window: Stop is clicked once it is shown with
-// some progress.
-class StopAtProgress : public InteractionAdapter
-{
-public:
-    int showBox(const BoxRequest &) override { return mrOk; }
-    bool inputBox(const BoxRequest &, QString &) override { return false; }
-    void beep() override {}
-    void showProgress(const ProgressState &state) override
-    {
-        if (state.visible && state.position >= stopAt)
-            StopRequested = true;
-    }
-    int stopAt = 60;  // in the second pass, while the table is written
-};
-
 TEST_F(DelimitedImportTest, StopLeavesNothingAndShowsNothing)
 {
     QByteArray text = "a,b\n";
     for (int i = 0; i < 20000; ++i)
         text += QByteArray::number(i) + "," + QByteArray::number(i * 2) + "\n";
     ASSERT_TRUE(writeFile(work + "long.csv", text));
-    StopAtProgress stop;
+    StopAtProgress stop(60);  // in the second pass, while the table is written
     InteractionService::instance().setMode(InteractionService::Mode::Interactive);
     InteractionService::instance().setAdapter(&stop);
     const DelimitedImportResult r = ImportDelimitedText(work + "long.csv", target(), false);

@@ -1,23 +1,14 @@
 // The fuzz target's seed corpus (the small fixtures), replayed as an
 // ordinary test.
 #include "fuzz_harness.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "fuzz_replay.h"
 
 TEST(StataFuzzCorpus, EverySeedRunsCleanly)
 {
-    const std::filesystem::path corpus = std::filesystem::path(TOLVARA_FIXTURES) / "stata" / "fuzz_corpus";
     int seeds = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        stata_fuzz::runInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    ReplayFuzzCorpus(QStringLiteral("stata"), [&seeds](const std::uint8_t *data, std::size_t size) {
+        stata_fuzz::runInput(data, size);
         ++seeds;
-    }
+    });
     EXPECT_GT(seeds, 10);
 }

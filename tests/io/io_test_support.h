@@ -1,9 +1,13 @@
 #pragma once
 // Set-up shared by the import and export tests: the started state in a
-// temporary home, a work folder for targets, and readers of what an import
+// temporary home, a work folder for targets, readers of what an import
 // made (the table's fields and cells, the dictionary as the data file
-// model reads it back).
+// model reads it back), the data editor's table for the export tests, and
+// a progress window that clicks Stop.
+#include "core/interaction.h"
 #include "core/project_state.h"
+#include "core/shared_flags.h"
+#include "data/data_set.h"
 #include "data/side_file_text.h"
 #include "data/structure_file.h"
 #include "data/value_labels_file.h"
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 inline QString fixture(const QString &name)
@@ -100,4 +105,61 @@ protected:
             n += b.kind == BoxKind::Error;
         return n;
     }
+};
+
+// The export tests: the data editor's table, made by the test and closed
+// after it.
+class DataTableTest : public IoTest
+{
+protected:
+    xbase::Table &table = TheDataSet().Table1;
+
+    void TearDown() override
+    {
+        if (table.isOpen())
+            table.close();
+        IoTest::TearDown();
+    }
+
+    // Opens a new table as the data editor's, its dictionary with the
+    // defaults of new variables and the decimals given by field (0 beyond).
+    void makeTable(const std::string &definitions, const std::vector<int> &decimals = {})
+    {
+        const std::string path = (work + "NtrProj.dbf").toStdString();
+        xbase::Table::create(path, definitions);
+        table.open(path);
+        VarInfoList.clear();
+        int i = 0;
+        for (const xbase::Field &f : table.fields()) {
+            const int d = i < static_cast<int>(decimals.size()) ? decimals[static_cast<std::size_t>(i)] : 0;
+            VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), d));
+            ++i;
+        }
+    }
+    // A new case with a key and the cells named.
+    void append(const std::vector<std::pair<const char *, xbase::Value>> &cells)
+    {
+        table.append();
+        table.setText(0, "KEY0000001");
+        for (const auto &[name, value] : cells)
+            table.setValue(table.fieldIndex(name), value);
+        table.post();
+    }
+};
+
+// Stands in for the progress window: Stop is clicked once it shows with
+// stopAt percent or more.
+class StopAtProgress : public InteractionAdapter
+{
+public:
+    explicit StopAtProgress(int at = 0) : stopAt(at) {}
+    int showBox(const BoxRequest &) override { return mrOk; }
+    bool inputBox(const BoxRequest &, QString &) override { return false; }
+    void beep() override {}
+    void showProgress(const ProgressState &state) override
+    {
+        if (state.visible && state.position >= stopAt)
+            StopRequested = true;
+    }
+    int stopAt;
 };

@@ -20,12 +20,6 @@ void expectDamaged(const QString &path)
     EXPECT_TRUE(s.varList.empty());
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString writeTo(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     QFile f(dir.filePath(name));
@@ -79,7 +73,7 @@ TEST_F(StataTest, LongStringReferenceOutOfRangeThrowsWhenRead)
 // observations and inside the first value-label table.
 TEST_F(StataTest, Release113CutAtEverySectionBoundary)
 {
-    const QByteArray whole = readAll(stataFixture("haven_v8.dta"));
+    const QByteArray whole = readFile(stataFixture("haven_v8.dta"));
     ASSERT_EQ(quint8(whole[0]), 113);
     const int k = qFromLittleEndian<quint16>(whole.constData() + 4);
     ASSERT_EQ(k, 7);
@@ -125,7 +119,7 @@ TEST_F(StataTest, Release113CutAtEverySectionBoundary)
 // the end.
 TEST_F(StataTest, Release118CutAtEverySectionBoundary)
 {
-    const QByteArray whole = readAll(stataFixture("haven_v14.dta"));
+    const QByteArray whole = readFile(stataFixture("haven_v14.dta"));
     const qsizetype map = whole.indexOf("<map>") + 5;
     ASSERT_GT(map, 5);
     std::vector<qsizetype> cuts{31, 60, map - 5, map, map + 8 * 7};

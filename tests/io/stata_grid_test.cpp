@@ -7,15 +7,6 @@
 
 namespace {
 
-std::vector<QString> infoBoxes()
-{
-    std::vector<QString> texts;
-    for (const BoxRecord &box : InteractionService::instance().shownBoxes())
-        if (box.kind == BoxKind::Information)
-            texts.push_back(box.text);
-    return texts;
-}
-
 // Columns (name, then cells) into rows.
 std::vector<QStringList> gridOf(const std::vector<QStringList> &columns)
 {
@@ -66,7 +57,7 @@ TEST_F(StataGridTest, ColumnTypesFormatsLabelsAndValues)
     TStataObj s;
     ASSERT_TRUE(s.GridToStataFile(grid, file, 13, 100));
     EXPECT_TRUE(shownErrors().empty());
-    EXPECT_TRUE(infoBoxes().empty());
+    EXPECT_TRUE(shownInfos().empty());
 
     const RsFile rs = readWithReadStat(file);
     ASSERT_TRUE(rs.ok()) << readstat_error_message(rs.status);
@@ -153,7 +144,7 @@ TEST_F(StataGridTest, ReleaseLimits)
         TStataObj s;
         ASSERT_TRUE(s.GridToStataFile(gridOf({{"when", "01/02/1960 12:00:00"}, {"wide", wide}}), file, 8, 100));
         // Declared in column order: the date-time first.
-        EXPECT_EQ(infoBoxes(), (std::vector<QString>{"DateTime format is not supported in STATA 8 to 12. "
+        EXPECT_EQ(shownInfos(), (std::vector<QString>{"DateTime format is not supported in STATA 8 to 12. "
                                                      "DateTime format is converted to Date format.",
                                                      "size reduced to 244 characters"}));
         const RsFile rs = readWithReadStat(file);
@@ -172,7 +163,7 @@ TEST_F(StataGridTest, ReleaseLimits)
         TStataObj s;
         ASSERT_TRUE(s.GridToStataFile(gridOf({{"huge", huge}, {"pad", QString::fromUtf8("  été  "), "ab"}}), file,
                                       14, 5000));
-        EXPECT_TRUE(infoBoxes().empty());
+        EXPECT_TRUE(shownInfos().empty());
         const RsFile rs = readWithReadStat(file);
         ASSERT_TRUE(rs.ok()) << readstat_error_message(rs.status);
         EXPECT_TRUE(rs.vars[0].isStrl());

@@ -19,21 +19,6 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-std::vector<QString> infoBoxes()
-{
-    std::vector<QString> texts;
-    for (const BoxRecord &box : InteractionService::instance().shownBoxes())
-        if (box.kind == BoxKind::Information)
-            texts.push_back(box.text);
-    return texts;
-}
-
 // Days since 30 December 1899 of a date and time.
 double platformDay(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 {
@@ -117,7 +102,7 @@ TEST_F(StataWriterTest, AddVariableDeclarations)
         if (c.vtypew8 >= 0) {
             EXPECT_EQ(v.vtypew8, c.vtypew8);
         }
-        EXPECT_EQ(infoBoxes(), c.message ? std::vector<QString>{c.message} : std::vector<QString>{});
+        EXPECT_EQ(shownInfos(), c.message ? std::vector<QString>{c.message} : std::vector<QString>{});
     }
 }
 
@@ -204,7 +189,7 @@ TEST_F(StataWriterTest, Release113BytesByHand)
     want += pad("sexlbl", 36);
     want += QByteArray::fromHex("02000000" "07000000" "00000000" "04000000" "01000000" "02000000");
     want += QByteArray("yes\0no\0", 7);
-    EXPECT_EQ(readAll(file).toHex(), want.toHex());
+    EXPECT_EQ(readFile(file).toHex(), want.toHex());
 
     const RsFile rs = readWithReadStat(file);
     ASSERT_TRUE(rs.ok()) << readstat_error_message(rs.status);
@@ -232,7 +217,7 @@ TEST_F(StataWriterTest, TaggedMapPointsAtTheSections)
         }
         ASSERT_TRUE(s.FinalizeStataFile(true));
 
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = readFile(file);
         const qsizetype map = bytes.indexOf("<map>") + 5;
         ASSERT_GT(map, 5);
         auto entry = [&](int i) { return qsizetype(qFromLittleEndian<quint64>(bytes.constData() + map + 8 * i)); };
@@ -308,9 +293,9 @@ TEST_F(StataWriterTest, ReadStatReadsEveryReleaseWritten)
         s.Post(true);
         ASSERT_TRUE(s.FinalizeStataFile(true));
         EXPECT_TRUE(shownErrors().empty());
-        EXPECT_TRUE(infoBoxes().empty());
+        EXPECT_TRUE(shownInfos().empty());
 
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = readFile(file);
         if (r.release == 118) {
             EXPECT_TRUE(bytes.contains("\xC3\xA9t\xC3\xA9"));
             EXPECT_FALSE(bytes.contains("\xE9t\xE9"));
@@ -402,7 +387,7 @@ TEST_F(StataWriterTest, TextsAreCutAtACharacterAndReplacedOnce)
         s.Post(true);
         ASSERT_TRUE(s.FinalizeStataFile(true));
     }
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = readFile(file);
     const qsizetype data = bytes.indexOf("<data>") + 6;
     EXPECT_EQ(bytes.mid(data, 5).toHex(), "c3a9c3a900");
     const RsFile rs = readWithReadStat(file);
@@ -417,7 +402,7 @@ TEST_F(StataWriterTest, TextsAreCutAtACharacterAndReplacedOnce)
     s.SaveAsString("st", QString::fromUtf8("\u4e2d\u6587"));
     s.Post(true);
     ASSERT_TRUE(s.FinalizeStataFile(true));
-    const auto infos = infoBoxes();
+    const auto infos = shownInfos();
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_TRUE(infos[0].startsWith("3 character(s) of cut.dta")) << infos[0].toStdString();
     const RsFile rs117 = readWithReadStat(file);
@@ -478,7 +463,7 @@ TEST_F(StataWriterTest, EditingStoresWhatFitsTheStorage)
     ASSERT_TRUE(s.FinalizeStataFile(true));
     EXPECT_EQ(shownErrors().size(), 4u);
 
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = readFile(file);
     const qsizetype data = bytes.indexOf("<data>") + 6;
     // Record: bb 1, ii 2, ff 4, dd 4, tc 8, ss 8 = 27 bytes.
     auto record = [&](int n) { return bytes.mid(data + 27 * (n - 1), 27).toHex(); };
@@ -683,14 +668,14 @@ TEST_F(StataWriterTest, SaveStataFileThatFailsLeavesTheFile)
     s.GoToRecord(1);
     s.Edit();
     s.SaveAsString("big", "changed");
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
 
     if (geteuid() != 0) {
         QFile(sub).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         EXPECT_FALSE(s.SaveStataFile());
         EXPECT_EQ(shownErrors(), std::vector<QString>{"Cannot create stata file."});
         QFile(sub).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(readFile(file), before);
         EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList({"haven_v14.dta"}));
         InteractionService::instance().clearShownBoxes();
     }
@@ -711,7 +696,7 @@ TEST_F(StataWriterTest, SaveStataFileThatFailsLeavesTheFile)
     ASSERT_EQ(errors.size(), 1u);
     // The system's own reason.
     EXPECT_EQ(errors[0], QStringLiteral("Cannot write %1: ").arg(file) + QString::fromLocal8Bit(std::strerror(EFBIG)));
-    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList({"haven_v14.dta"}));
     // The object still reads the file.
     s.GoToRecord(3);
@@ -744,7 +729,7 @@ TEST_F(StataWriterTest, FailedOrUnfinishedWritesLeaveNothing)
         s.Append();
         s.Post(true);
     }  // destroyed without FinalizeStataFile
-    EXPECT_EQ(readAll(file), "what the user had");
+    EXPECT_EQ(readFile(file), "what the user had");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"kept.dta"}));
     {
         TStataObj s;

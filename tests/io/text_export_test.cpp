@@ -43,41 +43,15 @@ public:
     std::int64_t cancelAt = 0;
 };
 
-class TextExportTest : public IoTest
+class TextExportTest : public DataTableTest
 {
 protected:
-    xbase::Table &table = TheDataSet().Table1;
-
     void TearDown() override
     {
-        if (table.isOpen())
-            table.close();
         LegacyAnsiMode = false;
-        IoTest::TearDown();
+        DataTableTest::TearDown();
     }
 
-    // Opens a new table as the data editor's, with its dictionary.
-    void makeTable(const std::string &definitions, const std::vector<int> &decimals = {})
-    {
-        const std::string path = (work + "NtrProj.dbf").toStdString();
-        xbase::Table::create(path, definitions);
-        table.open(path);
-        VarInfoList.clear();
-        int i = 0;
-        for (const xbase::Field &f : table.fields()) {
-            const int d = i < static_cast<int>(decimals.size()) ? decimals[static_cast<std::size_t>(i)] : 0;
-            VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), d));
-            ++i;
-        }
-    }
-    void append(const std::vector<std::pair<const char *, xbase::Value>> &cells)
-    {
-        table.append();
-        table.setText(0, "KEY0000001");
-        for (const auto &[name, value] : cells)
-            table.setValue(table.fieldIndex(name), value);
-        table.post();
-    }
     // The table of the export example.
     void makeExample()
     {

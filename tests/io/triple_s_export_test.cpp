@@ -14,42 +14,25 @@
 
 namespace {
 
-class TripleSExportTest : public IoTest
+class TripleSExportTest : public DataTableTest
 {
 protected:
-    xbase::Table &table = TheDataSet().Table1;
-
     void SetUp() override
     {
-        IoTest::SetUp();
+        DataTableTest::SetUp();
         TripleSExportToday = [] { return QDate(2025, 2, 3); };
     }
     void TearDown() override
     {
-        if (table.isOpen())
-            table.close();
         TripleSExportToday = [] { return QDate::currentDate(); };
-        IoTest::TearDown();
+        DataTableTest::TearDown();
     }
 
-    // Opens a new table as the data editor's, its dictionary with the
-    // defaults of new variables.
+    // The table as the data file of the project.
     void makeTable(const std::string &definitions)
     {
         DataFileName = work + "NtrProj.dbf";
-        xbase::Table::create(DataFileName.toStdString(), definitions);
-        table.open(DataFileName.toStdString());
-        VarInfoList.clear();
-        for (const xbase::Field &f : table.fields())
-            VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), 0));
-    }
-    void append(const std::vector<std::pair<const char *, xbase::Value>> &cells)
-    {
-        table.append();
-        table.setText(0, "KEY0000001");
-        for (const auto &[name, value] : cells)
-            table.setValue(table.fieldIndex(name), value);
-        table.post();
+        DataTableTest::makeTable(definitions);
     }
     // The table of the example: X (float, 1 decimal), SEX (integer with
     // labels), NAME (text).

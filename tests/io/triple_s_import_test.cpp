@@ -3,15 +3,13 @@
 #include "core/interaction.h"
 #include "core/shared_flags.h"
 #include "core/shared_state.h"
+#include "fuzz_replay.h"
 #include "io_test_support.h"
 #include "triple_s_fuzz_harness.h"
 
 #include <QDir>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -504,20 +502,6 @@ TEST_F(TripleSImportTest, FailureWhileFillingDeletesWhatWasMade)
     EXPECT_TRUE(nothingMade());
 }
 
-// Stands in for the progress window: Stop is clicked once it shows.
-class StopAtProgress : public InteractionAdapter
-{
-public:
-    int showBox(const BoxRequest &) override { return mrOk; }
-    bool inputBox(const BoxRequest &, QString &) override { return false; }
-    void beep() override {}
-    void showProgress(const ProgressState &state) override
-    {
-        if (state.visible)
-            StopRequested = true;
-    }
-};
-
 TEST_F(TripleSImportTest, StopLeavesNothingAndShowsNothing)
 {
     QByteArray lines;
@@ -540,15 +524,11 @@ TEST_F(TripleSImportTest, StopLeavesNothingAndShowsNothing)
 
 TEST(TripleSFuzzCorpus, EverySeedRunsCleanly)
 {
-    const std::filesystem::path corpus = std::filesystem::path(TOLVARA_FIXTURES) / "triple_s" / "fuzz_corpus";
     int seeds = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        triple_s_fuzz::runInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    ReplayFuzzCorpus(QStringLiteral("triple_s"), [&seeds](const std::uint8_t *data, std::size_t size) {
+        triple_s_fuzz::runInput(data, size);
         ++seeds;
-    }
+    });
     EXPECT_GE(seeds, 10);
 }
 
