@@ -45,6 +45,16 @@ protected:
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 };
 
+// A fixture copied to file (replacing an earlier copy), for the test to rewrite.
+bool writableCopy(const char *fixture, const QString &file)
+{
+    QFile::remove(file);
+    if (!QFile::copy(stataFixture(fixture), file))
+        return false;
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
 } // namespace
 
 TEST_F(StataWriterTest, TimestampInEnglishWhateverTheLocale)
@@ -503,9 +513,7 @@ TEST_F(StataWriterTest, SaveStataFileKeepsTheEditsAndTheUsersFile)
         SCOPED_TRACE(fixture);
         const bool hasStrl = QByteArray(fixture) != "haven_v10.dta";
         const QString file = path(fixture);
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(stataFixture(fixture), file));
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(writableCopy(fixture, file));
 
         TStataObj s;
         ASSERT_TRUE(s.OpenStataFile(file));
@@ -573,9 +581,7 @@ TEST_F(StataWriterTest, EditingASharedLongStringKeepsTheOtherObservation)
     for (const char *fixture : {"haven_v13.dta", "haven_v14.dta"}) {
         SCOPED_TRACE(fixture);
         const QString file = path(fixture);
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(stataFixture(fixture), file));
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(writableCopy(fixture, file));
 
         TStataObj s;
         ASSERT_TRUE(s.OpenStataFile(file));
@@ -627,8 +633,7 @@ TEST_F(StataWriterTest, SaveStataFileTurnsBigEndianNumbers)
                                       std::pair{"haven_v14.dta", "big_endian_118_msf.dta"}}) {
         SCOPED_TRACE(big);
         const QString file = path(big);
-        ASSERT_TRUE(QFile::copy(stataFixture(big), file));
-        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(writableCopy(big, file));
         TStataObj s;
         ASSERT_TRUE(s.OpenStataFile(file));
         ASSERT_TRUE(s.SaveStataFile());
@@ -661,8 +666,7 @@ TEST_F(StataWriterTest, SaveStataFileThatFailsLeavesTheFile)
     const QString sub = dir.filePath("locked");
     QDir().mkpath(sub);
     const QString file = sub + "/haven_v14.dta";
-    ASSERT_TRUE(QFile::copy(stataFixture("haven_v14.dta"), file));
-    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(writableCopy("haven_v14.dta", file));
     TStataObj s;
     ASSERT_TRUE(s.OpenStataFile(file));
     s.GoToRecord(1);
