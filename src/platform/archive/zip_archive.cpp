@@ -38,12 +38,6 @@ bool isInside(const QByteArray &root, const QByteArray &path)
     return path.startsWith(prefix);
 }
 
-bool exists(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 // Creates the folders of a relative path (components separated by "/")
 // below root and returns the canonical path of the deepest one, which must
 // still lie inside root (a link inside the folder could lead elsewhere).
