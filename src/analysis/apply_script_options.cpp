@@ -56,7 +56,7 @@ constexpr std::array<AnalysisKind, 39> kAnalysisKinds = {{
     {28, "CORANAL", 1, "OpCorresp", nullptr},
     {29, "CLUSTER", 1, "OpCluster", nullptr},
     {30, "DIVERSITY", 1, "OpDiversity", nullptr},
-    {45, "MRESPONSE FREQUENCY", 1, "", nullptr},
+    {45, "MRESPONSE FREQUENCY", 1, "opFreq", nullptr},
     {46, "MRESPONSE CROSSTAB", 2, "opCrosstab", nullptr},
     {47, "MRESPONSE INTERRATERS", 2, "opCrosstab", nullptr},
     {48, "ITEM", 2, "OpQuorix", "ITEM ANALYSIS"},
@@ -264,7 +264,7 @@ bool ApplyScriptOptions(int analysisType)
     // After them.
     if (analysisType == 4)
         set.setChecked("Orientation_Horizontal", !vertical);
-    if (analysisType == 0 || (isCrosstabCode(analysisType) && ScriptRunning))
+    if (analysisType == 0 || analysisType == 45 || (isCrosstabCode(analysisType) && ScriptRunning))
         ApplyFrequencyTableKeywords(set);
     if (analysisType == 6) {
         MarkOrderRowsNominal(set);

@@ -68,7 +68,7 @@ std::vector<AnalysisCommand> &commandTable()
             language("OPEN"),
             untyped("LIST", 1, List2Click, 129),
             untyped("DESC", 1, Descriptives2Click, 49, true, true),
-            typed(0),
+            typed(0, Frequency1click, 962),
             typed(1, Contigency1Click, 29),
             typed(2, Interraters1Click, 544),
             typed(3, Breakdown2Click, 40, true, true),
@@ -179,7 +179,7 @@ std::vector<AnalysisCommand> &commandTable()
             c[std::size_t(i)].scriptLists = scriptListsOf(i);
         }
         // Analyses recorded under words no statement starts with.
-        c.push_back(typed(45));
+        c.push_back(typed(45, MultFreq1Click, 548));
         c.push_back(typed(46, MultContingency1Click, 549));
         c.push_back(typed(47, MultInterRaters1Click, 550));
         c.push_back(typed(55));

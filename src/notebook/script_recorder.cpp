@@ -122,6 +122,10 @@ void RecordScriptCommand(int analysisType)
             int listForm = kind->listForm;
             if (analysisType == 7)
                 listForm = set->checked(QStringLiteral("TypeOfMatrix_Square")) ? 1 : 2;
+            // Multiple-response frequencies with X variables keep their two
+            // lists apart ("Y by X"), so that the X group reads back.
+            if (analysisType == 45 && !TheChooser().IndepList.isEmpty())
+                listForm = 2;
             // The model clauses come before the dialog's options.
             AddModelClauses(analysisType, *set, RecordedOptions);
             ExtractAnalysisOptions(analysisType, *set, RecordedOptions);

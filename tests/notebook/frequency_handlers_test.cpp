@@ -170,4 +170,37 @@ TEST_F(FrequencyHandlerTest, RecordedCommands)
     EXPECT_TRUE(pages().value(1).contains(GetIntlString(196)));
 }
 
+// Counts by hand: G holds 1 five times, 2 seven times, 3 four times.
+TEST_F(FrequencyHandlerTest, FrequencyPagesOfNumbersAndTexts)
+{
+    TestDataTable::choose({"G"}, {"NAME"});
+    dialogRun(Frequency1click, [](OptionSet &s) { s.setChecked("FrequencyTable", true); });
+    ASSERT_EQ(pages().size(), 2);
+    EXPECT_TRUE(pages(&NotebookItem::title).value(0).startsWith("FREQUENCIES: G"));
+    EXPECT_TRUE(pages(&NotebookItem::title).value(1).startsWith("FREQUENCIES: NAME"));
+    // a text variable is a category: no descriptive block
+    EXPECT_TRUE(pages().value(1).contains(GetIntlString(765)));
+    EXPECT_FALSE(pages().value(0).contains(GetIntlString(765)));
+}
+
+TEST_F(FrequencyHandlerTest, MultipleResponseFrequencyGroupPageAndRecording)
+{
+    RecordedLines recorder;
+    TestDataTable::choose({"G", "Y"}, {});
+    ScriptRunning = false;
+    OptionApplication.showDialog = [](OptionSet &s) {
+        if (s.has("IsMultX"))
+            s.setChecked("IsMultX", true);
+        return true;
+    };
+    MultFreq1Click();
+    OptionApplication.showDialog = nullptr;
+    // one page for the group, its second member on a line of its own
+    ASSERT_EQ(pages().size(), 1);
+    EXPECT_TRUE(pages().value(0).startsWith(GetIntlString(548) + " G"));
+    EXPECT_TRUE(pages().value(0).contains(QString(31, ' ') + "Y"));
+    const QString recorded = recorder.Lines().join('\n');
+    EXPECT_TRUE(recorded.startsWith("MRESPONSE FREQUENCY by G Y")) << recorded.toStdString();
+}
+
 } // namespace
