@@ -103,13 +103,19 @@ void addTableWords(const OptionSet &set, const QString &tableBox, QStringList &r
 {
     if (participants)
         *participants << tableBox;
-    if (!set.checked(tableBox))
+    const bool byFrequency = set.item("SortBy") == 1;
+    const bool descending = set.item("TypeOfSort") == 1;
+    const bool table = set.checked(tableBox);
+    // Without the table the frequency dialog's sort still orders the bars
+    // and slices of its charts: a sort other than the one a script starts
+    // from is written alone, so that the replay draws the same charts.
+    const bool sortAlone = !table && tableBox == QLatin1String("FrequencyTable") && (byFrequency || descending);
+    if (!table && !sortAlone)
         return;
     if (participants)
         *participants << QStringLiteral("SortBy") << QStringLiteral("TypeOfSort");
-    const bool byFrequency = set.item("SortBy") == 1;
-    const bool descending = set.item("TypeOfSort") == 1;
-    recorded << QStringLiteral("TABLE");
+    if (table)
+        recorded << QStringLiteral("TABLE");
     if (byFrequency)
         recorded << (descending ? QStringLiteral("DFREQ") : QStringLiteral("FREQ"));
     else
@@ -190,9 +196,13 @@ void ApplySmoothingSpan(OptionSet &set)
 
 void ApplyFrequencyTableKeywords(OptionSet &set)
 {
-    if (!HasScriptKeyword(QStringLiteral("TABLE"), false))
+    const bool frequencies = set.has("FrequencyTable");
+    if (HasScriptKeyword(QStringLiteral("TABLE"), false))
+        set.setChecked(frequencies ? "FrequencyTable" : "PrintTable", true);
+    else if (!frequencies || !ScriptRunning)
         return;
-    set.setChecked(set.has("FrequencyTable") ? "FrequencyTable" : "PrintTable", true);
+    // A frequency sort word without TABLE orders the charts only (the
+    // recorder writes it so when the table is off).
     struct Sort
     {
         const char *word;

@@ -121,7 +121,9 @@ void ApplyExclusiveOptions(const OptionSet &set);
 void ApplySmoothingSpan(OptionSet &set);
 // TABLE and the sort words of the frequency and crosstab dialogs: TABLE
 // checks the table box, and the first of DVALUE, DFREQ, VALUE, FREQ found
-// sets SortBy and TypeOfSort.
+// sets SortBy and TypeOfSort. In a script the frequency dialog also takes
+// a sort word without TABLE (the order of its charts when no table is
+// printed).
 void ApplyFrequencyTableKeywords(OptionSet &set);
 
 // Shows the dialog of a set modally (activation first) and returns whether

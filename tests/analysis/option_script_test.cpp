@@ -112,7 +112,11 @@ TEST_F(OptionScriptTest, KeywordsOfTheDialogs)
         {"TABLE DFREQ", 0, "", {"TABLE DFREQ"}, {{"FrequencyTable", "on"}, {"SortBy", "1"}, {"TypeOfSort", "1"}}},
         {"DVALUE before FREQ", 1, "", {"TABLE FREQ DVALUE"}, {{"PrintTable", "on"}, {"SortBy", "0"}}, false,
          {"Invalid option(s): FREQ"}},
-        {"a sort word without TABLE is left over", 0, "", {"DVALUE"}, {}, false, {"Invalid option(s): DVALUE"}},
+        // the frequency sort still orders the charts when no table is printed
+        {"a frequency sort word without TABLE", 0, "", {"DVALUE"},
+         {{"FrequencyTable", "off"}, {"SortBy", "0"}, {"TypeOfSort", "1"}}},
+        {"a crosstab sort word without TABLE is left over", 1, "", {"DVALUE"}, {}, false,
+         {"Invalid option(s): DVALUE"}},
         {"table contents", 1, "", {"TABLE VALUE ROWPCT RESID"},
          {{"RowPercentage", "on"}, {"ColumnPercentage", "off"}, {"ChiSquareResidual", "on"},
           {"StandardizedResidual", "off"}}},
