@@ -363,6 +363,27 @@ TEST_F(FrameTest, StatisticsMenuRunsTheTtestAndDescriptives)
     EXPECT_TRUE(errors().isEmpty()) << errors().join(" | ").toStdString();
 }
 
+TEST_F(FrameTest, StatisticsMenuRunsTheFrequencies)
+{
+    processEvents();
+    ASSERT_TRUE(DataForm->OpenDataFile(survey));
+    EXPECT_TRUE(enabled("Frequency"));
+    EXPECT_TRUE(enabled("MultFreq"));
+    TheChooser().IndepList = QStringList({"SEX"});
+    TheChooser().DepList = QStringList({"AGE"});
+    const int before = TheNotebook().count();
+    OptionApplication.showDialog = [](OptionSet &) { return true; };
+    Main->item("Frequency")->trigger();
+    Main->item("MultFreq")->trigger();
+    OptionApplication.showDialog = nullptr;
+    ASSERT_EQ(TheNotebook().count(), before + 4);
+    const QString titles[] = {"FREQUENCIES: SEX", "FREQUENCIES: AGE", "MULTIPLE RESPONSE FREQUENCIES: SEX",
+                              "MULTIPLE RESPONSE FREQUENCIES: AGE"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(TheNotebook().item(before + i).title.startsWith(titles[i])) << qPrintable(TheNotebook().item(before + i).title);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(" | ").toStdString();
+}
+
 TEST_F(FrameTest, OpenAsReadOnlyAndThePasswordAsAnArgument)
 {
     processEvents();

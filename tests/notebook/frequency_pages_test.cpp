@@ -12,6 +12,7 @@
 #include "notebook/script_recorder.h"
 
 #include "handler_test_support.h"
+#include "run_window_probe.h"
 #include "test_data_table.h"
 
 #include <functional>
@@ -20,7 +21,7 @@
 namespace {
 
 // S: scores with labels, user-missing 9, two empty cells; W: weights.
-// A, B, C: three answers to one question; FRUIT: a text.
+// A, B, C: three answers to one question; FRUIT: a text; E: always empty.
 class FrequencyPagesTest : public HandlerTest
 {
 protected:
@@ -29,7 +30,7 @@ protected:
         HandlerTest::SetUp();
         data = std::make_unique<TestDataTable>(
             "S,DOUBLE,8,0,NULL;W,DOUBLE,8,0,NULL;A,DOUBLE,8,0,NULL;B,DOUBLE,8,0,NULL;C,DOUBLE,8,0,NULL;"
-            "FRUIT,CHAR,8");
+            "FRUIT,CHAR,8;E,DOUBLE,8,0,NULL");
         data->append({{"S", N(1)}, {"W", N(1)}, {"A", N(1)}, {"B", N(2)}, {"C", N(3)}, {"FRUIT", T("pear")}});
         data->append({{"S", N(1)}, {"W", N(1)}, {"A", N(1)}, {"B", N(1)}, {"FRUIT", T("apple")}});
         data->append({{"S", N(2)}, {"W", N(2)}, {"A", N(2)}, {"FRUIT", T("pear")}});
@@ -44,6 +45,14 @@ protected:
         data->var("A").ValueLabel = QStringList({"1 = 'Bus'", "2 = 'Train'", "3 = 'Bike'"});
     }
 
+    static QStringList titles() { return pageTitles(); }
+    static QString line(const QString &page, const QString &start)
+    {
+        for (const QString &l : page.split(QStringLiteral("\r\n")))
+            if (l.startsWith(start))
+                return l;
+        return QStringLiteral("<none>");
+    }
     // Only the table and the statistics asked for.
     static void tableOnly(OptionSet &s)
     {
@@ -137,6 +146,71 @@ TEST_F(FrequencyPagesTest, GroupOfThreeAnswers)
                    GetIntlString(64),
                    "                      TOTAL        30     100.0     300.0     100.0     175.0",
                });
+}
+
+// By hand, weighted: FRUIT pear 4, apple 3, fig 3 (of 10); A single: 1 x 2,
+// 2 x 2 (of R = 4 cases, each one answer) and 6 empty: 10 in all.
+TEST_F(FrequencyPagesTest, SingleVariablePagesInListOrder)
+{
+    TestDataTable::choose({"A", "B"}, {"FRUIT", "E"}, "W");
+    dialogRun(MultFreq1Click, [](OptionSet &s) {
+        if (!s.has("IsMultX"))
+            tableOnly(s);
+    });
+    const QStringList p = pages();
+    EXPECT_EQ(titles(), QStringList({"MULTIPLE RESPONSE FREQUENCIES: A   ", "MULTIPLE RESPONSE FREQUENCIES: B   ",
+                                     "MULTIPLE RESPONSE FREQUENCIES: FRUIT   ", "MULTIPLE RESPONSE FREQUENCIES: E   "}));
+    ASSERT_EQ(p.size(), 4);
+    // a page of one variable is 100 per cent of its cases, whatever the list holds
+    EXPECT_EQ(line(p[0], "                      TOTAL"),
+              "                      TOTAL        10     100.0     100.0     100.0     100.0");
+    // the texts of a Y variable are its categories, alphabetically
+    EXPECT_EQ(line(p[2], "apple"), "apple                     0         3      30.0      30.0      30.0      30.0");
+    EXPECT_EQ(line(p[2], "fig"), "fig                       1         3      30.0      30.0      30.0      30.0");
+    EXPECT_EQ(line(p[2], "pear"), "pear                      2         4      40.0      40.0      40.0      40.0");
+    // no answer at all: the page says so, and nothing is divided by zero
+    EXPECT_FALSE(p[3].contains(GetIntlString(60)));
+    EXPECT_TRUE(p[3].endsWith("\r\n\r\n" + GetIntlString(552) + "\r\n")) << p[3].toStdString();
+
+    TheNotebook().reset();
+    TestDataTable::choose({"S"}, {"FRUIT", "E"}, "W");
+    dialogRun(Frequency1click, tableOnly);
+    EXPECT_EQ(titles(), QStringList({"FREQUENCIES: S   Test score", "FREQUENCIES: FRUIT   ", "FREQUENCIES: E   "}));
+    EXPECT_EQ(line(pages().value(1), "pear"), "pear                             2         4     40.0     40.0    100.0");
+    EXPECT_FALSE(pages().value(1).contains(GetIntlString(765)));  // not asked for
+}
+
+// Cancel while the second page is read: that page is empty and no page
+// follows it; of multiple responses only the X pages stop, the Y pages
+// still come (empty).
+TEST_F(FrequencyPagesTest, NoFurtherPageAfterCancel)
+{
+    RunWindowProbe probe;
+    const auto cancelAtPage = [](int page) {
+        ShellHooks.runPageStarted = [page](int index, int) {
+            if (index == page)
+                RunWindowProbe::cancel();
+        };
+    };
+    TestDataTable::choose({"S", "A"}, {"FRUIT"});
+    cancelAtPage(2);
+    dialogRun(Frequency1click, tableOnly);
+    EXPECT_EQ(titles(), QStringList({"FREQUENCIES: S   Test score", "FREQUENCIES: A   "}));
+    EXPECT_TRUE(pages().value(1).endsWith(GetIntlString(552) + "\r\n"));
+    EXPECT_TRUE(StopRequested);
+
+    TheNotebook().reset();
+    StopRequested = false;
+    TestDataTable::choose({"A", "B"}, {"FRUIT"});
+    cancelAtPage(1);
+    dialogRun(MultFreq1Click, [](OptionSet &s) {
+        if (!s.has("IsMultX"))
+            tableOnly(s);
+    });
+    EXPECT_EQ(titles(),
+              QStringList({"MULTIPLE RESPONSE FREQUENCIES: A   ", "MULTIPLE RESPONSE FREQUENCIES: FRUIT   "}));
+    for (const QString &page : pages())
+        EXPECT_TRUE(page.endsWith(GetIntlString(552) + "\r\n")) << page.toStdString();
 }
 
 } // namespace
