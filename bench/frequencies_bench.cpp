@@ -108,6 +108,8 @@ int main(int argc, char **argv)
         ReadVariablePairs(1, 2);
         const double tally = seconds([&] { TallyGroups(*CaseData, CaseCount, true); });
         std::printf("group table: %.3f s\n", tally);
+        ReadVariableValues(0);
+        std::printf("frequency tally: %.3f s\n", seconds([&] { TallyDistinctValues(); }));
     }
     std::printf("bare pass reading 1 double a record:      %.3f s\n", bare1);
     std::printf("ReadVariableValues + RunFrequencies:      %.3f s   ratio %.2f\n", freqTime, freqTime / bare1);

@@ -40,6 +40,26 @@ vmatrix &caseMatrix()
     return *CaseData;
 }
 
+// Calls f with the values of rows first..last of column col, as GetValue
+// gives them; straight from the cells when the range lies in the matrix, as
+// it always does for the readers' rows (a call per value costs more than
+// the statistics of a million cases).
+template <typename F>
+void forEachValue(const vmatrix &m, std::int64_t first, std::int64_t last, int col, F f)
+{
+    if (first >= 1 && last <= m.RowCount() && col >= 1 && col <= m.Cols()) {
+        if (last < first)
+            return;
+        const int cols = m.Cols();
+        const double *cell = m.rowData(first) + (col - 1);
+        for (std::int64_t i = first; i <= last; ++i, cell += cols)
+            f(*cell);
+        return;
+    }
+    for (std::int64_t i = first; i <= last; ++i)
+        f(m.GetValue(i, col));
+}
+
 // VarSummary with at least `rows` rows of 8 columns (an engine may run
 // outside an analysis run, where there is none).
 vmatrix &summaryRows(int rows)
@@ -300,8 +320,7 @@ void ComputeRangeStats(std::int64_t First, std::int64_t Last, int Col)
     const vmatrix &m = caseMatrix();
     vmatrix &s = summaryRows(1);
     RunningStats r;
-    for (std::int64_t i = First; i <= Last; ++i)
-        r.add(m.GetValue(i, Col));
+    forEachValue(m, First, Last, Col, [&r](double x) { r.add(x); });
     r.store(s, 1);
     s.SetValue(1, colSum, r.sum + r.sumError);
     s.SetValue(1, colSumError, 0.0);
@@ -325,12 +344,12 @@ void ComputeShapeStatistics(std::int64_t First, std::int64_t Last, int Col)
 
     long double m3 = 0;
     long double m4 = 0;
-    for (std::int64_t i = First; i <= Last; ++i) {
-        const long double d = static_cast<long double>(m.GetValue(i, Col)) - mean;
+    forEachValue(m, First, Last, Col, [&](double x) {
+        const long double d = static_cast<long double>(x) - mean;
         const long double d2 = d * d;
         m3 += d2 * d;
         m4 += d2 * d2;
-    }
+    });
     const double nd = double(n);
     const double sigma2 = variance * (nd - 1) / nd;
     SampleSkewness = 0;
@@ -352,22 +371,31 @@ void ComputeShapeStatistics(std::int64_t First, std::int64_t Last, int Col)
     // The mode: the longest run of equal values, the lowest of several.
     m.SortRows(First, Last, SortDirection::Ascending, Col);
     std::int64_t longest = 0;
+    std::int64_t run = 0;
+    double previous = 0;
     SampleMode = SystemMissingValue;
-    for (std::int64_t i = First; i <= Last;) {
-        const double v = m.GetValue(i, Col);
-        std::int64_t j = i;
-        while (j < Last && m.GetValue(j + 1, Col) == v)
-            ++j;
-        const std::int64_t run = j - i + 1;
+    // A run is judged when the next value differs, or at the end.
+    const auto endRun = [&] {
         if (run > longest) {
             longest = run;
-            SampleMode = v;
+            SampleMode = previous;
             SeveralModes = false;
         } else if (run == longest) {
             SeveralModes = true;
         }
-        i = j + 1;
-    }
+    };
+    forEachValue(m, First, Last, Col, [&](double v) {
+        if (run > 0 && v == previous) {
+            ++run;
+            return;
+        }
+        if (run > 0)
+            endRun();
+        previous = v;
+        run = 1;
+    });
+    if (run > 0)
+        endRun();
     if (longest <= 1) {
         SampleMode = SystemMissingValue;
         SeveralModes = false;

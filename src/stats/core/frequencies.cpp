@@ -376,8 +376,13 @@ void TallyDistinctValues()
     std::vector<double> counts;
     counts.reserve(64);
     const vmatrix &m = *CaseData;
+    // the readers' rows are all in the matrix; GetValue's zero for a row
+    // beyond it is kept for a caller that says otherwise
+    const std::int64_t inMatrix = std::min<std::int64_t>(CaseCount, m.RowCount());
+    const int cols = m.Cols();
+    const double *cell = inMatrix > 0 ? m.rowData(1) : nullptr;
     for (std::int64_t i = 1; i <= CaseCount; ++i) {
-        const int at = index.findOrAdd(m.GetValue(i, 1));
+        const int at = index.findOrAdd(i <= inMatrix ? cell[(i - 1) * cols] : 0.0);
         if (at < 0) {
             TooManyValues = true;
             continue;

@@ -19,7 +19,7 @@ public:
         std::size_t size = 16;
         while (size < std::size_t(limit) * 2 + 2)
             size *= 2;
-        m_slots.assign(size, -1);
+        m_slots.assign(size, Slot{0.0, -1});
         m_mask = size - 1;
         m_values.reserve(std::size_t(limit));
     }
@@ -36,18 +36,19 @@ public:
         std::memcpy(&bits, &x, sizeof bits);
         std::size_t slot = std::size_t(mix(bits)) & m_mask;
         for (;;) {
-            const int at = m_slots[slot];
-            if (at < 0)
+            // the value sits in its slot: one memory access per probe
+            const Slot &s = m_slots[slot];
+            if (s.at < 0)
                 break;
-            if (m_values[std::size_t(at)] == x)
-                return m_last = at;
+            if (s.value == x)
+                return m_last = s.at;
             slot = (slot + 1) & m_mask;
         }
         if (int(m_values.size()) >= m_limit)
             return -1;
         const int at = int(m_values.size());
         m_values.push_back(x);
-        m_slots[slot] = at;
+        m_slots[slot] = Slot{x, at};
         return m_last = at;
     }
 
@@ -65,9 +66,15 @@ private:
         return h;
     }
 
+    struct Slot
+    {
+        double value;
+        int at;  // position in m_values, -1: empty
+    };
+
     int m_limit;
     int m_last = -1;
     std::size_t m_mask = 0;
-    std::vector<int> m_slots;
+    std::vector<Slot> m_slots;
     std::vector<double> m_values;
 };
