@@ -204,8 +204,11 @@ void copyColumn(double *target)
 {
     if (CaseCount < 1)
         return;
-    const int cols = CaseData->Cols();
-    const double *cells = CaseData->rowData(1);
+    // read through a const matrix: a writable row pointer would drop the
+    // mark that the rows are sorted, and the box plot would sort them again
+    const vmatrix &m = *CaseData;
+    const int cols = m.Cols();
+    const double *cells = m.rowData(1);
     for (std::int64_t i = 0; i < CaseCount; ++i)
         target[i] = cells[i * cols];
 }
