@@ -291,6 +291,8 @@ bool ApplyScriptOptions(int analysisType)
     // hold stop here, before anything runs.
     if (ScriptRunning && !StopRequested && set.table().maxX > 0 && NbVarX() > set.table().maxX)
         ScriptError(set.table().maxXMessage);
+    if (ScriptRunning && !StopRequested && set.table().maxVars > 0 && NbVarXY() > set.table().maxVars)
+        ScriptError(set.table().maxVarsMessage);
 
     return showUnlessHidden(set);
 }

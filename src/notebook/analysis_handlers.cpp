@@ -7,6 +7,7 @@
 #include "core/at_scope_end.h"
 #include "core/message_table.h"
 #include "core/script_options.h"
+#include "core/shared_flags.h"
 #include "notebook/analysis_loops.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
@@ -14,9 +15,14 @@
 #include "analysis/option_set.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
+#include "core/shell_services.h"
 #include "platform/xbase/error.h"
 #include "stats/core/descriptives.h"
+#include "stats/core/resampling_state.h"
 #include "stats/core/ttest.h"
+#include "stats/more/association_matrix.h"
+#include "stats/more/correlation_matrix.h"
+#include "stats/more/reliability.h"
 
 #include <exception>
 #include <utility>
@@ -29,6 +35,95 @@ const AnalysisCommand &commandOfWord(const char *word)
 }
 
 constexpr int kTtestType = CodeOf(AnalysisType::TTest);
+constexpr int kCorrelationType = CodeOf(AnalysisType::Correlation);
+constexpr int kReliabilityType = CodeOf(AnalysisType::Reliability);
+const QString kNparDialog = QStringLiteral("opNpar");
+
+// The rows and columns of a matrix page: the X list against the Y list,
+// or (square) both lists together against themselves; with every chosen
+// variable for the listwise tests.
+struct MatrixLists
+{
+    QStringList rowNames, colNames;
+    std::vector<int> rowFields, colFields, chosenFields;
+};
+
+MatrixLists matrixLists(bool square)
+{
+    ResolveChosenPositions();
+    const ChooserModel &chooser = TheChooser();
+    const auto fieldsOf = [](const PositionList &list) {
+        std::vector<int> fields;
+        for (int k = 1; k <= list.count(); ++k)
+            fields.push_back(list[k]);
+        return fields;
+    };
+    MatrixLists m;
+    m.chosenFields = fieldsOf(chooser.PosListXY);
+    if (square) {
+        m.rowNames = m.colNames = chooser.IndepList + chooser.DepList;
+        m.rowFields = m.colFields = m.chosenFields;
+    } else {
+        m.rowNames = chooser.IndepList;
+        m.colNames = chooser.DepList;
+        m.rowFields = fieldsOf(chooser.PosListX);
+        m.colFields = fieldsOf(chooser.PosListY);
+    }
+    return m;
+}
+
+// The association matrix page: read once, every cell from memory.
+void nparMatrixPage()
+{
+    const OptionSet *options = OptionsOf(kNparDialog);
+    const MatrixLists lists = matrixLists(options->checked(QStringLiteral("TypeOfMatrix_Square")));
+    NparMatrixInput input;
+    input.options = options;
+    input.rowNames = lists.rowNames;
+    input.colNames = lists.colNames;
+    input.rowFields = lists.rowFields;
+    input.colFields = lists.colFields;
+    input.chosenFields = lists.chosenFields;
+    input.lineWidth = OutputLineWidth();
+    PairListwise = options->checked(QStringLiteral("Exclude_ListWise"));
+    const NparMatrixResult result = RunNparMatrix(input);
+    PrintNparMatrix(result, PageLines);
+}
+
+void correlationPage()
+{
+    const OptionSet *options = AnalysisOptions(kCorrelationType);
+    const MatrixLists lists = matrixLists(options->checked(QStringLiteral("TypeOfMatrix_Square")));
+    CorrelationInput input;
+    input.options = options;
+    input.rowNames = lists.rowNames;
+    input.colNames = lists.colNames;
+    input.rowFields = lists.rowFields;
+    input.colFields = lists.colFields;
+    input.chosenFields = lists.chosenFields;
+    input.lineWidth = OutputLineWidth();
+    input.resampling = FullResamplingActive;
+    const CorrelationResult result = RunCorrelation(input);
+    PrintCorrelation(result, PageLines);
+}
+
+void reliabilityPage()
+{
+    const ChooserModel &chooser = TheChooser();
+    const MatrixLists lists = matrixLists(true);
+    ReliabilityInput input;
+    input.options = AnalysisOptions(kReliabilityType);
+    input.names = lists.rowNames;
+    input.fields = lists.rowFields;
+    input.xCount = int(chooser.IndepList.size());
+    input.lineWidth = OutputLineWidth();
+    input.resampling = FullResamplingActive;
+    const ReliabilityResult result = RunReliability(input);
+    // more items than the tables hold stop the run (a script stops too)
+    if (result.tooManyItems)
+        StopRequested = true;
+    PrintReliability(result, PageLines);
+}
 
 // The engine of a t-test page: the inputs from the page's pair and the
 // cases read, the result printed, its chart pages added to the book, and
@@ -143,5 +238,47 @@ void Descriptives2Click()
         // the recorded command names the variables that were analysed
         LoadChosenVariables();
         SinglePage(GetIntlString(command.titleText), descriptivesPage, true);
+    });
+}
+
+void Nparmatrix1Click()
+{
+    RunAnalysisHandler([] {
+        const AnalysisCommand &command = commandOfWord("NPAR");
+        const AtScopeEnd freeSet([] { FreeOptions(kNparDialog); });
+        const bool ok = ApplyOwnDialogOptions(kNparDialog);
+        if (!(ScriptRunsWithoutDialog() || ok))
+            return;
+        const OptionSet *options = OptionsOf(kNparDialog);
+        if (!options)
+            return;
+        const bool square = options->checked(QStringLiteral("TypeOfMatrix_Square"));
+        const AtScopeEnd record([&command, square] {
+            WriteRecordedCommand(OptionsOf(kNparDialog), command.word, square ? 1 : 2);
+        });
+        const ScopedAnalysisRun run;
+        // the pair readers of later analyses read pairwise again, also
+        // after an error here
+        const AtScopeEnd pairwiseAgain([] { PairListwise = false; });
+        RemoveNonNumericChoices(command.checkX, command.checkY);
+        LoadChosenVariables();
+        SinglePage(GetIntlString(command.titleText) + options->text(QStringLiteral("TypeNpar")), nparMatrixPage, true);
+    });
+}
+
+void Correlation1Click()
+{
+    RunAnalysisWithOptions(kCorrelationType, [](const AnalysisCommand &command) {
+        LoadChosenVariables();
+        SinglePage(GetIntlString(command.titleText), correlationPage, true);
+    });
+}
+
+void Reliability1Click()
+{
+    LoadChosenVariables();
+    RunAnalysisWithOptions(kReliabilityType, [](const AnalysisCommand &command) {
+        LoadChosenVariables();
+        SinglePage(GetIntlString(command.titleText), reliabilityPage, true);
     });
 }

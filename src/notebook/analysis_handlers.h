@@ -28,6 +28,15 @@ void Ttest1Click();
 // chosen the chooser is shown first.
 void Descriptives2Click();
 
+// The association matrix (NPAR, its own dialog opNpar): one page, one
+// measure between the X and Y lists or of both lists against themselves.
+void Nparmatrix1Click();
+// The correlation matrix (CORRELATION, code 7): one page.
+void Correlation1Click();
+// Reliability analysis (RELIABILITY, code 10): one page for the items of
+// both lists.
+void Reliability1Click();
+
 // Runs a handler's body and shows an error that escapes it (after its
 // own clean-up has run): the error box, StopRequested set.
 void RunAnalysisHandler(const std::function<void()> &body);
