@@ -550,4 +550,96 @@ TEST_F(RecordReplayTest, CancelledDialogsAndScriptRunsRecordNothing)
     EXPECT_EQ(AnalysisOptions(9), nullptr);
 }
 
+// The matrices and the reliability analysis: the dialog's run recorded,
+// the recording replayed to the same page; list form 2 of the one-list
+// statements still reads the X list after "by".
+TEST_F(RecordReplayTest, MatrixAndReliabilityRunsRecordAndReplay)
+{
+    struct Case
+    {
+        const char *title;
+        QStringList x, y;
+        void (*handler)();
+        int analysisType;  // -1: the handler's own dialog
+        std::function<void(OptionSet &)> settings;
+        QStringList golden;
+    } cases[] = {
+        {"association matrix",
+         {"G"},
+         {"SCORE", "PRE"},
+         Nparmatrix1Click,
+         -1,
+         [](OptionSet &s) {
+             s.setItem("TypeNpar", 1);
+             s.setChecked("Test_TwoTail", true);
+             s.setChecked("Prob_Pvalue", true);
+         },
+         {"NPAR SCORE PRE by G", "  /2TAIL TAU-B PAIRWISE PVALUE;"}},
+        {"square association matrix",
+         {"SCORE", "PRE"},
+         {"LONGNAME01"},
+         Nparmatrix1Click,
+         -1,
+         [](OptionSet &s) {
+             s.setItem("TypeNpar", 8);
+             s.setChecked("TypeOfMatrix_Square", true);
+             s.setChecked("Exclude_ListWise", true);
+             s.setChecked("Prob_Level", true);
+         },
+         {}},
+        {"square correlation",
+         {"SCORE", "PRE", "LONGNAME01"},
+         {},
+         Correlation1Click,
+         7,
+         [](OptionSet &s) {
+             s.setChecked("TypeOfMatrix_Square", true);
+             s.setChecked("Test_TwoTails", true);
+             s.setChecked("PValue_Pvalue", true);
+             s.setChecked("Confidence", true);
+             s.setValue("ConfidenceWidth", 95);
+             s.setChecked("CrossProduct", true);
+         },
+         {"CORRELATION SCORE PRE LONGNAME01", "  /CSSP CI=95 2TAIL PAIRWISE SQUARE PVALUE;"}},
+        {"correlation X vs Y",
+         {"G"},
+         {"SCORE", "PRE"},
+         Correlation1Click,
+         7,
+         [](OptionSet &s) { s.setChecked("PValue_Level", true); },
+         {}},
+        {"reliability",
+         {"SCORE", "PRE"},
+         {"LONGNAME01", "LONGNAME02"},
+         Reliability1Click,
+         10,
+         [](OptionSet &s) {
+             for (const char *box : {"ItemStat", "ItemCorr", "VarCovar", "ItemTotal", "SplitHalf", "Cronbach"})
+                 s.setChecked(box, true);
+         },
+         {"RELIABILITY LONGNAME01 LONGNAME02 by SCORE PRE", "  /ITEM CORR COVAR TOTAL SPLIT ALPHA;"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        editor->setLines({});
+        TheNotebook().reset();
+        TestDataTable::choose(c.x, c.y);
+        answerDialog(c.analysisType, c.settings);
+        c.handler();
+        OptionApplication.showDialog = nullptr;
+        const QStringList recorded = editor->Lines();
+        if (!c.golden.isEmpty())
+            EXPECT_EQ(recorded, c.golden);
+        const QStringList dialogPages = pages();
+        ASSERT_EQ(dialogPages.size(), 1);
+        TestDataTable::choose({}, {});
+        EXPECT_EQ(replay(recorded), dialogPages);
+        EXPECT_EQ(editor->Lines(), recorded);
+        if (c.analysisType >= 0) {
+            EXPECT_EQ(replayedValues(c.analysisType, recorded), dialogValues);
+            FreeAnalysisOptions(c.analysisType);
+        }
+    }
+}
+
 } // namespace

@@ -90,7 +90,6 @@ ReliabilitySums ComputeReliability(const ReliabilityInput &input)
     s.restMean.assign(std::size_t(k), 0);
     s.restSquares.assign(std::size_t(k), 0);
     s.itemRestCross.assign(std::size_t(k), 0);
-    const std::int64_t missingBefore = MissingCaseCount;
     const bool ok = RunGuardedPass([&] {
         std::vector<PassVariable> vars;
         for (int f : input.fields)
@@ -180,7 +179,7 @@ ReliabilitySums ComputeReliability(const ReliabilityInput &input)
         for (int j = 0; j < i; ++j)
             s.itemCross[std::size_t(i) * std::size_t(k) + std::size_t(j)] =
                 s.itemCross[std::size_t(j) * std::size_t(k) + std::size_t(i)];
-    s.missing = MissingCaseCount - missingBefore;
+    s.missing = MissingCaseCount;  // the pass started it at 0
     s.stopped = !ok || StopRequested;
     return s;
 }
