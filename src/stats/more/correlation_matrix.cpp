@@ -21,41 +21,82 @@ namespace {
 
 constexpr int kBlock = 40;
 
-// The running sums of the pairs of columns (a, b), a <= b, kept side by
-// side so that the pass walks them in order.
+// The sums of the pairs of columns (a, b), a <= b, kept side by side so
+// that the pass walks them in order. A block of records is summed as
+// plain products of the deviations from the pair's first values in the
+// block (no division per case), and each block is then merged into the
+// running totals in the difference form: the means move by
+// nb (block mean - mean) / (n + nb). A value equal to the shift adds
+// exactly nothing, so a variable constant on a pair's cases keeps exactly
+// zero deviations, and the first block sets the means exactly.
 struct PairSums
 {
     std::vector<int> a, b;
+    // running totals
     std::vector<double> n, meanA, meanB, ssA, ssB, scp;
+    // the block being summed
+    std::vector<double> bn, shiftA, shiftB, sA, sB, sAA, sBB, sAB;
 
     void resize(std::size_t count)
     {
-        n.assign(count, 0);
-        meanA.assign(count, 0);
-        meanB.assign(count, 0);
-        ssA.assign(count, 0);
-        ssB.assign(count, 0);
-        scp.assign(count, 0);
+        for (std::vector<double> *v : {&n, &meanA, &meanB, &ssA, &ssB, &scp, &bn, &shiftA, &shiftB, &sA, &sB, &sAA,
+                                       &sBB, &sAB})
+            v->assign(count, 0);
     }
-    // One case entered w times: the mean moves by w (x - mean) / (n + w),
-    // the sums grow by w dx (x - new mean). The first case sets the mean
-    // to x exactly (w / w is 1), and a value equal to the mean adds
-    // exactly nothing.
-    void add(std::size_t k, double x, double y, double w)
+    // One record: value x[c] of column c counting wc[c] times (0 when
+    // missing); a pair counts when both of its columns do. Returns the
+    // pairs that counted.
+    std::int64_t addAll(const double *x, const double *wc)
     {
-        const double total = n[k] + w;
-        const double f = w / total;
-        const double dx = x - meanA[k];
-        const double dy = y - meanB[k];
-        meanA[k] += dx * f;
-        meanB[k] += dy * f;
-        const double ry = y - meanB[k];
-        ssA[k] += w * dx * (x - meanA[k]);
-        ssB[k] += w * dy * ry;
-        scp[k] += w * dx * ry;
-        n[k] = total;
+        std::int64_t entered = 0;
+        const std::size_t count = n.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const double xa = x[a[k]], xb = x[b[k]];
+            const double w = wc[a[k]] * (wc[b[k]] != 0 ? 1.0 : 0.0);
+            const bool first = bn[k] == 0 && w != 0;
+            shiftA[k] = first ? xa : shiftA[k];
+            shiftB[k] = first ? xb : shiftB[k];
+            const double dx = xa - shiftA[k], dy = xb - shiftB[k];
+            const double wx = w * dx, wy = w * dy;
+            bn[k] += w;
+            sA[k] += wx;
+            sB[k] += wy;
+            sAA[k] += wx * dx;
+            sBB[k] += wy * dy;
+            sAB[k] += wx * dy;
+            entered += w != 0;
+        }
+        return entered;
+    }
+    // The block into the totals; the block starts again.
+    void merge()
+    {
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            const double nb = bn[k];
+            if (nb == 0)
+                continue;
+            const double blockMeanA = shiftA[k] + sA[k] / nb;
+            const double blockMeanB = shiftB[k] + sB[k] / nb;
+            const double blockSSA = std::max(sAA[k] - sA[k] * sA[k] / nb, 0.0);
+            const double blockSSB = std::max(sBB[k] - sB[k] * sB[k] / nb, 0.0);
+            const double blockSCP = sAB[k] - sA[k] * sB[k] / nb;
+            const double total = n[k] + nb;
+            const double dA = blockMeanA - meanA[k], dB = blockMeanB - meanB[k];
+            const double f = nb / total;
+            meanA[k] += dA * f;
+            meanB[k] += dB * f;
+            const double g = n[k] * f;
+            ssA[k] += blockSSA + dA * dA * g;
+            ssB[k] += blockSSB + dB * dB * g;
+            scp[k] += blockSCP + dA * dB * g;
+            n[k] = total;
+            bn[k] = sA[k] = sB[k] = sAA[k] = sBB[k] = sAB[k] = 0;
+        }
     }
 };
+
+// Records summed before a block is merged.
+constexpr int kBlockRecords = 256;
 
 QString stars(double p)
 {
@@ -144,6 +185,7 @@ CorrelationResult RunCorrelation(const CorrelationInput &input)
         DataPassProgress progress(567);
         std::vector<double> x(fields.size());
         std::vector<std::uint8_t> valid(fields.size());
+        std::vector<double> weightOf(fields.size());
         std::int64_t records = 0, unit = 0;
         const std::size_t pairCount = sums.a.size();
         for (; !table.eof() && !StopRequested; table.next()) {
@@ -167,18 +209,24 @@ CorrelationResult RunCorrelation(const CorrelationInput &input)
                     unit += w;
                 }
                 if (times > 0) {
-                    for (std::size_t k = 0; k < pairCount; ++k) {
-                        const int a = sums.a[k], b = sums.b[k];
-                        if (valid[std::size_t(a)] && valid[std::size_t(b)])
-                            sums.add(k, x[std::size_t(a)], x[std::size_t(b)], times);
-                        else
-                            ++MissingCaseCount;
+                    // without branches: a pair with a missing value adds
+                    // with weight 0 (its values read as 0, so that nothing
+                    // turns into NaN)
+                    for (std::size_t k = 0; k < vars.size(); ++k) {
+                        weightOf[k] = valid[k] ? times : 0.0;
+                        if (!valid[k])
+                            x[k] = 0;
                     }
+                    const std::int64_t entered = sums.addAll(x.data(), weightOf.data());
+                    MissingCaseCount += std::int64_t(pairCount) - entered;
                 }
             }
+            if (records % kBlockRecords == 0)
+                sums.merge();
             if (!input.resampling)
                 progress.tick(records, 1 + std::int64_t(pairCount) / 8);
         }
+        sums.merge();
         if (!input.resampling)
             progress.finish(records);
         result.caseUnits = unit;

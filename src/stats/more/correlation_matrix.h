@@ -6,10 +6,11 @@
 //
 // RunCorrelation reads the data table itself in one pass and keeps, for
 // each pair of variables the matrix needs (each unordered pair once), its
-// own count, means, sums of squares and cross-products, updated in the
-// difference form (mean += w (x - mean) / (n + w)), so that pairwise
-// deletion gives every cell its own cases and a constant variable keeps
-// exactly zero deviations. PrintCorrelation writes the page in blocks of
+// own count, means, sums of squares and cross-products, so that pairwise
+// deletion gives every cell its own cases. Blocks of records are summed
+// as products of deviations from the pair's first values in the block and
+// merged into the totals in the difference form (mean += nb (block mean -
+// mean) / (n + nb)): a constant variable keeps exactly zero deviations. PrintCorrelation writes the page in blocks of
 // at most 40 rows by 40 columns, each block in column pages that fit the
 // line width.
 #include <QString>
