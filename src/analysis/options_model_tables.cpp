@@ -225,6 +225,25 @@ const DialogTable &multipleRegressionTable()
     return table;
 }
 
+// The partial-correlation window's display options (the window is no
+// option dialog: it shows them beside its grid).
+const DialogTable &partialCorrelationTable()
+{
+    static const DialogTable table = [] {
+        DialogBuilder b("TOpRoveRozo", "OpRoveRozo", "Partial correlation", 0, "PARTIAL CORRELATION", VR::Both);
+        b.edit("ControlS", "", "CONTROL", "").hidden();
+        b.check("Probability", "Probability", "PVALUE", false);
+        b.radio("Prob_1Tail", "One tail", "@PVALUE,1TAIL", true);
+        b.radio("Prob_2tails", "Two tails", "@PVALUE,2TAIL", false);
+        b.check("Confidence", "Confidence interval", "CI", false);
+        b.spin("Width", "", "@CI,=", 1, 99, 95);
+        b.check("ValidN", "Empty line", "EMPTYLINE", true);
+        b.spin("Precision", "Precision", "PRECISION", 2, 8, 4);
+        return b.take();
+    }();
+    return table;
+}
+
 } // namespace
 
 void AddModelDialogTables(std::vector<const DialogTable *> &tables)
@@ -235,4 +254,5 @@ void AddModelDialogTables(std::vector<const DialogTable *> &tables)
     tables.push_back(&correlationTable());
     tables.push_back(&regressionTable());
     tables.push_back(&multipleRegressionTable());
+    tables.push_back(&partialCorrelationTable());
 }

@@ -43,6 +43,8 @@
 #include "ui/data/import_access_dlg.h"
 #include "ui/notebook/choose_xy.h"
 #include "ui/notebook/edit_form.h"
+#include "ui/notebook/partial_correlation_window.h"
+#include "notebook/glm_handlers.h"
 #include "ui/notebook/progress2.h"
 #include "ui/notebook/search_t_dlg.h"
 #include "ui/notebook/staton_field.h"
@@ -161,6 +163,12 @@ void connectShellServices()
             return AnswerDialogWithoutScreen(set);
         TOptionDialog dialog(set, QApplication::activeWindow());
         return dialog.exec() == QDialog::Accepted;
+    };
+    PartialCorrelationWindow.showWindow = [](PartialCorrelationModel &model, OptionSet &set) {
+        if (!InteractionService::instance().isInteractive())
+            return false;
+        TOpRoveRozo window(model, set, QApplication::activeWindow());
+        return window.exec() == QDialog::Accepted;
     };
     OptionSetServices.openChooser = [] {
         if (ChooseXY && InteractionService::instance().isInteractive())

@@ -3,6 +3,7 @@
 #include "notebook/analysis_handlers.h"
 #include "notebook/crosstab_handlers.h"
 #include "notebook/frequency_handlers.h"
+#include "notebook/glm_handlers.h"
 #include "notebook/list_cases_handler.h"
 #include "notebook/regression_handlers.h"
 #include "notebook/series_handlers.h"
@@ -75,7 +76,8 @@ std::vector<AnalysisCommand> &commandTable()
             // 511 independent, 512 paired samples
             typed(4, Ttest1Click, 511, true, true),
             typed(5, Oneway1Click, 41, true, true),
-            typed(6),
+            // only the dependent variable must be numeric
+            typed(6, GLMAnova1Click, 418, false, true),
             typed(7, Correlation1Click, 360, true, true),
             typed(8, Regression1Click, 30, true, true),
             typed(9, Multipleregression1Click, 406, true, true),
@@ -182,7 +184,7 @@ std::vector<AnalysisCommand> &commandTable()
         c.push_back(typed(45, MultFreq1Click, 548));
         c.push_back(typed(46, MultContingency1Click, 549));
         c.push_back(typed(47, MultInterRaters1Click, 550));
-        c.push_back(typed(55));
+        c.push_back(typed(55, RoveRozoelation, 0, true, true));
         return c;
     }();
     return commands;

@@ -9,6 +9,7 @@
 #include "chartbook/chart_book.h"
 #include "notebook/analysis_handlers.h"
 #include "notebook/crosstab_handlers.h"
+#include "notebook/glm_handlers.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
@@ -385,6 +386,41 @@ TEST_F(RecordReplayTest, GlmModelClausesRecordAndReadBack)
     EXPECT_FALSE(GlmIsNominal[1]);
     EXPECT_EQ(GlmTermOrder[2], 6);
     EXPECT_TRUE(errors().isEmpty());
+}
+
+// A GLM run with a covariate, an interaction and an entry order: the
+// recorded command gives the dialog's page again.
+TEST_F(RecordReplayTest, GlmRunRecordsAndReplaysItsModel)
+{
+    TestDataTable::choose({"G", "PRE"}, {"SCORE"});
+    answerDialog(6, [](OptionSet &s) {
+        s.setItem("Method", 2);
+        OptionGrid &g = s.grid("OrderGrid");
+        ASSERT_EQ(g.rows.size(), 2);
+        g.rows[1][1] = "Quantitative";
+        g.rows[0][2] = "2";
+        g.rows[1][2] = "1";
+        s.setText("Interaction", "AB");
+        s.setChecked("AdjustedMean", true);
+        s.setChecked("TestOfChange", true);
+        s.setChecked("GraphicScatterplot", false);
+    });
+    GLMAnova1Click();
+    OptionApplication.showDialog = nullptr;
+    const QStringList recorded = editor->Lines();
+    ASSERT_GE(recorded.size(), 2);
+    EXPECT_EQ(recorded[0], "GLMANOVA SCORE by G PRE");
+    EXPECT_TRUE(recorded[1].startsWith("  /COVAR(PRE) INTERACTION ( G*PRE) ORDER((PRE)(G)) ")
+                || recorded[1].startsWith("  /COVAR(PRE) INTERACTION ( G*PRE) ORDER((G)(PRE)) "))
+        << qPrintable(recorded.join('|'));
+    const QStringList dialogPages = pages();
+    ASSERT_EQ(dialogPages.size(), 1);
+    EXPECT_TRUE(dialogPages[0].contains("  G PRE")) << qPrintable(dialogPages[0]);
+    EXPECT_TRUE(dialogPages[0].contains("PRE (Q)"));
+
+    TestDataTable::choose({}, {});
+    EXPECT_EQ(replay(recorded), dialogPages);
+    EXPECT_EQ(editor->Lines(), recorded);
 }
 
 TEST_F(RecordReplayTest, MultipleRegressionOrderRecordsAndReadsBack)

@@ -7,6 +7,7 @@
 #include "core/report_columns.h"
 #include "math/math_library.h"
 #include "core/shared_flags.h"
+#include "core/text_format.h"
 #include "stats/core/resampling_state.h"
 #include "test_data_table.h"
 
@@ -199,6 +200,50 @@ TEST_F(GlmAnovaTest, NistSiRstvOneNominalFactor)
     expectLine(lastLineStarting(r.lines, QStringLiteral("       Multiple R Square")), {0.190999039}, 27);
     EXPECT_EQ(countOf(r.lines, GetIntlString(269).trimmed()), 1);
     EXPECT_EQ(r.weightedCount, 25);
+}
+
+// The whole SiRstv page, every number from the certified values and R:
+// pf(1.18046237440255, 4, 20, lower.tail = FALSE) = .349447493402, R =
+// sqrt(R^2) = .437034368272, adjusted R^2 = 1 - (1 - R^2) 24 / 20 =
+// .0291988468614.
+TEST_F(GlmAnovaTest, NistSiRstvPageAsPrinted)
+{
+    const double y[25] = {196.3052, 196.1240, 196.1890, 196.2569, 196.3403, 196.3042, 196.3825,
+                          196.1669, 196.3257, 196.0422, 196.1303, 196.2005, 196.2889, 196.0343,
+                          196.1811, 196.2795, 196.1748, 196.1494, 196.1485, 195.9885, 196.2119,
+                          196.1051, 196.1850, 196.0052, 196.2090};
+    for (int i = 0; i < 25; ++i)
+        data.append({{"A", N(i / 5 + 1)}, {"Y", N(y[i])}});
+    const GlmResult r = run({QStringLiteral("A")});
+    const double between = 0.0511462616, within = 0.21663656, msB = 0.0127865654, f = 1.18046237440255;
+    const double p = 0.349447493402;
+    const auto line = [&](const char *label) {
+        return QStringLiteral("   ") + PadLeftJustify(QLatin1String(label), 21) + FormatNumberColumn(15, 3, between)
+               + IntToStrWidth(4, 7) + FormatNumberColumn(15, 3, msB) + FormatNumberColumn(10, 3, f)
+               + FormatNumberColumn(7, 3, p);
+    };
+    QStringList expected = {
+        GetIntlString(293) + PadRightJustify(QStringLiteral("Y"), 11),
+        GetIntlString(294) + QStringLiteral("Regression"),
+        GetIntlString(300),
+        GetIntlString(301) + FormatNumberColumn(6, 4, 0.437034368272) + GetIntlString(303)
+            + FormatNumberColumn(6, 4, p),
+        GetIntlString(302) + FormatNumberColumn(6, 4, 0.190999039051129),
+        GetIntlString(304) + FormatNumberColumn(6, 4, 0.0291988468614),
+        QStringLiteral("\r\n") + GetIntlString(269) + QStringLiteral("\r\n"),
+        GetIntlString(270),
+        line("Variables block #6"),
+        line("  A"),
+        QString(),
+        line("Explained"),
+        QStringLiteral("\r\n") + GetIntlString(277) + FormatNumberColumn(28, 3, within) + IntToStrWidth(20, 7)
+            + FormatNumberColumn(15, 3, within / 20) + QStringLiteral("\r\n"),
+        PadLeftJustify(GetIntlString(278), 10) + FormatNumberColumn(29, 3, between + within) + IntToStrWidth(24, 7)
+            + FormatNumberColumn(15, 3, (between + within) / 24),
+        QString(),
+    };
+    AddCaseCountLine(expected, 25, 0);
+    EXPECT_EQ(r.lines, expected);
 }
 
 // R, options(contrasts = c("contr.sum", "contr.poly")); f <- lm(Y ~ A*B):
