@@ -17,12 +17,14 @@
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "analysis/option_set.h"
+#include "script/script_box_commands.h"
 #include "script/script_commands.h"
 #include "script/script_interpreter.h"
 #include "ui/notebook/option_dialog.h"
 #include "widgets/qt_interaction.h"
 #include "ui/data/new_dlg.h"
 #include "app/preferences.h"
+#include "app/script_window_hooks.h"
 #include "widgets/progress_dlg.h"
 #include "core/project_state.h"
 #include "core/random_generator.h"
@@ -225,6 +227,7 @@ void connectShellServices()
         if (TestGr)
             TestGr->Print1Click();
     };
+    ConnectScriptWindowHooks();
 }
 
 void disconnectShellServices()
@@ -233,6 +236,7 @@ void disconnectShellServices()
     OptionApplication = OptionApplicationHooks{};
     OptionSetServices = OptionSetHooks{};
     ScriptRunHooks = ScriptRunServices{};
+    ScriptScreenHooks = ScriptScreenServices{};
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "core/external_programs.h"
+
 #include "core/file_helpers.h"
 #include "core/file_history.h"
 #include "core/interaction.h"
@@ -486,7 +488,7 @@ void TMain::FirstActivation()
     ShowDataWindowClick();
 
     const QStringList arguments = commandLine();
-    const QString first = arguments.value(1);
+    const QString first = FirstProgramArgument(arguments);
     SiblingProjectOpen = !first.isEmpty()
                          && QFileInfo(first).fileName().compare(QLatin1String("NTRPROJ.DBF"), Qt::CaseInsensitive) == 0;
     if (!SiblingProjectOpen)

@@ -131,6 +131,14 @@ QStringList ProgramArguments()
     return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
 }
 
+QString FirstProgramArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith(QLatin1String("--")))
+            return arguments[i];
+    return {};
+}
+
 void SetProgramArguments(const QStringList &arguments)
 {
     g_argumentsOverride = arguments;

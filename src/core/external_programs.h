@@ -46,6 +46,9 @@ bool HasSwitch(const QString &sw);
 // The program's command-line arguments (without the program itself), or
 // the list a test set.
 QStringList ProgramArguments();
+// The first argument after the program itself (arguments[0]) that is no
+// switch: switches such as --allow-run begin with "--". Empty when none.
+QString FirstProgramArgument(const QStringList &arguments);
 void SetProgramArguments(const QStringList &arguments);
 
 // Unless "/XTEMP" is on, deletes TOL2MVSP.CNF and TOL2MVSP.MVS in the

@@ -152,6 +152,51 @@ QString InteractionService::input(const BoxRequest &request, bool *accepted)
     return text;
 }
 
+ScriptBoxAnswer InteractionService::scriptBox(const ScriptBoxRequest &request)
+{
+    ScriptBoxAnswer answer;
+    answer.text = request.current;
+    answer.choice = request.kind == ScriptBoxKind::Choice ? request.preselect : 0;
+    BoxRequest logged;
+    logged.kind = request.kind == ScriptBoxKind::Message       ? BoxKind::Message
+                  : request.kind == ScriptBoxKind::ValuePrompt ? BoxKind::Input
+                                                               : BoxKind::Question;
+    logged.text = request.kind == ScriptBoxKind::ValuePrompt ? request.prompt
+                  : request.kind == ScriptBoxKind::PopupMenu ? request.captions.join(QLatin1Char('\n'))
+                                                             : request.lines.join(QLatin1Char('\n'));
+    bool queued = false;
+    if (!m_answers.empty() && m_answers.front() == kScriptBoxStop) {
+        m_answers.pop_front();
+        answer.choice = kScriptBoxStop;
+        queued = true;
+    } else if (request.kind == ScriptBoxKind::ValuePrompt && !m_inputAnswers.empty()) {
+        answer.text = m_inputAnswers.front();
+        m_inputAnswers.pop_front();
+        queued = true;
+    } else if (request.kind != ScriptBoxKind::Message && request.kind != ScriptBoxKind::ValuePrompt
+               && !m_answers.empty()) {
+        answer.choice = m_answers.front();
+        m_answers.pop_front();
+        queued = true;
+    }
+    if (queued) {
+        if (answer.choice == kScriptBoxStop) {
+            answer.choice = 0;
+            answer.stopped = true;
+        }
+    } else if (!(isInteractive() && adapter()->scriptBox(request, answer))) {
+        answer.unattended = true;
+        switch (request.kind) {
+        case ScriptBoxKind::Message: printUnattended(logged, QStringLiteral("OK")); break;
+        case ScriptBoxKind::ValuePrompt: printUnattended(logged, QLatin1Char('"') + answer.text + QLatin1Char('"')); break;
+        default: printUnattended(logged, QString::number(answer.choice)); break;
+        }
+    }
+    record(logged, answer.stopped ? mrCancel : (request.kind == ScriptBoxKind::Message ? mrOk : answer.choice),
+           answer.text);
+    return answer;
+}
+
 void InteractionService::beep()
 {
     m_pendingBeep = true;

@@ -27,6 +27,7 @@
 //
 // No widgets in this header: GUI-free code calls it freely.
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -69,6 +70,42 @@ struct BoxRecord
     bool beeped = false;       // announced by a beep (sounded only on a screen)
 };
 
+// The script language's own boxes: the message box (BOX, QBOX), the value
+// prompt (INPUT, GETNUM), the multiple choice (QUESTION) and the pop-up
+// menu (MENU). Places are percentages of the screen (-1: centred); colours
+// are 0x00BBGGRR (-1: the box's own).
+enum class ScriptBoxKind { Message, ValuePrompt, Choice, PopupMenu };
+
+struct ScriptBoxRequest
+{
+    ScriptBoxKind kind = ScriptBoxKind::Message;
+    QStringList lines;         // Message: its text; Choice: the question
+    int fontSize = 11;
+    int color = -1;            // text (Message, prompt, question)
+    int answerColor = -1;      // Choice: the answers
+    bool button = true;        // the OK button is shown
+    int left = -1, top = -1;
+    int demoDelay = 0;         // Message: shown this long, without waiting
+    int buttonDelay = 0;       // the OK button hidden this long
+    bool beep = false;
+    QString prompt;            // ValuePrompt
+    QString current;           // ValuePrompt: the answer it starts with
+    bool numeric = false;      // ValuePrompt: a numeric answer (narrower)
+    int maxLength = 0;         // ValuePrompt: LEN, 0 for no limit
+    QStringList answers;       // Choice
+    int preselect = 0;         // Choice: 1-based, 0 none
+    bool answerRequired = false; // Choice: without OK, a click on an answer closes
+    QStringList captions;      // PopupMenu
+};
+
+struct ScriptBoxAnswer
+{
+    bool stopped = false;      // the user asked to stop the script (and said Yes)
+    QString text;              // ValuePrompt: the answer
+    int choice = 0;            // Choice, PopupMenu: 1-based, 0 none
+    bool unattended = false;   // answered without a screen or a queued answer
+};
+
 struct ProgressState
 {
     bool visible = false;
@@ -98,6 +135,9 @@ public:
     virtual bool editPageDescription(QString &, QString &) { return false; }
     // The Shift key is held at this moment.
     virtual bool shiftKeyDown() { return false; }
+    // Shows a script's box; false when this adapter has none (the service
+    // then answers as without a screen).
+    virtual bool scriptBox(const ScriptBoxRequest &, ScriptBoxAnswer &) { return false; }
 };
 
 class InteractionService
@@ -126,6 +166,12 @@ public:
     // The beep that announces the next box: it sounds on a screen only, and
     // the log records it in either mode.
     void beep();
+    // A script's box. Without a screen: a message is printed to standard
+    // error; a prompt takes its current value, a choice its preselection, a
+    // menu no choice. Queued answers come first: an input answer for a
+    // prompt, a result for a choice or menu (the 1-based item, 0 none;
+    // mrCancel - 100 stands for the user's stop).
+    ScriptBoxAnswer scriptBox(const ScriptBoxRequest &request);
     // A beep that announces nothing (a script's BEEP); on a screen only.
     void sound();
 
@@ -147,6 +193,9 @@ public:
     void noteStopQuestion(const QString &question) { m_stopQuestion = question; }
     // The question noted last (empty: none), forgotten by this call.
     QString takeStopQuestion() { return std::exchange(m_stopQuestion, QString()); }
+
+    // The queued answer that stands for the user stopping a script's box.
+    static constexpr int kScriptBoxStop = -100;
 
     // Test support.
     void queueAnswer(int result);

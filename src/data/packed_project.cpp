@@ -1,5 +1,7 @@
 #include "data/packed_project.h"
 
+#include "core/interaction.h"
+
 #include "data/dm.h"
 #include "core/external_programs.h"
 #include "core/file_helpers.h"
@@ -374,8 +376,13 @@ bool AskConvertLegacyProject(QString &name)
         if (AskMessage(QStringLiteral("Project %1 already exists!\r\nDo you want to overwrite it?")
                            .arg(base + QStringLiteral(".kprj")),
                        2)
-            != mrYes)
+            != mrYes) {
+            // Unattended, No is the safe answer: name the way out.
+            if (!InteractionService::instance().isInteractive())
+                ShowErrorMessage(QStringLiteral("%1.kprj already exists: OPEN it, or remove it to convert %2 again")
+                                     .arg(base, fileName));
             return false;
+        }
         deleteMembers(targetFolder, {base + QStringLiteral(".~kpj")});
         if (QFileInfo::exists(backup))
             ForceDeleteFile(backup);

@@ -6,14 +6,19 @@
 #include "core/script_options.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
+#include "core/shell_services.h"
 #include "data/data_set.h"
 #include "notebook/command_table.h"
 #include "notebook/notebook_file.h"
 #include "notebook/run_protocol.h"
+#include "script/script_box_commands.h"
 #include "script/script_data_commands.h"
+#include "script/script_flow_commands.h"
 #include "script/script_interpreter.h"
 #include "script/script_readers.h"
 #include "script/script_recode_commands.h"
+#include "script/script_table_commands.h"
+#include "script/script_window_commands.h"
 
 #include <QFileInfo>
 
@@ -35,8 +40,14 @@ void OpenCommand()
         return;
     }
     const QString extension = QFileInfo(file).suffix().toUpper();
-    if (extension == QLatin1String("DB") || extension == QLatin1String("DBF")) {
-        TheDataSet().OpenDataFile(file);
+    if (extension == QLatin1String("DB") || extension == QLatin1String("DBF") || extension == QLatin1String("KPRJ")
+        || extension == QLatin1String("KPJ")) {
+        // A file that did not open has said why; the script stops there
+        // rather than failing later with "No open file".
+        if (!TheDataSet().OpenDataFile(file)) {
+            StopRequested = true;
+            HideScriptBackground();
+        }
     } else if (extension == QLatin1String("QNB")) {
         if (ScriptRunHooks.openNotebook) {
             ScriptRunHooks.openNotebook(file);
@@ -128,13 +139,6 @@ void QuitCommand()
     StopRequested = true;
 }
 
-void StopCommand()
-{
-    // A called script would return to its caller here (CALL).
-    ScriptRunning = false;
-    StopRequested = true;
-}
-
 void BeepCommand()
 {
     if (ScriptRunsWithoutDialog())
@@ -182,6 +186,39 @@ void RegisterScriptCommands()
             {"DUMMY", DummyCommand},
             {"RANK", RankCommand},
             {"AGGREGATE", AggregateCommand},
+            {"GOTO", GotoCommand},
+            {"GOSUB", GosubCommand},
+            {"RETURN", ReturnCommand},
+            {"IF", IfCommand},
+            {"CALL", CallCommand},
+            {"MENU", MenuCommand},
+            {"DEFINE", DefineCommand},
+            {"DIM", DefineCommand},
+            {"LET", LetCommand},
+            {"SET", SetCommand},
+            {"DELAY", DelayCommand},
+            {"TIMER", TimerCommand},
+            {"BOX", MessageBoxCommand},
+            {"QBOX", MessageBoxCommand},
+            {"INPUT", ValuePromptCommand},
+            {"GETNUM", ValuePromptCommand},
+            {"QUESTION", QuestionCommand},
+            {"SCREEN", ScreenCommand},
+            {"TITLE", TitleCommand},
+            {"NOTE", NoteCommand},
+            {"PICTURE", PictureCommand},
+            {"PLAY", PlayCommand},
+            {"WINDOW", WindowCommand},
+            {"CHART", ChartCommand},
+            {"NEW", NewCommand},
+            {"RUN", RunCommand},
+            {"RECORD", RecordCommand},
+            {"WEIGHT", WeightCommand},
+            {"IMPORT", ImportCommand},
+            {"APPENDFROM", AppendFromCommand},
+            {"EXPORT", ExportCommand},
+            {"MATCH ", MatchCommand},
+            {"DATA", DataCommand},
             // FORECAST and ACORR read their variable list and do nothing more.
             {"FORECAST", NoActionCommand},
             {"ACORR", NoActionCommand},

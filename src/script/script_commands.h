@@ -30,8 +30,6 @@ void SaveCommand();
 void PrintCommand();
 // QUIT: the run ends and the program with it.
 void QuitCommand();
-// STOP: the run ends without a message.
-void StopCommand();
 // BEEP: the system beep (with a screen).
 void BeepCommand();
 // PAUSE, GRAPH, IFCOMPUTE, FORECAST and ACORR do nothing beyond reading

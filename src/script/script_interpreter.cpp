@@ -14,6 +14,7 @@
 #include "analysis/page_buffer.h"
 #include "script/script_commands.h"
 #include "script/script_readers.h"
+#include "script/script_variables.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -142,6 +143,12 @@ bool ScriptRun::lookupCommand()
     const qsizetype semicolon = word.indexOf(QLatin1Char(';'));
     if (semicolon >= 0)
         word.truncate(semicolon);
+    // DELAY(500) and DELAY=500: no command word holds "(" or "=".
+    for (const QChar stop : {QLatin1Char('('), QLatin1Char('=')}) {
+        const qsizetype at = word.indexOf(stop);
+        if (at > 0)
+            word.truncate(at);
+    }
     m_command = LookupCommandWord(word);
     if (m_command < 0) {
         ScriptError(GetIntlString(652) + word);
@@ -439,8 +446,13 @@ bool ScriptRun::prepareStatement()
     if (!lookupCommand())
         return false;
     const int number = m_command;
-    // The statement's lists, blocks, separators and brace comments, in
-    // this order; variable substitution comes with the script variables.
+    // Variables, lists, blocks, separators and brace comments, in this
+    // order. IF, RETURN, INPUT, GETNUM, DEFINE, LET, QUESTION, DATA and
+    // AGGREGATE substitute where they need it; MENU its first line only.
+    if (number == 39)
+        SubstituteInStatement(false);
+    else if (number != 40 && !(number >= 50 && number <= 55) && number != 68 && number != 101)
+        SubstituteInStatement(true);
     readListsFor(number);
     if (StopRequested)
         return false;
@@ -456,6 +468,9 @@ bool ScriptRun::prepareStatement()
         readBlockUntil(QStringLiteral("ENDMENU"));
     if (IsSemicolonCommand(number))
         DeleteScriptText(QStringLiteral(";"));
+    // BOX's text lines are read now.
+    if (number == 36)
+        SubstituteInStatement(true);
     for (QString &line : ScriptOptions)
         line = StripBraceComments(line);
     return !StopRequested;
@@ -497,6 +512,11 @@ void ScriptRun::run(int mode)
         m_current = m_source.caretLine();
     }
     m_current = std::max(m_current, 1);
+    ResetScriptVariables();
+    gosubStack.clear();
+    callStack.clear();
+    m_labelsBuilt = false;
+    DemoDelay = 0;
 
     try {
         while (m_current <= m_source.lineCount() && m_current <= m_last && !StopRequested) {
@@ -512,12 +532,52 @@ void ScriptRun::run(int mode)
                 }
             }
             ++m_current;
+            // The end of a called script goes back to its caller, which
+            // goes on after its CALL statement.
+            while ((m_current > m_source.lineCount() || m_current > m_last) && !StopRequested
+                   && !callStack.empty()) {
+                ReturnFromCall();
+                ++m_current;
+            }
         }
     } catch (...) {
         endRun();
         throw;
     }
     endRun();
+}
+
+int ScriptRun::findLabel(const QString &target)
+{
+    if (!m_labelsBuilt) {
+        m_labels.clear();
+        const int count = m_source.lineCount();
+        for (int n = 1; n <= count; ++n) {
+            const QString line = m_source.line(n);
+            if (!line.startsWith(QLatin1Char(':')))
+                continue;
+            qsizetype end = 1;
+            while (end < line.size() && line.at(end) != QLatin1Char(' ') && line.at(end) != QLatin1Char(';'))
+                ++end;
+            const QString name = line.mid(1, end - 1).toUpper();
+            if (!m_labels.contains(name))
+                m_labels.insert(name, n);
+        }
+        m_labelsBuilt = true;
+    }
+    if (!target.contains(QLatin1Char(' ')) && !target.contains(QLatin1Char(';')))
+        return m_labels.value(target, 0);
+    // A target holding a blank: the label line must begin with it.
+    const QString head = QLatin1Char(':') + target;
+    const int count = m_source.lineCount();
+    for (int n = 1; n <= count; ++n) {
+        const QString line = m_source.line(n).toUpper();
+        if (line.startsWith(head)
+            && (line.size() == head.size() || line.at(head.size()) == QLatin1Char(' ')
+                || line.at(head.size()) == QLatin1Char(';')))
+            return n;
+    }
+    return 0;
 }
 
 void ScriptRun::endRun()

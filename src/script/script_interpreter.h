@@ -18,7 +18,10 @@
 // The script is read through a ScriptSource, so it runs the same from the
 // script window and from a text in memory.
 #include "script/script_source.h"
+#include "script/script_window_commands.h"
 
+#include <QHash>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -102,6 +105,24 @@ public:
     void readBlockUntil(const QString &endWord);
     int currentLine() const { return m_current; }
     void setCurrentLine(int line) { m_current = line; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // The line of the label ":target" (upper case), 0 when none: the first
+    // line whose text in upper case is ":" + target, alone or followed by a
+    // blank or ";". Looked up in a table built once per script text.
+    int findLabel(const QString &target);
+    // The script text was replaced (CALL and its return).
+    void scriptTextReplaced() { m_labelsBuilt = false; }
+
+    // GOSUB's return lines, at most kMaxGosubDepth.
+    std::vector<int> gosubStack;
+    // One entry per active CALL: the calling script and the CALL's line.
+    struct CallEntry
+    {
+        QString file;
+        int line = 0;
+    };
+    std::vector<CallEntry> callStack;
 
 private:
     void readListsFor(int number);
@@ -117,9 +138,17 @@ private:
     int m_last = 2000000000;
     int m_command = -1;
     std::vector<int> m_lineNumbers;
+    QHash<QString, int> m_labels;
+    bool m_labelsBuilt = false;
     bool m_variablesChosen = false;
     bool m_quit = false;
 };
+
+inline constexpr int kMaxGosubDepth = 100;
+
+// At the end of a called script, and for STOP: the calling script is loaded
+// again and goes on after its CALL. False when there is no caller.
+bool ReturnFromCall();
 
 // The run in progress, or null.
 ScriptRun *CurrentScriptRun();
@@ -164,5 +193,20 @@ struct ScriptRunServices
     std::function<void(const QString &file)> openChart;
     std::function<void(const QString &file)> saveChart;
     std::function<void()> printChart;
+    // SET: the preferences of the run are shown by the windows (toolbar,
+    // status bar, hints). Unset: nothing to show.
+    std::function<void()> applyPreferences;
+    // WINDOW: the screen's size in pixels (unset: 1024 x 768); puts window
+    // 1 notebook, 2 data, 3 chart, 4 script where the placement says (-1
+    // values stay), shows it (and the main window) unless silent, then
+    // state 1 minimises, 2 restores, 3 maximises it. CASCADE (false) and
+    // TILE (true) arrange the children. Unset: WINDOW does nothing.
+    std::function<QSize()> screenSize;
+    std::function<void(int window, const ScriptWindowPlacement &placement, int state, bool silent)> placeWindow;
+    std::function<void(bool tile)> arrangeWindows;
+    // NEW NOTEBOOK and NEW CHART through the windows, which ask to save
+    // first. Unset: the notebook or chart book is emptied.
+    std::function<void()> newNotebook;
+    std::function<void()> newChartBook;
 };
 extern ScriptRunServices ScriptRunHooks;

@@ -139,3 +139,31 @@ int TakeOrCreateVariable(bool numeric)
     }
     return data.Table1.fieldIndex(name.toStdString());
 }
+
+int TakeExistingVariable()
+{
+    const QString name = TakeNextScriptWord().toUpper();
+    const DataSet &data = TheDataSet();
+    const int index = data.isOpen() && !name.isEmpty() ? data.Table1.fieldIndex(name.toStdString()) : -1;
+    if (index < 0)
+        ScriptError(GetIntlString(659) + name);
+    return index;
+}
+
+QString TakeNewVariableName()
+{
+    QString name = TakeNextScriptWord().toUpper();
+    if (name.isEmpty())
+        return name;
+    const DataSet &data = TheDataSet();
+    if (data.isOpen() && data.Table1.fieldIndex(name.toStdString()) >= 0) {
+        ScriptError(QStringLiteral("Variable already exist"));
+        return {};
+    }
+    const auto letter = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    while (!name.isEmpty() && !letter(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && !letter(name.back()) && !name.back().isDigit())
+        name.chop(1);
+    return name;
+}

@@ -44,3 +44,14 @@ int TakeOrCreateVariable(bool numeric);
 // Whether a data file is open; when none is, the script stops with the
 // "no open file" error.
 bool RequireOpenDataFile();
+
+// The next word of the statement in upper case, as a variable of the open
+// file: its index; an unknown name stops the script ("Invalid variable
+// name: " + name) and gives -1.
+int TakeExistingVariable();
+
+// The next word in upper case as the name of a new variable: a name the
+// open file has already stops the script ("Variable already exist") and
+// gives ""; otherwise leading characters other than A-Z and trailing ones
+// other than A-Z and 0-9 are cut off.
+QString TakeNewVariableName();

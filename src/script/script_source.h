@@ -6,6 +6,8 @@
 // Lines and columns count from 1. A selection's last column is the column
 // just after its last character (a selection that ends at the start of a
 // line has last column 1).
+#include "script/script_file.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,14 @@ public:
     virtual void setCaret(int line, int column) = 0;
     virtual bool hasSelection() const = 0;
     virtual ScriptSelection selection() const = 0;
+    // CALL and its return: the text becomes the script file's, as opening
+    // it does (a protected one shown read-only). False when it could not be
+    // read; the reason is in error.
+    virtual bool loadScriptFile(const QString &fileName, QString *error) = 0;
+    // The text was changed since it was loaded or saved.
+    virtual bool isModified() const { return false; }
+    // The text was saved under fileName.
+    virtual void savedAs(const QString &) {}
 };
 
 // A script held in memory.
@@ -46,6 +56,16 @@ public:
     }
     bool hasSelection() const override { return m_selected; }
     ScriptSelection selection() const override { return m_selection; }
+    bool loadScriptFile(const QString &fileName, QString *error) override
+    {
+        QStringList lines;
+        if (!ReadScriptFile(fileName, lines, error))
+            return false;
+        m_lines = lines;
+        m_caretLine = 1;
+        m_selected = false;
+        return true;
+    }
 
     void select(const ScriptSelection &selection)
     {

@@ -1,6 +1,8 @@
 // The interactive side of InteractionService: the program's Qt dialogs.
 #include "widgets/qt_interaction.h"
 
+#include "widgets/script_boxes.h"
+
 #include "core/interaction.h"
 #include "widgets/confirme_dlg.h"
 #include "widgets/custom_message_dlg.h"
@@ -99,6 +101,10 @@ public:
         return EditDescDlg && EditDescDlg->EditDescription(title, description);
     }
 
+    bool scriptBox(const ScriptBoxRequest &request, ScriptBoxAnswer &answer) override
+    {
+        return ShowScriptBox(request, answer);
+    }
     bool shiftKeyDown() override
     {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

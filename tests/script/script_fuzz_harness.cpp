@@ -2,6 +2,7 @@
 
 #include "core/script_options.h"
 #include "core/startup_state.h"
+#include "script/script_expression.h"
 #include "script/script_file.h"
 
 #include <QByteArray>
@@ -21,4 +22,7 @@ void RunScriptFuzzInput(const std::uint8_t *data, std::size_t size)
     while (!TakeNextScriptWord().isEmpty()) {
     }
     ScriptOptions.clear();
+    // The evaluator of LET and IF reads the same outside text.
+    for (const QString &line : lines)
+        EvaluateExpression(line);
 }

@@ -13,6 +13,7 @@
 #include "core/startup_state.h"
 #include "data/data_set.h"
 #include "platform/ini_file.h"
+#include "core/external_programs.h"
 #include "script/script_file.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -205,7 +206,7 @@ private:
 class TScriptEditor::EditorSource : public ScriptSource
 {
 public:
-    explicit EditorSource(QsciScintilla *editor) : m_editor(editor) {}
+    EditorSource(TScriptEditor *owner, QsciScintilla *editor) : m_owner(owner), m_editor(editor) {}
 
     int lineCount() const override { return m_editor->length() == 0 ? 0 : m_editor->lines(); }
     QString line(int n) const override
@@ -227,6 +228,15 @@ public:
         m_editor->ensureLineVisible(l);
     }
     bool hasSelection() const override { return m_editor->hasSelectedText(); }
+    bool loadScriptFile(const QString &fileName, QString *error) override
+    {
+        QStringList lines;
+        if (!ReadScriptFile(fileName, lines, error))
+            return false;
+        return m_owner->OpenScriptFile(fileName);
+    }
+    bool isModified() const override { return m_editor->isModified(); }
+    void savedAs(const QString &fileName) override { m_owner->scriptSavedAs(fileName); }
     ScriptSelection selection() const override
     {
         int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
@@ -243,6 +253,7 @@ private:
     {
         return int(editorLine(m_editor, line).left(std::max(0, column - 1)).toUtf8().size());
     }
+    TScriptEditor *m_owner;
     QsciScintilla *m_editor;
 };
 
@@ -271,7 +282,7 @@ TScriptEditor::TScriptEditor(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Editor1);
-    m_source = std::make_unique<EditorSource>(Editor1);
+    m_source = std::make_unique<EditorSource>(this, Editor1);
 
     PopupMenu1 = new QMenu(this);
     Cut1 = PopupMenu1->addAction(QStringLiteral("Cu&t"), this, &TScriptEditor::CutClick);
@@ -478,6 +489,13 @@ bool TScriptEditor::OpenScriptFile(const QString &ScriptFileName)
     setCaption(QStringLiteral("Script - ") + QFileInfo(ScriptFileName).fileName());
     UpdateMainMenus();
     return ok;
+}
+
+void TScriptEditor::scriptSavedAs(const QString &fileName)
+{
+    m_fileName = fileName;
+    setModified(false);
+    setCaption(QStringLiteral("Script - ") + QFileInfo(fileName).fileName());
 }
 
 bool TScriptEditor::writeTo(const QString &fileName)
@@ -902,7 +920,7 @@ bool TScriptEditor::RunScript(int WhatType)
 void TScriptEditor::startCommandLineScript()
 {
     const QStringList arguments = TheMainFrame() ? TheMainFrame()->programArguments() : QCoreApplication::arguments();
-    const QString argument = arguments.value(1);
+    const QString argument = FirstProgramArgument(arguments);
     if (argument.isEmpty())
         return;
     const bool namesScript = QFileInfo(argument).suffix().compare(QLatin1String("scr"), Qt::CaseInsensitive) == 0;

@@ -62,6 +62,8 @@ public:
     bool hasText() const;
     bool isModified() const;
     void setModified(bool modified);
+    // A script run saved the text under fileName (before a CALL).
+    void scriptSavedAs(const QString &fileName);
     bool isReadOnly() const;
     // The script's file; "Untitled" for a new one.
     QString FileName() const { return m_fileName; }
