@@ -1,7 +1,8 @@
 // A script loop of 100,000 iterations of LET, IF and GOTO in a 5,000-line
 // script, against 100,000 PAUSE statements run straight through, in the
-// same run (best of three). The label is looked up and the variables are
-// substituted in every iteration, so neither may rescan the script.
+// same run (best of three, interleaved). The label is looked up and the
+// variables are substituted in every iteration, so neither may rescan the
+// script.
 //   build/bench/script_flow_bench [iterations]   (default 100,000)
 #include "core/interaction.h"
 #include "script/script_interpreter.h"
@@ -17,14 +18,10 @@
 
 namespace {
 
-double best(const QStringList &lines)
+void runScript(const QStringList &lines)
 {
-    double b = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        ScriptText text(lines);
-        b = std::min(b, seconds([&] { RunScriptSource(text, kRunAll, QString()); }));
-    }
-    return b;
+    ScriptText text(lines);
+    RunScriptSource(text, kRunAll, QString());
 }
 
 } // namespace
@@ -43,9 +40,16 @@ int main(int argc, char **argv)
     for (int i = 0; i < iterations; ++i)
         pauses << QStringLiteral("PAUSE;");
 
-    const double tLoop = best(loop);
-    const QString last = ScriptVarValues.value(ScriptVarNames.indexOf("$I"));
-    const double tPause = best(pauses);
+    QString last;
+    const auto t = bestInterleaved(
+        3,
+        [&] {
+            runScript(loop);
+            last = ScriptVarValues.value(ScriptVarNames.indexOf("$I"));
+        },
+        [&] { runScript(pauses); });
+    const double tLoop = t[0];
+    const double tPause = t[1];
     std::printf("script lines: %lld, iterations: %d ($I ends at %s)\n", static_cast<long long>(loop.size()),
                 iterations, qPrintable(last));
     std::printf("LET, IF and GOTO loop: %.3f s\n", tLoop);
