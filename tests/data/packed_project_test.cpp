@@ -399,8 +399,10 @@ TEST_F(ConvertTest, AnExistingProjectIsReplacedOnlyWhenTheUserSaysSo)
     QString name = loose + "OLD.DBF";
     EXPECT_FALSE(AskConvertLegacyProject(name));
     EXPECT_EQ(name, loose + "OLD.DBF");
-    ASSERT_EQ(boxes().size(), 1u);
+    // unattended, the safe No is followed by the way out
+    ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].text, "Project OLD.kprj already exists!\r\nDo you want to overwrite it?");
+    EXPECT_EQ(boxes()[1].text, "OLD.kprj already exists: OPEN it, or remove it to convert OLD.DBF again");
     EXPECT_EQ(readFile(loose + "OLD.kprj"), "their project");
 
     InteractionService::instance().queueAnswer(mrYes);
