@@ -196,13 +196,13 @@ std::vector<CommandDef> buildTable()
     menu("DataMenu", "&Data", nullptr,
          [](const MenuContext &c) { return !c.shortMenu || c.tag == 2 || c.tag == 4 || c.tag == 0; }, dataOpen);
     const Rule structure = [](const MenuContext &c) { return c.right(c.boxModifyStructure); };
-    item("DefineVariable", "Define &Variable...", "DataMenu", nullptr, "F10", dataItemShown, structure);
+    item("DefineVariable", "Define &Variable...", "DataMenu", &TMain::DefineVariableClick, "F10", dataItemShown, structure);
     item("SetsOfVariables", "S&ets of Variables...", "DataMenu", nullptr, nullptr, {}, structure);
     item("AddVariables", "&Add Variables...", "DataMenu", nullptr, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxCreateVar && c.boxModifyData) || c.fullAccess; });
-    item("DeleteVariables", "&Delete Variables..", "DataMenu", nullptr, nullptr, dataItemShown,
+    item("DeleteVariables", "&Delete Variables..", "DataMenu", &TMain::DeleteVariablesClick, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxDeleteVar && c.boxModifyData) || c.fullAccess; });
-    item("ReorderVariables", "Re&order Variables...", "DataMenu", nullptr, nullptr, {}, modifyData);
+    item("ReorderVariables", "Re&order Variables...", "DataMenu", &TMain::ReorderVariablesClick, nullptr, {}, modifyData);
     separator("S9", "DataMenu", dataItemShown);
     menu("TransformVariable", "&Transform", "DataMenu", dataItemShown,
          [](const MenuContext &c) { return c.right(c.boxModifyData); });
@@ -239,7 +239,7 @@ std::vector<CommandDef> buildTable()
     menu("GridView", "&Grid view", "DataMenu");
     item("Numeric1", "Numeric", "GridView", &TMain::Numeric1Click);
     item("Labels1", "Labels", "GridView", &TMain::Labels1Click);
-    item("GotoVariable", "&Go To...", "DataMenu", nullptr, "Ctrl+G");
+    item("GotoVariable", "&Go To...", "DataMenu", &TMain::GotoVariableClick, "Ctrl+G", {}, dataOpen);
 
     // ---- Statistics ------------------------------------------------------------------------
     menu("StatisticsMenu", "&Statistics", nullptr,

@@ -218,6 +218,12 @@ public:
     void Computestring1Click();
     void FilterRecordsClick();
     void SortRecordsClick();
+    // Data menu: the variable commands of the data editor
+    // (main_variable_commands.cpp).
+    void DefineVariableClick();
+    void DeleteVariablesClick();
+    void ReorderVariablesClick();
+    void GotoVariableClick();
     // Data menu: recodings, quick transformations and File > Data >
     // Aggregate (main_recode_commands.cpp).
     void RecodeClick();

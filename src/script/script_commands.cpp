@@ -19,6 +19,7 @@
 #include "script/script_recode_commands.h"
 #include "script/script_table_commands.h"
 #include "script/script_window_commands.h"
+#include "script/script_variable_commands.h"
 
 #include <QFileInfo>
 
@@ -219,6 +220,10 @@ void RegisterScriptCommands()
             {"EXPORT", ExportCommand},
             {"MATCH ", MatchCommand},
             {"DATA", DataCommand},
+            {"VARDEF", VardefCommand},
+            {"VLABELS", VlabelsCommand},
+            {"DELETE", DeleteCommand},
+            {"RENAME", RenameCommand},
             // FORECAST and ACORR read their variable list and do nothing more.
             {"FORECAST", NoActionCommand},
             {"ACORR", NoActionCommand},

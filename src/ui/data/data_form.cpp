@@ -97,6 +97,8 @@ TDataForm::TDataForm(QWidget *parent)
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setMinimumWidth(120);
     toolsLayout->addWidget(EditVarBtn);
+    connect(EditVarBtn, &QToolButton::clicked, this, &TDataForm::EditStructure);
+    editStructure = [this] { EditStructure(); };
     toolsLayout->addWidget(TopPanel, 1);
     toolsLayout->addWidget(QueryPanel);
     toolsLayout->addWidget(Panel1);

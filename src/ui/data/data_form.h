@@ -164,6 +164,18 @@ public:
     // The structure editor for the selected variable (filled when it exists).
     std::function<void()> editStructure;
 
+    // ---- Variables (data_form_variables.cpp) -------------------------------------
+    // The structure editor on the selected variable ("Define Variable", the
+    // "Define" button and "Variable Properties").
+    void EditStructure();
+    // "Delete Variables": the dialog, then one restructure.
+    void Delte1Click();
+    // "Reorder Variables": the order dialog, then one restructure.
+    void ReorderVariablesClick();
+    // "Go To": the chosen variable's column is selected; its index, or -1
+    // when nothing was chosen.
+    int GotoVariableClick();
+
     // ---- Transformations, filter and sort (data_form_operations.cpp) ----------
     // The numeric and the alphanumeric transformation (dialog, recorded
     // lines, run), the filter and the sort dialogs.

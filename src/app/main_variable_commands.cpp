@@ -1,0 +1,30 @@
+// The Data menu's variable commands: they forward to the data editor.
+#include "app/main_window.h"
+
+#include "ui/data/data_form.h"
+
+void TMain::DefineVariableClick()
+{
+    if (DataForm)
+        DataForm->EditStructure();
+}
+
+void TMain::DeleteVariablesClick()
+{
+    if (DataForm)
+        DataForm->Delte1Click();
+    UpdateMenusButtons();
+}
+
+void TMain::ReorderVariablesClick()
+{
+    if (DataForm)
+        DataForm->ReorderVariablesClick();
+    UpdateMenusButtons();
+}
+
+void TMain::GotoVariableClick()
+{
+    if (DataForm)
+        DataForm->GotoVariableClick();
+}
