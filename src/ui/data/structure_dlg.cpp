@@ -103,8 +103,6 @@ TStructureDlg::TStructureDlg(QWidget *parent) : QDialog(parent)
     m3->addWidget(MisMore3);
     m3->addWidget(Missing3);
     mf->addRow(m3);
-    auto *g2 = new QWidget(missing);
-    (void)g2;
     // Each pair of radio buttons is its own group.
     for (QRadioButton *b : {MisEqual2, MisLess2})
         b->setAutoExclusive(false);
@@ -195,7 +193,7 @@ TStructureDlg::TStructureDlg(QWidget *parent) : QDialog(parent)
     for (QRadioButton *b : {MisEqual2, MisLess2, MisEqual3, MisMore3})
         connect(b, &QRadioButton::toggled, this, touched);
     // Width and alignment show in the grid at once.
-    const auto display = [this] {
+    const auto displayChanged = [this] {
         if (m_loading)
             return;
         editor.modified = true;
@@ -204,9 +202,9 @@ TStructureDlg::TStructureDlg(QWidget *parent) : QDialog(parent)
         if (applyDisplay)
             applyDisplay(editor.CurrentIndex);
     };
-    connect(DisplayWidth, &QSpinBox::valueChanged, this, display);
+    connect(DisplayWidth, &QSpinBox::valueChanged, this, displayChanged);
     for (QRadioButton *b : {VarLeft, VarRight, VarCenter})
-        connect(b, &QRadioButton::toggled, this, display);
+        connect(b, &QRadioButton::toggled, this, displayChanged);
     KeyValue->setObjectName(QStringLiteral("KeyValue"));
 }
 
