@@ -15,6 +15,8 @@
 #include "data/structure_file.h"
 #include "data/variable_info.h"
 
+#include <QRegularExpression>
+
 #include <exception>
 
 namespace {
@@ -125,7 +127,9 @@ QString RenameOneVariable(const QString &oldName, const QString &newName, bool r
         return {};
     if (!sameName(oldName, newName) && data.Table1.fieldIndex(newName.toStdString()) >= 0)
         return GetIntlString(943);
-    if (!CheckVariableName(newName))
+    // Checked without a box of its own: the caller shows the message.
+    static const QRegularExpression validName(QStringLiteral("^[A-Z][A-Z0-9_]{0,9}$"));
+    if (!validName.match(newName).hasMatch())
         return GetIntlString(808) + newName;
     const QString error = restructured([&] { RenameVariable(DataFileName, oldName, newName); });
     if (!error.isEmpty())

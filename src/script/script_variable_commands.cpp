@@ -286,10 +286,9 @@ int TakeRenameTarget(QStringList &words, QString &name)
     for (int i = 0; i < VarInfoList.count(); ++i)
         if (VarInfoList[i].Name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
-    if (!CheckVariableName(name)) {
-        ShowErrorMessage(GetIntlString(808) + name);
+    // The check shows text 808 itself.
+    if (!CheckVariableName(name))
         return -99;
-    }
     return -1;
 }
 
