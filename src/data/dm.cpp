@@ -6,6 +6,7 @@
 #include "core/random_generator.h"
 #include "core/startup_state.h"
 #include "core/text_format.h"
+#include "data/picture_cells.h"
 #include "data/side_file_text.h"
 #include "platform/rtf/rtf_bookmarks.h"
 #include "platform/safe_write.h"
@@ -166,5 +167,11 @@ std::int64_t TDM::StorePicture(const sidedb::Picture &picture)
 std::optional<sidedb::Picture> TDM::LoadPicture(std::int64_t randomKey)
 {
     ensureWritable();
-    return m_db.pictureByKey(randomKey);
+    return m_db.pictureByKey(randomKey, PictureCaps().maxContentBytes);
+}
+
+sidedb::SideDatabase &TDM::PictureStore()
+{
+    ensureWritable();
+    return m_db;
 }

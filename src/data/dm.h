@@ -63,6 +63,9 @@ public:
     // database is in the old format or not open).
     std::int64_t StorePicture(const sidedb::Picture &picture);
     std::optional<sidedb::Picture> LoadPicture(std::int64_t randomKey);
+    // The side database for picture stores and deletes (throws like
+    // StorePicture when it cannot be written).
+    sidedb::SideDatabase &PictureStore();
 
     // Whether the Shift key is held at the moment of an append (tests
     // replace it).

@@ -149,12 +149,12 @@ QByteArray compressedText(const QString &text, int level)
     return zlibCompress(text.toUtf8(), level);
 }
 
-QByteArray uncompressed(const Statement &s, int col)
+QByteArray uncompressed(const Statement &s, int col, qint64 maxSize = -1)
 {
     if (s.isNull(col))
         return {};
     try {
-        return zlibUncompress(s.blob(col));
+        return zlibUncompress(s.blob(col), maxSize);
     } catch (const std::exception &e) {
         throw Error(QStringLiteral("Damaged data in the side database: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -260,6 +260,7 @@ void SideDatabase::open(const QString &fileName, const QString &projectBaseName)
             throw Error(QStringLiteral("The side database %1 has no table MM").arg(fileName));
         if (!tableExists(QStringLiteral("LogT")))
             exec(kCreateLog);
+        indexPictureKeys();
     } catch (...) {
         close();
         throw;
@@ -274,6 +275,7 @@ void SideDatabase::create(const QString &fileName, const QString &projectBaseNam
     const QFileInfo info(fileName);
     if (info.exists() && info.size() > 0) {
         openConnection(fileName, false);
+        indexPictureKeys();
         return;
     }
     openConnection(fileName, true);
@@ -285,6 +287,7 @@ void SideDatabase::create(const QString &fileName, const QString &projectBaseNam
         for (const char *sql : {kCreateMM, kCreateLog, kCreateMisc, kCreateLink})
             sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         t.commit();
+        indexPictureKeys();
     } catch (...) {
         close();
         throw;
@@ -380,7 +383,7 @@ std::int64_t SideDatabase::storePicture(const Picture &picture)
     return id;
 }
 
-std::optional<Picture> SideDatabase::pictureByKey(std::int64_t randomKey) const
+std::optional<Picture> SideDatabase::pictureByKey(std::int64_t randomKey, qint64 maxContentBytes) const
 {
     if (!m_db)
         throw Error(QStringLiteral("The side database is not open"));
@@ -393,9 +396,38 @@ std::optional<Picture> SideDatabase::pictureByKey(std::int64_t randomKey) const
     p.id = s.int64(0);
     p.info = QString::fromUtf8(uncompressed(s, 1));
     p.type = static_cast<int>(s.int64(2));
-    p.content = uncompressed(s, 3);
+    p.content = uncompressed(s, 3, maxContentBytes);
     p.randomKey = s.int64(4);
     return p;
+}
+
+bool SideDatabase::pictureKeyExists(std::int64_t randomKey) const
+{
+    if (!m_db)
+        throw Error(QStringLiteral("The side database is not open"));
+    Statement s(m_db, "SELECT 1 FROM \"MM\" WHERE \"MMRandomKey\" = ?1 LIMIT 1");
+    s.bind(1, randomKey);
+    return s.step();
+}
+
+int SideDatabase::deletePictures(std::int64_t randomKey)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("The side database is not open"));
+    Statement s(m_db, "DELETE FROM \"MM\" WHERE \"MMRandomKey\" = ?1");
+    s.bind(1, randomKey);
+    s.step();
+    return sqlite3_changes(m_db);
+}
+
+void SideDatabase::indexPictureKeys()
+{
+    // Without it a lookup by key reads every row, blobs included (the key
+    // column comes after the content). A read-only file or a table without
+    // the column only stays slow.
+    if (m_db && tableExists(QStringLiteral("MM")))
+        sqlite3_exec(m_db, "CREATE INDEX IF NOT EXISTS \"MMRandomKeyIndex\" ON \"MM\" (\"MMRandomKey\")",
+                     nullptr, nullptr, nullptr);
 }
 
 bool SideDatabase::tableExists(const QString &table) const

@@ -89,6 +89,9 @@ struct Picture
     std::int64_t randomKey = 0; // the key a picture cell carries after "IMG="
 };
 
+// The largest picture content read back (after inflating).
+inline constexpr qint64 kMaxPictureContentBytes = qint64(256) * 1024 * 1024;
+
 inline constexpr const char *kSqliteHeader = "SQLite format 3";  // followed by a NUL byte
 
 // True when the file exists, is not empty and does not start with the
@@ -126,8 +129,14 @@ public:
 
     // Stores a picture in one transaction; returns its MMId.
     std::int64_t storePicture(const Picture &picture);
-    // The first picture with this key.
-    std::optional<Picture> pictureByKey(std::int64_t randomKey) const;
+    // The first picture with this key. A content that would inflate past
+    // maxContentBytes counts as damaged (Error).
+    std::optional<Picture> pictureByKey(std::int64_t randomKey,
+                                        qint64 maxContentBytes = kMaxPictureContentBytes) const;
+    // Whether a picture with this key exists (reads no content).
+    bool pictureKeyExists(std::int64_t randomKey) const;
+    // Deletes every picture with this key; the number deleted.
+    int deletePictures(std::int64_t randomKey);
 
     bool tableExists(const QString &table) const;
     // Column names of a table in their order (for checks of the layout).
@@ -142,6 +151,7 @@ private:
     void openConnection(const QString &fileName, bool create);
     void createOutTable(const QString &projectBaseName);
     void exec(const char *sql);
+    void indexPictureKeys();
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;

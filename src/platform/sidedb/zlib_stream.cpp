@@ -18,7 +18,7 @@ QByteArray zlibCompress(const QByteArray &data, int level)
     return out;
 }
 
-QByteArray zlibUncompress(const QByteArray &stream)
+QByteArray zlibUncompress(const QByteArray &stream, qint64 maxSize)
 {
     z_stream z;
     std::memset(&z, 0, sizeof z);
@@ -37,7 +37,12 @@ QByteArray zlibUncompress(const QByteArray &stream)
             inflateEnd(&z);
             throw std::runtime_error("damaged compressed data");
         }
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+        const auto produced = static_cast<qsizetype>(sizeof buffer - z.avail_out);
+        if (maxSize >= 0 && out.size() + produced > maxSize) {
+            inflateEnd(&z);
+            throw std::runtime_error("compressed data are over the size limit");
+        }
+        out.append(buffer, produced);
     } while (rc != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
     if (rc != Z_STREAM_END)

@@ -139,20 +139,7 @@ TDataForm::TDataForm(QWidget *parent)
     dbMemo2->setReadOnly(true);
     richLayout->addWidget(WPToolBar1);
     richLayout->addWidget(dbMemo2, 1);
-    PicturePage = new QWidget(MemoPane);
-    auto *pictureLayout = new QVBoxLayout(PicturePage);
-    pictureLayout->setContentsMargins(0, 0, 0, 0);
-    ImageToolBar = new QToolBar(PicturePage);
-    ImageToolBar->setObjectName(QStringLiteral("ImageToolBar"));
-    ImagePanel = new QLabel(PicturePage);
-    ImagePanel->setObjectName(QStringLiteral("ImagePanel"));
-    ImagePanel->setAlignment(Qt::AlignCenter);
-    DBMemo3 = new QPlainTextEdit(PicturePage);
-    DBMemo3->setObjectName(QStringLiteral("DBMemo3"));
-    DBMemo3->setReadOnly(true);
-    DBMemo3->hide();
-    pictureLayout->addWidget(ImageToolBar);
-    pictureLayout->addWidget(ImagePanel, 1);
+    buildPicturePage();
     MemoPane->addWidget(dBMemo1);
     MemoPane->addWidget(RichTextPage);
     MemoPane->addWidget(PicturePage);
@@ -538,7 +525,7 @@ void TDataForm::CloseMemoEdit()
     dBMemo1->clear();
     dbMemo2->clear();
     DBMemo3->clear();
-    ImagePanel->clear();
+    LoadMMFile();
     m_loadingMemo = false;
     const bool wasOpen = MemoPaneOpen;
     MemoPaneOpen = false;
@@ -571,7 +558,8 @@ void TDataForm::loadMemoPane()
         if (m_memoRecno == 0 || m_memoField < 0) {
             dBMemo1->clear();
             dbMemo2->clear();
-            ImagePanel->clear();
+            DBMemo3->clear();
+            LoadMMFile();
         } else if (MemoPane->currentIndex() == kMemoPageText) {
             QString text = QString::fromStdString(t.getTextAt(m_memoRecno, m_memoField));
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -580,39 +568,15 @@ void TDataForm::loadMemoPane()
             const QString text = QString::fromStdString(t.getTextAt(m_memoRecno, m_memoField));
             if (!LooksLikeRtf(text) || !ReadRtf(text, *dbMemo2->document()))
                 dbMemo2->setPlainText(text);
-        } else {
-            showPicture(t.getBytesAt(m_memoRecno, m_memoField));
+        } else if (!BulkUpdateActive) {
+            DBMemo3->setPlainText(QString::fromStdString(t.getBytesAt(m_memoRecno, m_memoField)));
+            LoadMMFile();
         }
     } catch (const std::exception &e) {
         dBMemo1->clear();
         dbMemo2->setPlainText(QString::fromUtf8(e.what()));
     }
     m_loadingMemo = false;
-}
-
-void TDataForm::showPicture(const std::string &reference)
-{
-    DBMemo3->setPlainText(QString::fromStdString(reference));
-    ImagePanel->clear();
-    if (reference.rfind("IMG=", 0) != 0 || !DM)
-        return;
-    const std::string keyText = reference.substr(4, reference.find('\t') == std::string::npos
-                                                        ? std::string::npos
-                                                        : reference.find('\t') - 4);
-    bool ok = false;
-    const qint64 key = QString::fromStdString(keyText).trimmed().toLongLong(&ok);
-    if (!ok)
-        return;
-    try {
-        const auto picture = DM->LoadPicture(key);
-        if (!picture)
-            return;
-        const QImage image = QImage::fromData(picture->content);
-        if (!image.isNull())
-            ImagePanel->setPixmap(QPixmap::fromImage(image));
-    } catch (const std::exception &) {
-        // A missing or unreadable picture leaves the panel empty.
-    }
 }
 
 void TDataForm::commitMemo()
@@ -751,8 +715,10 @@ bool TDataForm::ExecuteChildCommand(ChildCommand command)
         Delete1Click();
         return true;
     case ChildCommand::Find:
+        FindClick();
+        return true;
     case ChildCommand::FindAgain:
-        // Searching comes with its own commands; until then these do nothing.
+        FindAgainClick();
         return true;
     default:
         return false;

@@ -25,6 +25,9 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QScrollArea;
+class TImageZoom;
+class TPictureView;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
@@ -60,8 +63,12 @@ public:
     QTextEdit *dbMemo2;       // rich text of blob fields (read-only for now)
     QWidget *PicturePage;
     QToolBar *ImageToolBar;
-    QLabel *ImagePanel;       // the picture of a picture cell
+    QScrollArea *ImagePanel;  // scrolls TheImage
+    TPictureView *TheImage;   // the picture of the current picture cell
+    TImageZoom *ImageBuffer;  // hidden: holds the decoded picture
+    QAction *LoadButton, *SaveButton, *ZoomIn, *ZoomOut, *FitImage;
     QPlainTextEdit *DBMemo3;  // hidden: the picture cell's reference text
+    int PictureZoomPercent = 100;
 
     // Memo pane state.
     bool MemoPaneOpen = false;
@@ -218,7 +225,28 @@ private:
     void placeMemoPane();
     void commitMemo();
     void loadMemoPane();
-    void showPicture(const std::string &reference);
+    // ---- Picture cells (data_form_pictures.cpp) ----
+    void buildPicturePage();
+    void sizeTheImage();
+public:
+    // Shows the picture of the current case (always 0).
+    int LoadMMFile();
+    void LoadButtonClick();
+    // Stores a picture file into the current case's picture cell; false
+    // (after the message) when nothing changed.
+    bool LoadPictureFile(const QString &fileName);
+    void ZoomInClick();
+    void ZoomOutClick();
+    void FitImageClick();
+    // ---- Find in the grid (data_form_search.cpp) ----
+    // Find asks for the text (SearchDlg); Find Again goes on from the found
+    // cell, or asks when nothing was searched yet.
+    void FindClick();
+    void FindAgainClick();
+    // One search with the dialog's settings; false (after text 621) when
+    // nothing matched, the grid then where it was.
+    bool FindInGrid(bool next);
+private:
     bool collectDisplayWidths();
     void setupEditing();
     bool editingEventFilter(QObject *watched, QEvent *event);
