@@ -92,7 +92,7 @@ TEST_F(ScriptTest, StoppingErrorsShowTheirTextOnceAndPutTheCaretOnTheLine)
         {{"FULL A BY B;"}, "Command name expected", 1},
         {{"FULL SIGNAL BY G;"}, "Command name expected", 1},
         {{"MRESPONSE A B;"}, "Multiple response analysis type expected", 1},
-        {{"PAUSE;", "VARDEF A;"}, CommandNotAvailableText("VARDEF"), 2},
+        {{"PAUSE;", "FACTOR A;"}, CommandNotAvailableText("FACTOR"), 2},
     };
     for (const Case &c : cases) {
         const QStringList shown = run(c.script);

@@ -187,7 +187,7 @@ TEST_F(GridEditingTest, PopupOffersTheLabelsOfTheVariableOrItsLinkAndStoresTheVa
     form->PopupMenu1Popup();
     EXPECT_TRUE(labelItems(form->PopupMenu1, form->N1).empty());
     EXPECT_FALSE(form->N1->isVisible());
-    EXPECT_FALSE(form->VariableProperties1->isEnabled());  // no structure editor here
+    EXPECT_TRUE(form->VariableProperties1->isEnabled());  // opens the structure editor
 }
 
 // Without the right every path of the window leaves the data as it was:
