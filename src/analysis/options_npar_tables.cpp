@@ -29,7 +29,7 @@ DialogTable binomial()
     DialogBuilder b("TopBinomial", "opBinomial", "Binomial test options", 40, "BINOMIAL", VR::Any);
     b.group("GroupBox1", "Options:");
     b.list("Cutoff", "Cutoff &point:", {"Mean", "Median", "Values"}, "MEAN,MEDIAN,VALUE", 0);
-    b.numEdit("Proportion", "&Proportion:", "PROPORTION", "1").range(0, 1).positive();
+    b.numEdit("Proportion", "&Proportion:", "PROPORTION", "0.5").range(0, 1).positive();
     b.numEdit("Value1", "&Values:", "@VALUE,(", "").maxLength(7);
     b.numEdit("Value2", "&and", "@VALUE,)", "").maxLength(7);
     DialogTable t = b.take();

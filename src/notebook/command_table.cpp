@@ -5,6 +5,7 @@
 #include "notebook/frequency_handlers.h"
 #include "notebook/glm_handlers.h"
 #include "notebook/list_cases_handler.h"
+#include "notebook/npar_handlers.h"
 #include "notebook/regression_handlers.h"
 #include "notebook/series_handlers.h"
 #include "analysis/apply_script_options.h"
@@ -86,19 +87,19 @@ std::vector<AnalysisCommand> &commandTable()
             untyped("TIME-SERIES", 1, Timeseries1Click, 407, true, true),
             // only the outcome must be numeric
             untyped("SCED", 2, Singlecasedesign1Click, 416, false, true),
-            typed(12),
-            typed(13),
-            typed(14),
-            typed(15),
-            typed(16),
-            typed(17),
-            typed(18),
-            typed(19),
-            typed(20),
-            typed(22),
-            typed(23),
-            typed(21),
-            untyped("FRIEDMAN", 2),
+            typed(12, Binomial1Click, 408, true, true),
+            typed(13, Chisquare1Click, 409, true, true),
+            typed(14, Runstest1Click, 410, true, true),
+            typed(15, McNemar1Click, 411, true, true),
+            typed(16, MannWhithney1Click, 31, true, true),
+            typed(17, Wilcoxon1Click, 32, true, true),
+            typed(18, Signtest1Click, 33, true, true),
+            typed(19, KS1Click, 132, true, true),
+            typed(20, KS2Click, 34, true, true),
+            typed(22, Mosestest1Click, 35, true, true),
+            typed(23, KruskallWallis1Click, 36, true, true),
+            typed(21, Mediantest1Click, 37, true, true),
+            untyped("FRIEDMAN", 2, Friedman1Click, 260, true, true),
             untyped("NPAR", 2, Nparmatrix1Click, 355, true, true),
             untyped("BOOTSTRAP1", 1),
             untyped("BOOTSTRAP2", 2),

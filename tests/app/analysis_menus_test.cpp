@@ -165,13 +165,13 @@ TEST_F(AnalysisMenusTest, AnAnalysisItemIsEnabledOnceItsCommandHasAHandler)
     openSurvey();
     Main->UpdateMenusButtons();
     EXPECT_TRUE(item("Ttests")->isEnabled());
-    // The McNemar test is not built: the item waits for its handler.
-    ASSERT_EQ(FindAnalysisCommand("McNEMAR")->handler, nullptr);
-    EXPECT_FALSE(item("McNemar")->isEnabled());
-    standIn("McNEMAR", ran<2>);
+    // The factor analysis is not built: the item waits for its handler.
+    ASSERT_EQ(FindAnalysisCommand("FACTOR")->handler, nullptr);
+    EXPECT_FALSE(item("FactorAnalysis")->isEnabled());
+    standIn("FACTOR", ran<2>);
     Main->UpdateMenusButtons();
-    EXPECT_TRUE(item("McNemar")->isEnabled());
-    item("McNemar")->trigger();
+    EXPECT_TRUE(item("FactorAnalysis")->isEnabled());
+    item("FactorAnalysis")->trigger();
     EXPECT_EQ(g_ran, QStringList({"FREQUENCY"}));
     // Without a data file the whole menu is off.
     TheDataSet().CloseDataFile();
