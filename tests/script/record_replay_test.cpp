@@ -10,6 +10,7 @@
 #include "notebook/analysis_handlers.h"
 #include "notebook/crosstab_handlers.h"
 #include "notebook/glm_handlers.h"
+#include "notebook/npar_handlers.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "analysis/model_clauses.h"
@@ -676,6 +677,93 @@ TEST_F(RecordReplayTest, MatrixAndReliabilityRunsRecordAndReplay)
             FreeAnalysisOptions(c.analysisType);
         }
     }
+}
+
+TEST_F(RecordReplayTest, NonparametricTestsRecordAndReplay)
+{
+    const auto groups = [](OptionSet &s) {
+        s.setText("Value1", "1");
+        s.setText("Value2", "2");
+    };
+    struct Case
+    {
+        const char *title;
+        void (*handler)();
+        int type;
+        QStringList x, y;
+        std::function<void(OptionSet &)> settings;
+        QStringList golden;  // empty: not compared
+    } cases[] = {
+        {"binomial",
+         Binomial1Click,
+         12,
+         {"SCORE"},
+         {"PRE"},
+         [](OptionSet &s) {
+             s.setItem("Cutoff", 1);
+             s.setText("Proportion", "0.4");
+         },
+         {}},
+        {"chi-square", Chisquare1Click, 13, {"G"}, {}, [](OptionSet &s) { s.setText("Freq", "1 2"); }, {}},
+        {"runs",
+         Runstest1Click,
+         14,
+         {"SCORE"},
+         {},
+         [](OptionSet &s) {
+             s.setItem("Cutoff", 2);
+             s.setText("Value", "14");
+         },
+         {}},
+        {"McNemar", McNemar1Click, 15, {"G"}, {"G"}, groups, {}},
+        {"Mann-Whitney", MannWhithney1Click, 16, {"G"}, {"SCORE"}, groups, {"MANN SCORE by G", "  /2TAIL VALUES(1,2);"}},
+        {"Wilcoxon", Wilcoxon1Click, 17, {"PRE"}, {"SCORE"}, [](OptionSet &s) { s.setChecked("Test_OneTail", true); }, {}},
+        {"sign", Signtest1Click, 18, {"PRE"}, {"SCORE"}, [](OptionSet &) {}, {}},
+        {"KS1", KS1Click, 19, {"SCORE"}, {"PRE"}, [](OptionSet &s) { s.setText("Value1", "14"); }, {}},
+        {"KS2", KS2Click, 20, {"G"}, {"SCORE"}, groups, {}},
+        {"median", Mediantest1Click, 21, {"G"}, {"SCORE"}, groups, {}},
+        {"Moses",
+         Mosestest1Click,
+         22,
+         {"G"},
+         {"SCORE"},
+         [groups](OptionSet &s) {
+             groups(s);
+             s.setValue("OutliersToRemove", 1);
+         },
+         {}},
+        {"Kruskal-Wallis", KruskallWallis1Click, 23, {"G"}, {"SCORE"}, groups, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        editor->setLines({});
+        TheNotebook().reset();
+        TestDataTable::choose(c.x, c.y);
+        answerDialog(c.type, c.settings);
+        c.handler();
+        OptionApplication.showDialog = nullptr;
+        const QStringList recorded = editor->Lines();
+        if (!c.golden.isEmpty())
+            EXPECT_EQ(recorded, c.golden);
+        const QStringList dialogPages = pages();
+        ASSERT_FALSE(dialogPages.isEmpty());
+        TestDataTable::choose({}, {});
+        EXPECT_EQ(replay(recorded), dialogPages) << qPrintable(recorded.join('|'));
+        EXPECT_EQ(replayedValues(c.type, recorded), dialogValues);
+        FreeAnalysisOptions(c.type);
+    }
+
+    // Friedman has the chooser alone
+    editor->setLines({});
+    TheNotebook().reset();
+    TestDataTable::choose({}, {"SCORE", "PRE", "LONGNAME01"});
+    Friedman1Click();
+    const QStringList recorded = editor->Lines();
+    EXPECT_EQ(recorded, QStringList({"FRIEDMAN SCORE PRE LONGNAME01 by;"}));
+    const QStringList dialogPages = pages();
+    ASSERT_EQ(dialogPages.size(), 1);
+    TestDataTable::choose({}, {});
+    EXPECT_EQ(replay(recorded), dialogPages);
 }
 
 } // namespace
