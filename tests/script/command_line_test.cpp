@@ -113,6 +113,51 @@ TEST_F(CommandLineTest, ADataFileOpensAndTheNotebookIsSaved)
     readSavedNotebook(notebook);
 }
 
+// Rank tests of a small table through a script: MANN, KRUSKAL and FRIEDMAN.
+// R: g1 <- c(12.1,14.3,11.8,15.2,13.7); g2 <- c(14.4,13.9,16.2,15.1,14.8,17.4)
+//    wilcox.test(g1, g2, exact = FALSE, correct = FALSE): W 5 (= U), p .06789; no ties, so
+//    Z = (5 - 15)/sqrt(30) = -1.8257 either way; rank sum of g1 (the smaller group) 20
+//    kruskal.test(c(g1, g2, 14.0), rep(1:3, c(5, 6, 1))): 3.7154, df 2, p .156 (no ties)
+TEST_F(CommandLineTest, RankTestsRunFromAScript)
+{
+    const QString table = folder + "ranks.dbf";
+    {
+        xbase::Table t;
+        xbase::Table::create(table.toStdString(), "G,DOUBLE,8,0,NULL;SCORE,DOUBLE,8,1,NULL;PRE,DOUBLE,8,1,NULL");
+        t.open(table.toStdString());
+        const double g[] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3};
+        const double score[] = {12.1, 14.3, 11.8, 15.2, 13.7, 14.4, 13.9, 16.2, 15.1, 14.8, 17.4, 14.0};
+        for (int i = 0; i < 12; ++i) {
+            t.append();
+            t.setValue(0, xbase::Value::number(g[i]));
+            t.setValue(1, xbase::Value::number(score[i]));
+            t.setValue(2, xbase::Value::number(score[i] - i % 3));
+            t.post();
+        }
+        t.close();
+    }
+    writeScript("ranks.scr", "OPEN \"ranks.dbf\";\r\n"
+                             "MANN SCORE BY G / 2TAIL VALUES(1,2);\r\n"
+                             "KRUSKAL SCORE BY G / VALUES(1,3);\r\n"
+                             "FRIEDMAN SCORE PRE G;\r\n"
+                             "SAVE NOTEBOOK FILE=\"" + folder.toUtf8() + "out\";\r\n"
+                             "QUIT;\r\n");
+    const Outcome outcome = runProgram(folder + "ranks.scr");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+    NotebookModel notebook;
+    readSavedNotebook(notebook);
+    QStringList titles, lines;
+    for (int i = 0; i < notebook.count(); ++i)
+        if (!notebook.item(i).isTab) {
+            titles << notebook.item(i).title.trimmed();
+            lines << notebook.item(i).content.split("\r\n");
+        }
+    EXPECT_EQ(titles, QStringList({"MANN-WHITNEY U - WILCOXON RANK SUM W TEST: SCORE by  G",
+                                   "KRUSKAL-WALLIS 1-WAY ANOVA: SCORE by  G", "FRIEDMAN ANOVA:"}));
+    EXPECT_TRUE(lines.contains("           5.0          20.0       .0679       -1.8257       .0679"));
+    EXPECT_TRUE(lines.contains("            12        3.7154         .1560        3.7154         .1560"));
+}
+
 // The t-test of a small table through OPEN, T-TEST, SAVE NOTEBOOK and QUIT.
 // R: g1 <- c(12.1,14.3,11.8,15.2,13.7); g2 <- c(14.4,13.9,16.2,15.1,14.8,17.4)
 //    mean, sd, sd/sqrt(n): 13.42 1.448102 .647611; 15.3 1.286857 .525357
