@@ -17,6 +17,7 @@
 #include "stats/more/npar_group_tests.h"
 #include "stats/more/npar_tests.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
@@ -40,10 +41,7 @@ void makeTable(const std::string &path, std::uint32_t records)
     xbase::Table t;
     t.open(path);
     std::uint64_t seed = 42;
-    const auto next = [&seed] {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return seed >> 33;
-    };
+    const auto next = [&seed] { return nextRandom(seed) >> 33; };
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
         t.setNumber(0, double(next() % 10 + 1));
@@ -55,7 +53,8 @@ void makeTable(const std::string &path, std::uint32_t records)
     t.close();
 }
 
-double best(const std::function<void()> &setUp, const std::function<void()> &work)
+// The best of three timings of `work`, each after `setUp` (not timed).
+double bestAfter(const std::function<void()> &setUp, const std::function<void()> &work)
 {
     double t = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -69,18 +68,15 @@ double best(const std::function<void()> &setUp, const std::function<void()> &wor
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "npar-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("npar-bench");
     const std::string path = dir + "/n.dbf";
     std::printf("records: %u\n", records);
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
     table.open(path, true);
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f),
-                                           f.decimals));
+    describeFields(table);
     SetAnalysisTable(&table);
     const auto options = [](const char *instance) { return OptionSet(*FindDialogTable(QLatin1String(instance))); };
     OptionSet mann = options("OpMann"), wilcox = options("OpWilcox"), kw = options("OpKW"),
@@ -117,7 +113,7 @@ int main(int argc, char **argv)
         ys[std::size_t(i - 1)] = yValues.GetValue(i, 1);
 
     std::vector<double> copy;
-    const double baseline = best([&] { copy = ys; }, [&] { std::sort(copy.begin(), copy.end()); });
+    const double baseline = bestAfter([&] { copy = ys; }, [&] { std::sort(copy.begin(), copy.end()); });
     std::printf("baseline std::sort of %lld values: %.3f s\n", static_cast<long long>(countY), baseline);
 
     vmatrix work;
@@ -130,7 +126,7 @@ int main(int argc, char **argv)
         input.yName = "Y";
         input.cases = &work;
         input.caseCount = count;
-        const double t = best(
+        const double t = bestAfter(
             [&] {
                 work = source;
                 lines.clear();
@@ -170,11 +166,11 @@ int main(int argc, char **argv)
         descriptives.names << name;
         descriptives.fields.push_back(f);
     }
-    const double friedmanTime = best([] { StopRequested = false; }, [&] {
+    const double friedmanTime = bestAfter([] { StopRequested = false; }, [&] {
         lines.clear();
         PrintFriedman(RunFriedman(friedman), lines);
     });
-    const double descTime = best([] { StopRequested = false; }, [&] { RunDescriptives(descriptives); });
+    const double descTime = bestAfter([] { StopRequested = false; }, [&] { RunDescriptives(descriptives); });
     std::printf("Friedman over A to E: %.3f s, DESCRIPTIVES %.3f s, ratio %.2f\n", friedmanTime, descTime,
                 friedmanTime / descTime);
 

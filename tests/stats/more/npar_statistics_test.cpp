@@ -10,6 +10,7 @@
 #include "analysis/option_table.h"
 #include "core/shared_state.h"
 #include "core/shared_flags.h"
+#include "case_pairs.h"
 #include "qstring_print.h"
 #include "test_data_table.h"
 
@@ -34,9 +35,8 @@ protected:
     // CaseData from (column 1, column 2) pairs.
     static void cases(const std::vector<std::pair<double, double>> &rows)
     {
-        NewMatrix(CaseData, std::int64_t(rows.size()) + 1, 2, 0.0);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            CaseData->SetPair(std::int64_t(i) + 1, rows[i].first, rows[i].second);
+        NewMatrix(CaseData, 0, 2, 0.0);
+        fillPairs(*CaseData, rows);
         CaseCount = std::int64_t(rows.size());
         NewMatrix(VarSummary, 3, kSummaryColumns, 7.0);  // stale values the statistics must clear
     }
