@@ -19,6 +19,7 @@
 #include "stats/more/correlation_matrix.h"
 #include "stats/more/reliability.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
@@ -46,7 +47,7 @@ void makeTable(const std::string &path, std::uint32_t records)
     for (std::uint32_t r = 0; r < records; ++r) {
         t.append();
         for (int f = 0; f < kFields; ++f) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            nextRandom(seed);
             if ((seed >> 58) == 0)
                 continue;  // about one value in 64 left empty
             const double v = f < 5 ? double((seed >> 33) % 10) : double(seed >> 40) / 1000.0;
@@ -61,9 +62,8 @@ void makeTable(const std::string &path, std::uint32_t records)
 
 int main(int argc, char **argv)
 {
-    const std::uint32_t records = argc > 1 ? std::uint32_t(std::atol(argv[1])) : 1000000u;
-    std::string templ = (std::filesystem::temp_directory_path() / "matrix-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const std::uint32_t records = countArgument(argc, argv, 1000000u);
+    const std::string dir = scratchFolder("matrix-bench");
     const std::string path = dir + "/m.dbf";
     std::printf("records: %u, fields: %d\n", records, kFields);
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));

@@ -14,6 +14,7 @@
 #include "script/script_interpreter.h"
 #include "script/script_source.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <QStringList>
@@ -69,9 +70,8 @@ double readStatement(const QStringList &lines, qsizetype &chosen)
 
 int main(int argc, char **argv)
 {
-    const long names = argc > 1 ? std::atol(argv[1]) : 1000000L;
-    std::string templ = (std::filesystem::temp_directory_path() / "script-list-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(templ.data());
+    const long names = long(countArgument(argc, argv, 1000000u));
+    const std::string dir = scratchFolder("script-list-bench");
     const std::string path = dir + "/d.dbf";
 
     std::string defs;
@@ -80,8 +80,7 @@ int main(int argc, char **argv)
     xbase::Table::create(path, defs);
     xbase::Table table;
     table.open(path);
-    for (const xbase::Field &f : table.fields())
-        VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f), f.decimals));
+    describeFields(table);
     SetAnalysisTable(&table);
     DataFileName = QString::fromStdString(path);
     InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
