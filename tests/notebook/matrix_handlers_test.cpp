@@ -10,9 +10,8 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 
-#include "option_test_support.h"
+#include "handler_test_support.h"
 #include "recorded_lines.h"
-#include "test_data_table.h"
 
 #include <cmath>
 #include <functional>
@@ -20,19 +19,16 @@
 
 namespace {
 
-using Settings = std::function<void(OptionSet &)>;
-
 // V1 to V4: twelve cases, V2 missing in the tenth. I1 to I5: the items of
 // a scale, I4 missing in the seventh case (and nothing in the twelfth).
-class MatrixHandlerTest : public OptionTest
+class MatrixHandlerTest : public HandlerTest
 {
 protected:
-    std::unique_ptr<TestDataTable> data;
     std::unique_ptr<RecordedLines> recorder;
 
     void SetUp() override
     {
-        OptionTest::SetUp();
+        HandlerTest::SetUp();
         data = std::make_unique<TestDataTable>(
             "V1,DOUBLE,8,0,NULL;V2,DOUBLE,8,0,NULL;V3,DOUBLE,8,1,NULL;V4,DOUBLE,8,0,NULL;"
             "I1,DOUBLE,8,0,NULL;I2,DOUBLE,8,0,NULL;I3,DOUBLE,8,0,NULL;I4,DOUBLE,8,0,NULL;I5,DOUBLE,8,0,NULL;"
@@ -56,48 +52,14 @@ protected:
             data->table.setValue(data->field("NAME"), T("x"));
             data->table.post();
         }
-        TheNotebook().reset();
-        TheChartBook().DeleteAllCharts();
-        ShellHooks = ShellServices();
-        RecordedOptions.clear();
-        PageLines.clear();
     }
     void TearDown() override
     {
         recorder.reset();
-        data.reset();
-        TheNotebook().reset();
         PairListwise = false;
-        OptionTest::TearDown();
+        HandlerTest::TearDown();
     }
 
-    static void dialogRun(void (*handler)(), const Settings &settings)
-    {
-        ScriptRunning = false;
-        OptionApplication.showDialog = [settings](OptionSet &s) {
-            settings(s);
-            return true;
-        };
-        handler();
-        OptionApplication.showDialog = nullptr;
-    }
-    static void scriptRun(void (*handler)(), const QString &options)
-    {
-        ScriptRunning = true;
-        ScriptShowPanel = false;
-        ScriptOptions = QStringList({options});
-        handler();
-        ScriptRunning = false;
-    }
-    static QStringList pages(QString NotebookItem::*field = &NotebookItem::content)
-    {
-        QStringList values;
-        const NotebookModel &m = TheNotebook();
-        for (int i = 0; i < m.count(); ++i)
-            if (!m.item(i).isTab)
-                values << m.item(i).*field;
-        return values;
-    }
     static QStringList linesOf(const QString &content) { return content.split(QStringLiteral("\r\n")); }
     // The recorded statement's options, as the interpreter hands them on.
     static QString optionsOf(const QStringList &recorded)
