@@ -114,21 +114,8 @@ void MessageBoxCommand()
 
 void ValuePromptCommand()
 {
-    int newType = 0;
-    if (HasScriptKeyword(QStringLiteral("NUMERIC"), false))
-        newType = 2;
-    else if (HasScriptKeyword(QStringLiteral("STRING"), false))
-        newType = 1;
-    RemoveScriptKeyword(QStringLiteral("AS"));
-    const int found = FindVariableReference(newType);
-    if (found == -2) {
-        ScriptError(GetIntlString(665));
+    if (!FindVariableReferenceOrStop(ReadDeclaredVariableType()))
         return;
-    }
-    if (found == -1) {
-        ScriptError(GetIntlString(666) + CurrentReference.name);
-        return;
-    }
     const ScriptReference reference = CurrentReference;
     SubstituteInStatement(true);
     ScriptBoxRequest request;
@@ -191,15 +178,8 @@ void ValuePromptCommand()
 
 void QuestionCommand()
 {
-    const int found = FindVariableReference(2);
-    if (found == -2) {
-        ScriptError(GetIntlString(665));
+    if (!FindVariableReferenceOrStop(2))
         return;
-    }
-    if (found == -1) {
-        ScriptError(GetIntlString(666) + CurrentReference.name);
-        return;
-    }
     const ScriptReference reference = CurrentReference;
     SubstituteInStatement(true);
     ScriptBoxRequest request;

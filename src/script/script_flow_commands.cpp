@@ -374,13 +374,7 @@ void DefineCommand()
 
 void LetCommand()
 {
-    int newType = 0;
-    if (HasScriptKeyword(QStringLiteral("NUMERIC"), false))
-        newType = 2;
-    else if (HasScriptKeyword(QStringLiteral("STRING"), false))
-        newType = 1;
-    RemoveScriptKeyword(QStringLiteral("AS"));
-    const int found = FindVariableReference(newType);
+    const int found = FindVariableReference(ReadDeclaredVariableType());
     if (found < 0) {
         ScriptError(GetIntlString(684) + CurrentReference.name);
         return;

@@ -122,6 +122,31 @@ int FindVariableReference(int newType)
     return index;
 }
 
+int ReadDeclaredVariableType()
+{
+    int newType = 0;
+    if (HasScriptKeyword(QStringLiteral("NUMERIC"), false))
+        newType = 2;
+    else if (HasScriptKeyword(QStringLiteral("STRING"), false))
+        newType = 1;
+    RemoveScriptKeyword(QStringLiteral("AS"));
+    return newType;
+}
+
+bool FindVariableReferenceOrStop(int newType)
+{
+    const int found = FindVariableReference(newType);
+    if (found == -2) {
+        ScriptError(GetIntlString(665));
+        return false;
+    }
+    if (found == -1) {
+        ScriptError(GetIntlString(666) + CurrentReference.name);
+        return false;
+    }
+    return true;
+}
+
 QString GetReferenceValue(const QString &name)
 {
     // A field by its own name: substitution in field order would replace a

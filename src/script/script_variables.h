@@ -45,6 +45,12 @@ void ResetScriptVariables();
 // a number. The index of the variable or field, -1 when unknown, -2 when
 // the first line names none.
 int FindVariableReference(int newType);
+// The type a statement declares for a new variable ("NUMERIC" 2, "STRING"
+// 1, none 0), its words and an "AS" removed.
+int ReadDeclaredVariableType();
+// FindVariableReference that stops the script with texts 665 (no name) or
+// 666 (unknown name); false when it stopped.
+bool FindVariableReferenceOrStop(int newType);
 // The value text of a reference name: system variables compare as their
 // value; a field gives its text in the current case; a script variable its
 // value without the type letter. An unknown name stops the script
