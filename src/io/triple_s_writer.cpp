@@ -12,6 +12,7 @@
 #include "data/variable_info.h"
 #include "io/text_export.h"
 #include "platform/codepage.h"
+#include "platform/safe_write.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -595,15 +596,12 @@ TripleSExportResult ExportTripleS(xbase::Table &table, const QString &fileName, 
     }
     // The data first: a description never names a data file that is not
     // there yet.
-    if (!data.commit()) {
-        result.error = data.errorString();
+    if (!platform::CommitSafely(data, &result.error)) {
         description.cancelWriting();
         return result;
     }
-    if (!description.commit()) {
-        result.error = description.errorString();
+    if (!platform::CommitSafely(description, &result.error))
         return result;
-    }
     result.ok = true;
     return result;
 }

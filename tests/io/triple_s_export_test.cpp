@@ -6,6 +6,7 @@
 #include "core/startup_state.h"
 #include "data/data_set.h"
 #include "io/triple_s_reader.h"
+#include "platform/safe_write.h"
 #include "io_test_support.h"
 
 #include <QXmlStreamReader>
@@ -222,6 +223,18 @@ TEST_F(TripleSExportTest, FailedExportLeavesOldFiles)
     // The description would be its own data file.
     EXPECT_FALSE(WriteTripleSFile(work + "data.asc"));
     EXPECT_FALSE(QFile::exists(work + "data.asc"));
+
+    // A disk that fills when the data file is flushed: the export fails,
+    // the older pair stays as it was and no temporary file is left.
+    QDir(out("out.ASC")).removeRecursively();
+    ASSERT_TRUE(writeFile(out("out.ASC"), "old data"));
+    platform::SafeWriteFlushCheck = [](const QString &) { return false; };
+    EXPECT_FALSE(WriteTripleSFile(out()));
+    platform::SafeWriteFlushCheck = nullptr;
+    EXPECT_EQ(readFile(out()), QByteArray("old description"));
+    EXPECT_EQ(readFile(out("out.ASC")), QByteArray("old data"));
+    EXPECT_EQ(workFiles(), QStringList({"NtrProj.dbf", "out.ASC", "out.sss", "plain.txt"}));
+    EXPECT_TRUE(shownBoxes().back().text.startsWith("Cannot export out.sss: "));
 }
 
 // More cell text than the export keeps in memory: the texts go through its
