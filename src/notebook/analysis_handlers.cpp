@@ -21,6 +21,7 @@
 #include "stats/core/resampling_state.h"
 #include "stats/core/ttest.h"
 #include "stats/more/association_matrix.h"
+#include "stats/more/banner_table.h"
 #include "stats/more/correlation_matrix.h"
 #include "stats/more/reliability.h"
 
@@ -37,6 +38,7 @@ const AnalysisCommand &commandOfWord(const char *word)
 constexpr int kTtestType = CodeOf(AnalysisType::TTest);
 constexpr int kCorrelationType = CodeOf(AnalysisType::Correlation);
 constexpr int kReliabilityType = CodeOf(AnalysisType::Reliability);
+constexpr int kBannerType = CodeOf(AnalysisType::Banner);
 const QString kNparDialog = QStringLiteral("opNpar");
 
 // The rows and columns of a matrix page: the X list against the Y list,
@@ -281,4 +283,12 @@ void Reliability1Click()
         LoadChosenVariables();
         SinglePage(GetIntlString(command.titleText), reliabilityPage, true);
     });
+}
+
+void Banner1Click()
+{
+    RunAnalysisWithOptions(
+        kBannerType,
+        [](const AnalysisCommand &command) { YLoop(GetIntlString(command.titleText), BuildBannerTable, true); },
+        true);
 }

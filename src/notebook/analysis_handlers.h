@@ -36,6 +36,10 @@ void Correlation1Click();
 // Reliability analysis (RELIABILITY, code 10): one page for the items of
 // both lists.
 void Reliability1Click();
+// Banner tables (BANNER, code 49): one page per Y variable, or one table
+// of every remaining Y variable with multiple responses. Text variables
+// stay chosen.
+void Banner1Click();
 
 // Runs a handler's body and shows an error that escapes it (after its
 // own clean-up has run): the error box, StopRequested set.

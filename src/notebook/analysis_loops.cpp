@@ -8,6 +8,8 @@
 #include "analysis/data_readers.h"
 #include "core/shared_state.h"
 
+#include <algorithm>
+
 namespace {
 
 // Runs the engine of a page that reads its own data, then closes the page
@@ -83,7 +85,9 @@ void YLoop(const QString &title, const std::function<void()> &engine, bool caseC
     ResolveChosenPositions();
     const ChooserModel &chooser = TheChooser();
     const int ny = NbVarY();
-    for (int j = 1; j <= ny; ++j) {
+    // An engine may move CurrentYIndex on (a table that covered the later
+    // Y variables); the loop goes on after it.
+    for (int j = 1; j <= ny; j = std::max(j, CurrentYIndex) + 1) {
         CurrentYIndex = j;
         const int Ny = chooser.PosListY[j];
         Entete(title + chooser.DepList.at(j - 1) + IndentedVarDescription(3, Ny), QString(), 0, ny, 0, 0);

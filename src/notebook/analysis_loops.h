@@ -37,7 +37,8 @@ void OneVariableLoop(const QString &S1, const std::function<void()> &engine, boo
                      const VariablePageReader &read = {});
 
 // The page title is `title` + the Y name + its description; CurrentYIndex
-// is set before each page. With caseCountOne the page never carries the
+// is set before each page, and the next page follows the Y variable the
+// engine leaves in it. With caseCountOne the page never carries the
 // no-valid-cases line (engines that do not count cases through a reader).
 void YLoop(const QString &title, const std::function<void()> &engine, bool caseCountOne);
 

@@ -159,7 +159,7 @@ std::vector<AnalysisCommand> &commandTable()
             language("TIMER"),
             language("DELETE"),
             language("RENAME"),
-            typed(49),
+            typed(49, Banner1Click, 1021),
             typed(50),
             language("NUMRECODE"),
             language("DUMMY"),
