@@ -27,7 +27,8 @@ protected:
     void SetUp() override
     {
         ReplayTest::SetUp();
-        openData("S,DOUBLE,8,0,NULL;B1,DOUBLE,8,0,NULL;B2,DOUBLE,8,0,NULL;W,DOUBLE,8,0,NULL");
+        // Two decimals: what a table opened without a dictionary shows.
+        openData("S,DOUBLE,8,2,NULL;B1,DOUBLE,8,2,NULL;B2,DOUBLE,8,2,NULL;W,DOUBLE,8,2,NULL");
         const double rows[][4] = {{1, 1, 1, 1}, {2, 1, 2, 3}, {3, 2, 1, 1}, {1, 2, 2, 2}, {2, 1, 1, 1}, {3, 2, 2, 1}};
         for (const auto &r : rows)
             data->append({{"S", N(r[0])}, {"B1", N(r[1])}, {"B2", N(r[2])}, {"W", N(r[3])}});
@@ -102,7 +103,7 @@ TEST_F(BannerScriptTest, BatchJobSavesTheDialogsPage)
     const QStringList dialogPages = pages();
     ASSERT_EQ(dialogPages.size(), 1);
     // b1 = 1 holds s = 2 four times (weights 3 and 1)
-    EXPECT_TRUE(dialogPages[0].contains("| 2" + QString(21, ' ') + "|     4       . |     1       3 |"));
+    EXPECT_TRUE(dialogPages[0].contains("| 2.00" + QString(18, ' ') + "|     4       . |     1       3 |"));
     EXPECT_EQ(pages(saved), dialogPages);
 }
 
