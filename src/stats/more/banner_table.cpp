@@ -40,10 +40,22 @@ public:
     template <typename Add>
     int find(double x, bool sysmis, int used, int limit, Add add)
     {
+        // Whole codes, the usual banner values, are looked up directly.
+        int *slot = nullptr;
+        if (!sysmis && x >= -kDirect && x < kDirect) {
+            const auto i = static_cast<int>(x);
+            if (double(i) == x) {
+                slot = &m_direct[std::size_t(i + kDirect)];
+                if (*slot >= 0)
+                    return *slot;
+            }
+        }
         const std::uint64_t bits = sysmis ? kSysmisBits : std::bit_cast<std::uint64_t>(x);
-        const auto it = m_raw.find(bits);
-        if (it != m_raw.end())
-            return it->second;
+        if (!slot) {
+            const auto it = m_raw.find(bits);
+            if (it != m_raw.end())
+                return it->second;
+        }
         const QString text = sysmis ? kSysmisKey : FormatNumberKeepZero(10, 2, x);
         const auto known = m_text.constFind(text);
         int index;
@@ -55,11 +67,16 @@ public:
             index = add(BannerKey{sysmis ? SystemMissingValue : x, sysmis, text});
             m_text.insert(text, index);
         }
-        m_raw.emplace(bits, index);
+        if (slot)
+            *slot = index;
+        else
+            m_raw.emplace(bits, index);
         return index;
     }
 
 private:
+    static constexpr int kDirect = 1024;
+    std::vector<int> m_direct = std::vector<int>(2 * kDirect, -1);
     // No double has these bits as a value the table can give (a NaN).
     static constexpr std::uint64_t kSysmisBits = 0x7ff8dead0000beefULL;
     std::unordered_map<std::uint64_t, int> m_raw;
@@ -137,6 +154,11 @@ BannerResult CountBannerTable(const BannerInput &input)
     std::vector<std::vector<std::int64_t>> counts;
     std::vector<BannerColumn> columns;
     std::vector<std::int64_t> caseStamp;  // the last case marked a respondent in each column
+    struct Moments
+    {
+        double shift = 0, sum = 0, squares = 0;
+    };
+    std::vector<Moments> moments;
 
     const auto addColumn = [&](int variable, const BannerKey &key, bool isTotal) {
         BannerColumn c;
@@ -145,6 +167,7 @@ BannerResult CountBannerTable(const BannerInput &input)
         c.isTotal = isTotal;
         columns.push_back(c);
         caseStamp.push_back(-1);
+        moments.emplace_back();
         return int(columns.size()) - 1;
     };
     int totalColumn = -1;
@@ -173,6 +196,8 @@ BannerResult CountBannerTable(const BannerInput &input)
         StartDataPass();
         DataPassProgress progress(987);
         std::int64_t entered = 0, caseNumber = 0;
+        // valid[k]: 0 left out, 1 counted, 2 counted as system-missing
+        const bool anyMissingCounted = layout.systemMissing || layout.userMissing;
         bool abort = false;
         const auto refuse = [&] {
             ShowErrorMessage(GetIntlString(986));
@@ -188,8 +213,14 @@ BannerResult CountBannerTable(const BannerInput &input)
             }
             for (int k = 0; k < nBanner; ++k) {
                 const PassVariable &b = banners[std::size_t(k)];
-                x[std::size_t(k)] = ReadPassValue(table, b);
-                valid[std::size_t(k)] = accepted(b.classify(x[std::size_t(k)]), layout);
+                const double v = ReadPassValue(table, b);
+                x[std::size_t(k)] = v;
+                if (anyMissingCounted) {
+                    const MissingKind kind = b.classify(v);
+                    valid[std::size_t(k)] = accepted(kind, layout) ? (kind == MissingKind::System ? 2 : 1) : 0;
+                } else {
+                    valid[std::size_t(k)] = b.isValid(v) ? 1 : 0;
+                }
                 column[std::size_t(k)] = -1;
             }
             // One count, the case entered w times at once.
@@ -203,16 +234,23 @@ BannerResult CountBannerTable(const BannerInput &input)
                     result.variableRespondents[std::size_t(col.variable)] += w;
                 }
                 if (withStatistics) {
+                    // sums of deviations from the column's first value: no
+                    // division in the pass, and no loss of digits when the
+                    // values lie far from zero
+                    Moments &m = moments[std::size_t(c)];
+                    if (col.n == 0)
+                        m.shift = v;
+                    const double d = v - m.shift;
                     col.n += w;
-                    const double d = v - col.mean;
-                    col.mean += d * w / col.n;
-                    col.squares += w * d * (v - col.mean);
+                    m.sum += w * d;
+                    m.squares += w * d * d;
                 }
             };
             for (int s = 0; s < nStub && !abort; ++s) {
                 const PassVariable &stub = stubs[std::size_t(s)];
                 const double v = ReadPassValue(table, stub);
-                const MissingKind kind = stub.classify(v);
+                const MissingKind kind =
+                    anyMissingCounted ? stub.classify(v) : (stub.isValid(v) ? MissingKind::None : MissingKind::System);
                 if (!accepted(kind, layout))
                     continue;
                 const int row = stubIndex.find(v, kind == MissingKind::System, int(rowKeys.size()), kMaxBannerKeys,
@@ -233,7 +271,7 @@ BannerResult CountBannerTable(const BannerInput &input)
                     if (c < 0) {
                         const double xv = x[std::size_t(k)];
                         c = bannerIndex[std::size_t(k)].find(
-                            xv, banners[std::size_t(k)].classify(xv) == MissingKind::System, int(columns.size()),
+                            xv, valid[std::size_t(k)] == 2, int(columns.size()),
                             kMaxBannerKeys, [&](const BannerKey &key) { return addColumn(k + 1, key, false); });
                         if (c < 0) {
                             refuse();
@@ -251,6 +289,14 @@ BannerResult CountBannerTable(const BannerInput &input)
         progress.finish(entered);
     });
     result.stopped = !ok || StopRequested;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        BannerColumn &col = columns[c];
+        if (col.n > 0) {
+            const Moments &m = moments[c];
+            col.mean = m.shift + m.sum / col.n;
+            col.squares = std::max(0.0, m.squares - m.sum * m.sum / col.n);
+        }
+    }
 
     // Rows and columns in numeric order, system-missing last; the columns
     // of each banner variable together, in chooser order.

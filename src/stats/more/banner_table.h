@@ -19,7 +19,8 @@
 // decimals, so values that print alike share a row; each key keeps the
 // first number met and rows and columns run in numeric order of it, the
 // system-missing key last. Counts are 64-bit and a case of weight w adds w
-// at once; the column statistics are weighted running updates.
+// at once; the column statistics are weighted sums of the deviations from
+// each column's first value.
 #include <QString>
 #include <QStringList>
 

@@ -141,6 +141,17 @@ TEST_F(BannerTableTest, StatisticsOfTheColumns)
                                 }));
 }
 
+// Values far from zero keep their spread: 1e9 + 1, 2, 3 (sd 1 by hand).
+TEST_F(BannerTableTest, StatisticsFarFromZero)
+{
+    replaceData({"S", "B"}, {{1e9 + 1, 1e9 + 2, 1e9 + 3}, {1, 1, 1}});
+    const BannerResult r = count({"S"}, {"B"}, QString());
+    ASSERT_EQ(r.columns.size(), 1u);
+    EXPECT_EQ(r.columns[0].n, 3);
+    EXPECT_EQ(r.columns[0].mean, 1e9 + 2);
+    EXPECT_EQ(r.columns[0].squares, 2);
+}
+
 struct Variant
 {
     const char *title;
