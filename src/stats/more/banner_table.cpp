@@ -174,7 +174,6 @@ BannerResult CountBannerTable(const BannerInput &input)
     if (layout.rowTotal)
         totalColumn = addColumn(layout.totalLeft ? 0 : nBanner + 1, BannerKey{0, false, QString()}, true);
 
-    SetProgressTask(GetIntlString(987));
     const bool ok = RunGuardedPass([&] {
         std::vector<PassVariable> stubs, banners;
         std::vector<char> stubNumeric;
