@@ -530,6 +530,11 @@ void Table::copyTo(const std::string &path)
 
 uint32_t Table::appendFrom(Table &source)
 {
+    return appendFrom(source, AppendOptions{});
+}
+
+uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
+{
     TableImpl &t = *m_impl;
     t.requireWritable();
     source.impl().requireOpen();
@@ -540,9 +545,16 @@ uint32_t Table::appendFrom(Table &source)
     std::vector<std::pair<int, int>> pairs;
     for (int f = 0; f < source.fieldCount(); ++f) {
         const int g = fieldIndex(source.field(f).name);
-        if (g >= 0)
+        if (g < 0)
+            continue;
+        bool skipped = false;
+        for (const std::string &name : options.skip)
+            skipped = skipped || fieldIndex(name) == g;
+        if (!skipped)
             pairs.emplace_back(f, g);
     }
+    if (options.refused)
+        options.refused->assign(static_cast<std::size_t>(fieldCount()), 0);
     const uint32_t oldCount = t.count();
     const uint32_t oldMemoNext = t.memo.isOpen() ? t.memo.nextFree() : 0;
     const uint32_t total = source.recordCount();
@@ -554,8 +566,11 @@ uint32_t Table::appendFrom(Table &source)
             if (!t.reportProgress(appended, total, lastPercent))
                 throw Cancelled();
             append();
-            for (const auto &[f, g] : pairs)
-                copyField(source, f, *this, g);
+            for (const auto &[f, g] : pairs) {
+                const bool stored = options.copy ? options.copy(source, f, *this, g) : copyField(source, f, *this, g);
+                if (!stored && options.refused)
+                    ++(*options.refused)[static_cast<std::size_t>(g)];
+            }
             post();
             ++appended;
         }

@@ -18,6 +18,19 @@ Order::Order(TableImpl &table, Expression key, std::optional<Expression> conditi
         m_kind = m_key.type() == ExprType::String ? KeyKind::Text : KeyKind::Number;
 }
 
+Order::Order(TableImpl &table, Expression key, std::vector<uint32_t> records)
+    : Order(table, std::move(key), std::nullopt, false)
+{
+    m_explicit = true;
+    for (uint32_t r : records) {
+        if (r == 0)
+            continue;
+        if (m_members.size() < r)
+            m_members.resize(r, 0);
+        m_members[r - 1] = 1;
+    }
+}
+
 void Order::grow(uint32_t r)
 {
     if (m_in.size() >= r)
@@ -34,7 +47,9 @@ void Order::evaluate(uint32_t r, const uint8_t *rec)
 {
     const EvalContext c{m_table, rec, r};
     bool in = true;
-    if (m_condition) {
+    if (m_explicit) {
+        in = r <= m_members.size() && m_members[r - 1];
+    } else if (m_condition) {
         try {
             in = m_condition->root().log(c) == Tri::True;
         } catch (const Error &) {

@@ -21,6 +21,9 @@ public:
 
     // The key must not be of the Other type, the condition must be logical.
     Order(TableImpl &table, Expression key, std::optional<Expression> condition, bool descending);
+    // An order of the given records only (in place of a condition); records
+    // appended later are not in it.
+    Order(TableImpl &table, Expression key, std::vector<uint32_t> records);
 
     // Evaluates every record and sorts. False when the progress callback
     // asked to stop; throws Error when an evaluation fails.
@@ -51,6 +54,8 @@ private:
     TableImpl &m_table;
     Expression m_key;
     std::optional<Expression> m_condition;
+    std::vector<uint8_t> m_members; // the explicit record list, when given
+    bool m_explicit = false;
     bool m_descending = false;
     KeyKind m_kind = KeyKind::Number;
     std::vector<double> m_numbers;

@@ -832,6 +832,29 @@ std::string Table::setOrder(std::string_view key, std::string_view condition, bo
     return {};
 }
 
+std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records)
+{
+    TableImpl &t = *m_impl;
+    if (!t.isOpen())
+        return "The table is not open";
+    post();
+    CompileResult k = compile(key, *this);
+    if (!k.ok())
+        return k.error.message + " (position " + std::to_string(k.error.position) + ")";
+    if (k.expression->type() == ExprType::Other)
+        return "Cannot order by a binary value";
+    auto order = std::make_unique<Order>(t, std::move(*k.expression), records);
+    try {
+        if (!order->build())
+            return Cancelled().what();
+    } catch (const Error &e) {
+        return e.what();
+    }
+    t.order = std::move(order);
+    first();
+    return {};
+}
+
 void Table::clearOrder()
 {
     m_impl->order.reset();

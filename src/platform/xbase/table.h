@@ -239,6 +239,10 @@ public:
     // else the reason, and then keeps the previous order. Goes to the first
     // record of the new order.
     std::string setOrder(std::string_view key, std::string_view condition = {}, bool descending = false);
+    // The same order over an explicit list of records (no condition): equal
+    // keys in record order, NULL keys lowest. Records appended later stay
+    // out of it.
+    std::string setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records);
     void clearOrder();
     std::string orderName() const; // "MAIN" or ""
     std::string orderKey() const;
@@ -266,6 +270,17 @@ public:
     // value the target cannot take leaves that field empty. Returns the
     // number of records appended.
     uint32_t appendFrom(Table &source);
+    // The same with a say in each field: `skip` names target fields left to
+    // the table's events (any letter case); `copy`, when set, replaces
+    // copyField; `refused` receives, per target field, how many values it
+    // could not take.
+    struct AppendOptions
+    {
+        std::vector<std::string> skip;
+        std::function<bool(const Table &src, int srcField, Table &dst, int dstField)> copy;
+        std::vector<uint64_t> *refused = nullptr;
+    };
+    uint32_t appendFrom(Table &source, const AppendOptions &options);
 
     // Serves pack, restructure, copyTo, appendFrom and setOrder. A stop
     // throws Cancelled (setOrder returns its text) and leaves everything as
