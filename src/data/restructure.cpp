@@ -240,6 +240,8 @@ QString NewFieldDefinition(const QString &Name, const QString &TypeLetter, int S
         return Name + QStringLiteral(",DATE,1,NULL");
     if (letter == QLatin1String("I"))
         return Name + QStringLiteral(",INTEGER,4,NULL");
+    if (letter == QLatin1String("@"))
+        return Name + QStringLiteral(",TIMESTAMP,NULL");
     if (letter == QLatin1String("L"))
         return Name + QStringLiteral(",LOGICAL,1,NULL");
     if (letter == QLatin1String("M"))

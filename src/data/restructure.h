@@ -13,8 +13,8 @@
 //
 // Type letters of new variables: "B", "F", "N" (and any other letter)
 // double; "C", "K" text (NVARCHAR, VARCHAR while a legacy project is open);
-// "D" date; "I" integer; "L" logical; "M" memo; "T" binary (pictures or
-// rich text). New fields are NULL in every existing case.
+// "D" date; "@" date-time; "I" integer; "L" logical; "M" memo; "T" binary
+// (pictures or rich text). New fields are NULL in every existing case.
 #include <QString>
 #include <QStringList>
 
