@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "widgets/custom_message_dlg.h"
 #include "data/dm.h"
+#include "platform/messenger.h"
 #include "widgets/edit_desc_dlg.h"
 #include "widgets/flash_dlg.h"
 #include "ui/notebook/font_color_dlg.h"
@@ -139,6 +140,14 @@ void createLongLivedWindows()
 void connectShellServices()
 {
     Main->connectServices();
+    // A peer's terminate request is a normal close, with every save
+    // question; a Cancel keeps the program running.
+    for (TzkAppMessenger *messenger : {Main->zkAppMessenger1, DM ? DM->zkAppMessenger1 : nullptr})
+        if (messenger)
+            messenger->terminateApplication = [] {
+                if (Main)
+                    Main->ExitProgramClick();
+            };
     ShellHooks.addScriptLine = [](const QString &line) {
         if (ScriptEditor)
             ScriptEditor->AddLine(line);

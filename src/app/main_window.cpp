@@ -27,6 +27,7 @@
 #include "platform/folders.h"
 #include "platform/guard.h"
 #include "platform/ini_file.h"
+#include "platform/messenger.h"
 #include "ui/script/script_editor.h"
 
 #include <QAction>
@@ -90,6 +91,12 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this
         RequestProgramEnd();
         return;
     }
+
+    // Other copies of the program on this desktop learn of this one.
+    zkAppMessenger1 = new TzkAppMessenger(this);
+    zkAppMessenger1->Id = 6677;
+    zkAppMessenger1->Listen = true;
+    zkAppMessenger1->zkInitialize();
 
     // Each creation step reports its own failure; the others still run.
     const auto step = [](const std::function<void()> &run) {

@@ -8,6 +8,7 @@
 #include "core/text_format.h"
 #include "data/picture_cells.h"
 #include "data/side_file_text.h"
+#include "platform/messenger.h"
 #include "platform/rtf/rtf_bookmarks.h"
 #include "platform/safe_write.h"
 
@@ -43,6 +44,10 @@ TDM::TDM(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
     ShiftDown = [] { return InteractionService::instance().shiftKeyDown(); };
+    zkAppMessenger1 = new TzkAppMessenger(this);
+    zkAppMessenger1->Id = 3333;
+    zkAppMessenger1->Listen = true;
+    zkAppMessenger1->zkInitialize();
 }
 
 TDM::~TDM() = default;

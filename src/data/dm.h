@@ -21,6 +21,7 @@
 #include <optional>
 
 class QImage;
+class TzkAppMessenger;
 
 class TDM : public QObject
 {
@@ -70,6 +71,9 @@ public:
     // Whether the Shift key is held at the moment of an append (tests
     // replace it).
     std::function<bool()> ShiftDown;
+
+    // The data module's messenger (Id 3333, listening).
+    TzkAppMessenger *zkAppMessenger1 = nullptr;
 
 private:
     enum class DialogMoment { BeforeRow, AfterRow };
