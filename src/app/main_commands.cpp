@@ -103,9 +103,10 @@ std::vector<CommandDef> buildTable()
     item("CloseData", "&Close", "DataFiles", &TMain::CloseDataClick, nullptr, {}, dataOpen);
     separator("S1", "DataFiles");
     item("ExportData", "&Export...", "DataFiles", nullptr, nullptr, {}, exportAllowed);
-    item("AppendRecords", "Append &cases...", "DataFiles", nullptr, nullptr, {},
-         [](const MenuContext &c) { return c.right(c.boxCreateRecord && c.boxModifyData); });
-    item("AppendVariables", "Append &variables...", "DataFiles", nullptr, nullptr, {}, modifyData);
+    menu("Append1", "&Append", "DataFiles", {}, modifyData);
+    item("AppendRecords", "&Cases...", "Append1", &TMain::AppendfromClick, nullptr, {},
+         [](const MenuContext &c) { return c.modifyData() && c.right(c.boxCreateRecord); });
+    item("AppendVariables", "&Variables...", "Append1", &TMain::AppendVariablesClick, nullptr, {}, modifyData);
     item("Aggregate1", "A&ggregate...", "DataFiles", &TMain::Aggregate1Click, nullptr, {}, exportAllowed);
     item("PackFile", "&Pack file...", "DataFiles", &TMain::PackFileClick, nullptr, {}, modifyData);
     item("Backup", "&Backup...", "DataFiles", &TMain::BackupClick, nullptr, {}, exportAllowed);
@@ -234,7 +235,7 @@ std::vector<CommandDef> buildTable()
     item("SortRecords", "&Sort Cases...", "DataMenu", &TMain::SortRecordsClick, nullptr, dataItemShown);
     item("RecordLabels", "Case &Labels", "DataMenu", nullptr, "Ctrl+L");
     hide();
-    item("Findduplicates1", "Find duplicates...", "DataMenu");
+    item("Findduplicates1", "Find duplicates...", "DataMenu", &TMain::Findduplicates1Click, nullptr, {}, dataOpen);
     hide();
     menu("GridView", "&Grid view", "DataMenu");
     item("Numeric1", "Numeric", "GridView", &TMain::Numeric1Click);

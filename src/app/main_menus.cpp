@@ -16,8 +16,11 @@
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "ui/charts/test_gr.h"
+#include "ui/data/append_dlgs.h"
 #include "ui/data/data_form.h"
+#include "data/append_data.h"
 #include "data/case_editing.h"
+#include "data/find_duplicates.h"
 #include "data/data_set.h"
 #include "platform/xbase/table.h"
 #include "data/grid_display.h"
@@ -731,6 +734,104 @@ void TMain::ChooseX_YClick()
 {
     if (!DataFileName.isEmpty() && ChooseXY)
         ChooseXY->exec();
+}
+
+// ---- Append cases and variables, find duplicates ------------------------------------
+
+namespace {
+const char *const kDataFileFilters = "Projects (*.kprj *.kpj);;xBase tables (*.dbf);;All files (*)";
+}
+
+QString TMain::askAppendSource()
+{
+    if (DataForm)
+        DataForm->PostPendingEdit();
+    QString folder = m_openDataFolder;
+    if (folder.isEmpty())
+        folder = PreferenceText(QStringLiteral("DataDirectory"));
+    QString file;
+    bool readOnly = false;
+    if (askOpenData) {
+        if (!askOpenData(file, readOnly))
+            return {};
+    } else {
+        file = askFileDialog(this, folder, QLatin1String(kDataFileFilters), false);
+    }
+    if (!file.isEmpty())
+        m_openDataFolder = QFileInfo(file).absolutePath();
+    return file;
+}
+
+void TMain::AppendfromClick()
+{
+    if (DataFileName.isEmpty())
+        return;
+    const QString file = askAppendSource();
+    if (file.isEmpty())
+        return;
+    const AppendCasesResult result = AppendCasesFromFile(file);
+    if (!result.error.isEmpty())
+        ShowErrorMessage(result.error);
+    else if (!result.warning.isEmpty())
+        ShowInfoMessage(result.warning);
+    UpdateMenusButtons();
+}
+
+void TMain::AppendVariablesClick()
+{
+    if (DataFileName.isEmpty())
+        return;
+    const QString file = askAppendSource();
+    if (file.isEmpty())
+        return;
+    AppendSource source;
+    QString error = source.open(file);
+    const QStringList common = error.isEmpty() ? CommonVariables(source.table) : QStringList();
+    if (error.isEmpty() && common.isEmpty())
+        error = GetIntlString(749);
+    if (!error.isEmpty()) {
+        ShowErrorMessage(error);
+        return;
+    }
+    TJoinMatch dialog(common, VariablesToAdd(source.table), this);
+    if ((execDataDialog ? execDataDialog(dialog) : dialog.exec()) != QDialog::Accepted)
+        return;
+    const QStringList keys = dialog.keys();
+    const QStringList toAdd = dialog.variablesToAdd();
+    error = MatchRefusal(source, keys, toAdd);
+    if (!error.isEmpty()) {
+        ShowErrorMessage(error);
+        return;
+    }
+    if (!ConfirmBox(GetIntlString(751) + QString::number(toAdd.size()) + GetIntlString(752) + QLatin1Char('?')))
+        return;
+    const MatchResult result = MatchVariables(source, keys, toAdd);
+    if (!result.error.isEmpty()) {
+        ShowErrorMessage(result.error);
+    } else {
+        for (const QString &line : MatchRecordLines(file, keys, toAdd, dialog.narrowed()))
+            RecordLine(line);
+        if (!result.warning.isEmpty())
+            ShowInfoMessage(result.warning);
+    }
+    UpdateMenusButtons();
+}
+
+void TMain::Findduplicates1Click()
+{
+    if (DataFileName.isEmpty())
+        return;
+    if (DataForm)
+        DataForm->PostPendingEdit();
+    TFindDupDlg dialog(this);
+    if ((execDataDialog ? execDataDialog(dialog) : dialog.exec()) != QDialog::Accepted || dialog.keys().isEmpty())
+        return;
+    const FindDuplicatesResult result = FindDuplicates(dialog.keys());
+    if (!result.error.isEmpty())
+        ShowErrorMessage(result.error);
+    else
+        ShowInfoMessage(DuplicatesSummaryText(result.count));
+    UpdateMenusButtons();
 }
 
 void TMain::Fastdelete1Click()

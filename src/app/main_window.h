@@ -31,6 +31,7 @@
 enum class FontStyle;
 class InstanceGuard;
 class MdiChildForm;
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -39,6 +40,7 @@ class QMenuBar;
 class QProgressBar;
 class QStatusBar;
 class QToolBar;
+class TzkAppMessenger;
 class QToolButton;
 
 // Where the four children go on a W x H frame without a saved desktop.
@@ -239,6 +241,10 @@ public:
     void ExponentialClick();
     void ReverseClick();
     void Aggregate1Click();
+    // File > Data > Append > Cases / Variables, Data > Find duplicates.
+    void AppendfromClick();
+    void AppendVariablesClick();
+    void Findduplicates1Click();
     // Data > Fast delete: deletes the current case without a question.
     void Fastdelete1Click();
     void DeleteRecordClick();
@@ -279,6 +285,10 @@ public:
     // ---- What the commands ask (tests replace these) -----------------------------
     // File > Open: the file and the "Open as read-only" box; false: cancelled.
     std::function<bool(QString &file, bool &readOnly)> askOpenData;
+    // Tests answer the append and find-duplicates dialogs here.
+    std::function<int(QDialog &)> execDataDialog;
+    // The main window's messenger (Id 6677, listening).
+    TzkAppMessenger *zkAppMessenger1 = nullptr;
     // Notebook open: the file; empty: cancelled.
     std::function<QString(const QString &folder)> askOpenNotebook;
     // Memo import and export: the file; empty: cancelled.
@@ -373,6 +383,9 @@ private:
     // The main window carries the shortcuts of items that are not shown.
     std::map<QString, QAction *> m_shortcutCarriers;
     QString m_openDataFolder;
+    // The other file of an append: asked in the data folder; empty when
+    // cancelled.
+    QString askAppendSource();
     QString m_notebookFolder;
     MdiChildForm *m_lastChild = nullptr;
     std::unique_ptr<InstanceGuard> m_guard;

@@ -8,6 +8,7 @@
 #include "core/shared_flags.h"
 #include "core/shell_services.h"
 #include "core/startup_state.h"
+#include "data/append_data.h"
 #include "data/case_editing.h"
 #include "data/data_operation.h"
 #include "data/data_set.h"
@@ -193,7 +194,14 @@ void AppendFromCommand()
     const QString file = locateFile(name);
     if (file.isEmpty() || !RequireOpenDataFile() || !allowedByRights(DataRight::CreateRecord))
         return;
-    ScriptError(CommandNotAvailableText(QStringLiteral("APPENDFROM")));
+    const AppendCasesResult result = AppendCasesFromFile(file);
+    if (!result.error.isEmpty()) {
+        ScriptError(result.error);
+        return;
+    }
+    if (!result.warning.isEmpty())
+        ShowInfoMessage(result.warning);
+    showCurrentCase();
 }
 
 void ExportCommand()
@@ -245,7 +253,40 @@ void MatchCommand()
     const QString file = locateFile(name);
     if (file.isEmpty())
         return;
-    ScriptError(CommandNotAvailableText(QStringLiteral("MATCH")));
+    AppendSource source;
+    QString error = source.open(file);
+    // Without /KEEP every field the open file lacks is added.
+    QStringList toAdd;
+    if (error.isEmpty()) {
+        const QStringList lacking = VariablesToAdd(source.table);
+        if (MatchKeepList.isEmpty()) {
+            toAdd = lacking;
+        } else {
+            for (const QString &keep : std::as_const(MatchKeepList)) {
+                const qsizetype i = lacking.indexOf(keep.toUpper());
+                if (i < 0) {
+                    error = GetIntlString(659) + keep;
+                    break;
+                }
+                if (!toAdd.contains(lacking[i]))
+                    toAdd << lacking[i];
+            }
+        }
+    }
+    if (error.isEmpty())
+        error = MatchRefusal(source, ScriptParams, toAdd);
+    if (!error.isEmpty()) {
+        ScriptError(error);
+        return;
+    }
+    const MatchResult result = MatchVariables(source, ScriptParams, toAdd);
+    if (!result.error.isEmpty()) {
+        ScriptError(result.error);
+        return;
+    }
+    if (!result.warning.isEmpty())
+        ShowInfoMessage(result.warning);
+    showCurrentCase();
 }
 
 void DataCommand()

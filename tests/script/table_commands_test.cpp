@@ -5,6 +5,7 @@
 #include "analysis/chooser_model.h"
 #include "core/external_programs.h"
 #include "core/shared_flags.h"
+#include "data/append_data.h"
 #include "data/structure_file.h"
 #include "notebook/notebook_model.h"
 #include "notebook/run_protocol.h"
@@ -178,17 +179,65 @@ TEST_F(TableCommandsTest, ImportExportMatchAndAppend)
     EXPECT_FALSE(QFile::exists(out));
     DataAccessRights.ExportData = true;
 
-    // MATCH hands its keys and KEEP names over; the appending side is not
-    // there yet, so it stops with that message
-    EXPECT_EQ(run({"MATCH FILE=\"" + folder + "in.csv\" KEY=\"P Q\" KEEP NEWA NEWB;"}),
-              Lines{"This version cannot run the command MATCH"});
+    // MATCH hands its keys and KEEP names over; a text file is no table,
+    // which the engine's message says naming it.
+    const Lines notATable = run({"MATCH FILE=\"" + folder + "in.csv\" KEY=\"P Q\" KEEP NEWA NEWB;"});
+    ASSERT_EQ(notATable.size(), 1);
+    EXPECT_TRUE(notATable[0].contains(folder + "in.csv")) << qPrintable(notATable[0]);
     EXPECT_EQ(ScriptParams, (QStringList{"P", "Q"}));
     EXPECT_EQ(MatchKeepList, (QStringList{"NEWA", "NEWB"}));
     EXPECT_EQ(run({"MATCH FILE=\"" + folder + "in.csv\" KEY=\"P\" KEEP Q;"}), Lines{"Variable already exist"});
-    EXPECT_EQ(run({"APPENDFROM \"" + folder + "in.csv\";"}), Lines{"This version cannot run the command APPENDFROM"});
+    EXPECT_TRUE(run({"APPENDFROM \"" + folder + "in.csv\";"}).value(0).contains(folder + "in.csv"));
     EXPECT_EQ(run({"APPENDFROM \"gone.csv\";"}), Lines{"Unable to locate file gone.csv"});
     DataAccessRights.CreateVar = false;
     EXPECT_EQ(run({"MATCH FILE=\"in.csv\" KEY=\"P\";"}).value(0).left(47), refusal("").left(47));
+}
+
+TEST_F(TableCommandsTest, AppendFromAndMatchRunAndTheRecordedMatchReplays)
+{
+    const QString fixtures = QStringLiteral(TOLVARA_FIXTURES) + "/append/";
+    QFile::copy(fixtures + "match_master.dbf", folder + "master.dbf");
+    QFile::copy(fixtures + "match_master.dbf", folder + "again.dbf");
+    QFile::copy(fixtures + "match_using.dbf", folder + "using.dbf");
+    {
+        xbase::Table::create((folder + "more.dbf").toStdString(), "ID,NUMERIC,5;WAVE,NUMERIC,5;X,NUMERIC,5");
+        xbase::Table t;
+        t.open((folder + "more.dbf").toStdString());
+        for (double id : {3.0, 7.0}) {
+            t.append();
+            t.setNumber(0, id);
+            t.setNumber(1, 1);
+            t.setNumber(2, 70);
+            t.post();
+        }
+    }
+    const auto snapshot = [] {
+        QStringList cells;
+        xbase::Table &t = TheDataSet().Table1;
+        for (t.first(); !t.eof(); t.next())
+            for (int f = 0; f < t.fieldCount(); ++f)
+                if (t.field(f).name != "R3C_N0")
+                    cells << QString::fromStdString(t.field(f).name + "=" + t.getText(f));
+        return cells;
+    };
+    const QString source = folder + "using.dbf";
+    EXPECT_TRUE(run({"OPEN \"" + folder + "master.dbf\";", "APPENDFROM \"" + folder + "more.dbf\";",
+                     "MATCH FILE=\"" + source + "\" KEY=\"ID WAVE\" /KEEP Y BORN;"})
+                    .isEmpty())
+        << qPrintable(errorTexts().join('|'));
+    const QStringList first = snapshot();
+    EXPECT_EQ(numbers("Y").size(), 8u);
+    // By hand from match_using: (1,1) takes the first of its two records,
+    // (4,2) and the missing key find none, the appended (3,1) finds 30.
+    const std::vector<double> y = numbers("Y");
+    EXPECT_EQ(y[0], 10.25);
+    EXPECT_EQ(y[6], 30);
+    EXPECT_EQ(field("Z"), -1);
+
+    QStringList replay = {"OPEN \"" + folder + "again.dbf\";", "APPENDFROM \"" + folder + "more.dbf\";"};
+    replay << MatchRecordLines(source, {"ID", "WAVE"}, {"Y", "BORN"}, true);
+    EXPECT_TRUE(run(replay).isEmpty()) << qPrintable(errorTexts().join('|'));
+    EXPECT_EQ(snapshot(), first);
 }
 
 TEST_F(TableCommandsTest, RunNeedsThePermissionAndPassesArgumentsLiterally)
