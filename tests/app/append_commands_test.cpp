@@ -138,7 +138,8 @@ TEST_F(AppendCommandsTest, AppendVariablesAsksAddsAndRecordsTheMatch)
     // No keeps everything as it was.
     InteractionService::instance().queueAnswer(mrNo);
     Main->AppendVariablesClick();
-    EXPECT_EQ(boxTexts(BoxKind::Question), QStringList{"Are you sure you want to create 2 new variables?"});
+    // The confirmation box ends its text with a line break.
+    EXPECT_EQ(boxTexts(BoxKind::Question), QStringList{"Are you sure you want to create 2 new variables?\r\n"});
     EXPECT_EQ(table().fieldIndex("Y"), -1);
     EXPECT_FALSE(DataModified);
     EXPECT_TRUE(recorder.Lines().isEmpty());

@@ -173,21 +173,27 @@ TEST_F(AppendDataTest, PicturesComeAlongIntoTheOpenFilesSideDatabase)
     table().goToRecno(1);
     table().setText(pic, "IMG=777");
     table().post();
+    table().goToRecno(2);
+    table().setText(pic, "IMG=999");  // no such picture
+    table().post();
     ASSERT_TRUE(TheDataSet().SaveNpkFile(source, false));
     DataModified = false;
     TheDataSet().CloseDataFile();
 
     openSurvey();
-    const std::uint32_t cases = table().recordCount();
+    const std::uint32_t records = table().physicalCount();  // a deleted one among them
     const AppendCasesResult r = AppendCasesFromFile(source);
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-    table().goToRecno(cases + 1);
+    table().goToRecno(records + 1);
     const PictureReference ref = ParsePictureReference(QString::fromStdString(table().getText(pic)));
     ASSERT_EQ(ref.kind, PictureReferenceKind::Valid) << table().getText(pic);
     const auto copied = dm.LoadPicture(ref.key);
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(copied->content, picture.content);
-    // The survey's second case refers to a picture its archive lacks.
+    // The second case's reference finds nothing: its cell stays empty and
+    // the warning counts it.
+    table().goToRecno(records + 2);
+    EXPECT_EQ(table().getText(pic), "");
     EXPECT_TRUE(r.warning.contains("1 picture(s) not found")) << r.warning.toStdString();
     DataModified = false;
     TheDataSet().CloseDataFile();
@@ -267,6 +273,14 @@ TEST_F(AppendDataTest, MatchRefusalsChangeNothing)
         EXPECT_EQ(table().fieldCount(), 3);  // ID, WAVE and X
         EXPECT_FALSE(DataModified);
     }
+    // 2000 variables in all may be; the 2001st is refused.
+    AppendSource src;
+    ASSERT_EQ(src.open(folder + "match_using.dbf"), QString());
+    while (VarInfoList.count() < 1997)
+        VarInfoList.append(NewVariableInfo(QString("V%1").arg(VarInfoList.count()), ftFloat, 8, 2));
+    EXPECT_EQ(MatchRefusal(src, {"ID"}, {"Y", "Z", "BORN"}), QString());
+    VarInfoList.append(NewVariableInfo("V1997", ftFloat, 8, 2));
+    EXPECT_EQ(MatchRefusal(src, {"ID"}, {"Y", "Z", "BORN"}), "Too many variables");
 }
 
 TEST(MatchRecording, LinesCutAsTheCommandReadsThem)

@@ -221,6 +221,7 @@ TEST_F(TableCommandsTest, AppendFromAndMatchRunAndTheRecordedMatchReplays)
         return cells;
     };
     const QString source = folder + "using.dbf";
+    DataModified = false;
     EXPECT_TRUE(run({"OPEN \"" + folder + "master.dbf\";", "APPENDFROM \"" + folder + "more.dbf\";",
                      "MATCH FILE=\"" + source + "\" KEY=\"ID WAVE\" /KEEP Y BORN;"})
                     .isEmpty())
@@ -234,6 +235,7 @@ TEST_F(TableCommandsTest, AppendFromAndMatchRunAndTheRecordedMatchReplays)
     EXPECT_EQ(y[6], 30);
     EXPECT_EQ(field("Z"), -1);
 
+    DataModified = false;  // nothing to save before the fresh copy opens
     QStringList replay = {"OPEN \"" + folder + "again.dbf\";", "APPENDFROM \"" + folder + "more.dbf\";"};
     replay << MatchRecordLines(source, {"ID", "WAVE"}, {"Y", "BORN"}, true);
     EXPECT_TRUE(run(replay).isEmpty()) << qPrintable(errorTexts().join('|'));
