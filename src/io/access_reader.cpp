@@ -379,7 +379,12 @@ AccessImportResult ImportAccessTable(const QString &databaseFile, const QString 
 
     try {
         NewDataFileWriter writer(targetBase);
-        writer.create(variables);
+        try {
+            writer.create(variables);
+        } catch (const std::exception &) {
+            result.structureFailed = true;
+            throw;
+        }
         ImportProgress progress;
         const std::int64_t total = std::max<std::int64_t>(1, db.rowCount(table));
         const bool read = db.readRows(

@@ -84,6 +84,7 @@ struct AccessImportResult
 {
     bool ok = false;
     bool stopped = false;
+    bool structureFailed = false;  // the new table could not be made
     QString error;            // the reason, for "Cannot import <file>: <reason>"
     QStringList skipped;      // "<name>  Data type unrecognized: <code>", one per column left out
     std::int64_t records = 0;
