@@ -12,9 +12,8 @@
 #include "data/case_editing.h"
 #include "data/data_operation.h"
 #include "data/data_set.h"
+#include "io/data_import_export.h"
 #include "io/delimited_import.h"
-#include "io/stata_import.h"
-#include "io/text_export.h"
 #include "script/script_commands.h"
 #include "script/script_interpreter.h"
 #include "script/script_readers.h"
@@ -70,31 +69,6 @@ void deleteTableSet(const QString &folder, const QString &base)
         if (info.completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
             QFile::remove(dir.filePath(entry));
     }
-}
-
-// Imports into the private folder as a new data file and opens it.
-bool importAndOpen(const QString &source, const QString &base, bool stata)
-{
-    const QString folder = ScriptRunPrivateFolder();
-    if (folder.isEmpty()) {
-        ScriptError(QStringLiteral("Cannot make a private folder under ") + TempFolder);
-        return false;
-    }
-    const QString target = QDir(folder).filePath(base);
-    deleteTableSet(folder, base);
-    const bool ok = stata ? ConvertStataToDataFile(source, target) : ImportDelimitedTextFile(source, target);
-    if (!ok) {
-        // The importer has shown why.
-        StopRequested = true;
-        HideScriptBackground();
-        return false;
-    }
-    if (!TheDataSet().OpenDataFile(target + QStringLiteral(".dbf"))) {
-        StopRequested = true;
-        HideScriptBackground();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -175,16 +149,11 @@ void ImportCommand()
     const QString file = locateFile(name);
     if (file.isEmpty())
         return;
-    const QString extension = QFileInfo(file).suffix().toUpper();
-    const QString base = QFileInfo(file).completeBaseName();
-    if (extension == QLatin1String("DTA")) {
-        importAndOpen(file, base, true);
-    } else if (extension == QLatin1String("CSV") || extension == QLatin1String("TAB")
-               || extension == QLatin1String("TSV") || extension == QLatin1String("DAT")
-               || extension == QLatin1String("TXT")) {
-        importAndOpen(file, base, false);
-    } else {
-        ScriptError(CommandNotAvailableText(QStringLiteral("IMPORT ") + QFileInfo(file).fileName()));
+    // The same command as the data editor's: a new project beside the file,
+    // packed and opened. The converters and boxes have shown why it failed.
+    if (!ImportDataFile(file)) {
+        StopRequested = true;
+        HideScriptBackground();
     }
 }
 
@@ -213,15 +182,9 @@ void ExportCommand()
         ScriptError(GetIntlString(674) + file);
         return;
     }
-    const QString upper = file.toUpper();
-    const int mode = upper.endsWith(QLatin1String(".TAB")) || upper.endsWith(QLatin1String(".TSV")) ? 1 : 0;
-    try {
-        if (!ExportDataToTextFile(file, mode, false, true)) {
-            StopRequested = true;
-            HideScriptBackground();
-        }
-    } catch (const std::exception &e) {
-        ScriptError(QString::fromUtf8(e.what()));
+    if (!ExportDataFile(file)) {
+        StopRequested = true;
+        HideScriptBackground();
     }
 }
 

@@ -155,6 +155,20 @@ TEST_F(TableCommandsTest, AnInlineDataBlockIsAnalysedEndToEnd)
     EXPECT_TRUE(contents.value(0).contains("3.5")) << qPrintable(contents.value(0));
 }
 
+// A recorded IMPORT of a workbook replays without a screen (the whole
+// first sheet, row 1 the names); EXPORT chooses its writer by extension.
+TEST_F(TableCommandsTest, ImportAndExportReachWorkbooksAndXml)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVARA_FIXTURES "/workbook/three_by_two.xlsx"), folder + "book.xlsx"));
+    EXPECT_TRUE(run({"IMPORT \"" + folder + "book.xlsx\";", "LET NUMERIC $N = $NB_RECORDS;"}).isEmpty())
+        << qPrintable(errorTexts().join('|'));
+    EXPECT_EQ(var("$N"), "N2");
+    EXPECT_TRUE(QFile::exists(folder + "book.kprj"));
+    EXPECT_TRUE(run({"EXPORT \"" + folder + "out.xml\";"}).isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + "out.xml"));
+    EXPECT_EQ(run({"EXPORT \"" + folder + "out.pdf\";"}), Lines{"File extension unknown"});
+}
+
 TEST_F(TableCommandsTest, ImportExportMatchAndAppend)
 {
     {
