@@ -44,6 +44,7 @@
 #include "ui/data/security_dlg.h"
 #include "ui/data/grid_io.h"
 #include "ui/data/import_access_dlg.h"
+#include "io/data_import_export.h"
 #include "ui/notebook/choose_xy.h"
 #include "ui/notebook/edit_form.h"
 #include "ui/notebook/partial_correlation_window.h"
@@ -168,6 +169,7 @@ void connectShellServices()
 
     if (DataForm)
         DataForm->openStatistics = [](int field) { ShowVariableStatistics(field); };
+    InstallImportExportDialogs();
 
     OptionApplication.showDialog = [](OptionSet &set) {
         if (!InteractionService::instance().isInteractive())
@@ -242,6 +244,7 @@ void connectShellServices()
 void disconnectShellServices()
 {
     ShellHooks = ShellServices{};
+    ImportExportHooks = ImportExportDialogs{};
     OptionApplication = OptionApplicationHooks{};
     OptionSetServices = OptionSetHooks{};
     ScriptRunHooks = ScriptRunServices{};

@@ -102,7 +102,7 @@ std::vector<CommandDef> buildTable()
          [](const MenuContext &c) { return c.dataOpen && c.right(c.boxExportData) && !c.siblingOpen; });
     item("CloseData", "&Close", "DataFiles", &TMain::CloseDataClick, nullptr, {}, dataOpen);
     separator("S1", "DataFiles");
-    item("ExportData", "&Export...", "DataFiles", nullptr, nullptr, {}, exportAllowed);
+    item("ExportData", "&Export...", "DataFiles", &TMain::ExportDataClick, nullptr, {}, exportAllowed);
     menu("Append1", "&Append", "DataFiles", {}, modifyData);
     item("AppendRecords", "&Cases...", "Append1", &TMain::AppendfromClick, nullptr, {},
          [](const MenuContext &c) { return c.modifyData() && c.right(c.boxCreateRecord); });

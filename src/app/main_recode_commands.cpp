@@ -83,3 +83,9 @@ void TMain::Aggregate1Click()
     if (DataForm)
         DataForm->Aggregate();
 }
+
+void TMain::ExportDataClick()
+{
+    if (DataForm)
+        DataForm->Export1Click();
+}

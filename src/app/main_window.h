@@ -245,6 +245,7 @@ public:
     void AppendfromClick();
     void AppendVariablesClick();
     void Findduplicates1Click();
+    void ExportDataClick();
     // Data > Fast delete: deletes the current case without a question.
     void Fastdelete1Click();
     void DeleteRecordClick();

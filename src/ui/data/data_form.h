@@ -37,6 +37,11 @@ class QToolBar;
 class QToolButton;
 class SetGridProxy;
 
+// Gives the Import and Export commands their dialogs (open and save
+// dialogs, the spreadsheet form, the Access dialog); unattended runs get
+// the commands' own answers.
+void InstallImportExportDialogs();
+
 class TDataForm : public MdiChildForm
 {
     Q_OBJECT
@@ -206,6 +211,10 @@ public:
     void Rank1Click();
     void QTransform(int TypeOfQuick);
     void Aggregate();
+    // The Import and Export commands (io/data_import_export.h): fileName
+    // empty asks for the file.
+    bool Import1Click(const QString &fileName = {});
+    bool Export1Click(const QString &fileName = {});
     // Shows a modal dialog and gives its result (tests answer here).
     std::function<int(QDialog &)> execDialog;
 
