@@ -179,6 +179,10 @@ bool CopyProjectToTempFolder(QString *error)
         *error = QStringLiteral("No data file is open");
         return false;
     }
+    if (TempFolder.isEmpty() || !QDir().mkpath(TempFolder)) {
+        *error = QStringLiteral("the temporary folder cannot be made");
+        return false;
+    }
     DeleteNpkTemp(false);
     QDir().mkpath(TempFolder);
     return copyTableSet(QDir(TempFolder).filePath(QStringLiteral("NtrProj")), true, error);
@@ -214,6 +218,11 @@ bool ImportDataFile(const QString &fileName)
     if (kind != ImportKind::Access && QFileInfo::exists(project)
         && AskMessage(project + GetIntlString(592), 2) != mrYes)
         return false;
+
+    if (TempFolder.isEmpty() || !QDir().mkpath(TempFolder)) {
+        ShowImportError(file, QStringLiteral("the temporary folder cannot be made"));
+        return false;
+    }
 
     // New projects are UTF-8 with wide text fields.
     const bool legacy = LegacyAnsiMode;
