@@ -110,5 +110,9 @@ bool TDataForm::Import1Click(const QString &fileName)
 
 bool TDataForm::Export1Click(const QString &fileName)
 {
-    return ExportDataFile(fileName);
+    // The grid stays still while the table is read case by case.
+    setEnabled(false);
+    const bool ok = ExportDataFile(fileName);
+    setEnabled(true);
+    return ok;
 }
