@@ -165,8 +165,8 @@ std::vector<CommandDef> buildTable()
          byChild(dataOpen, [](const MenuContext &c) { return c.notebookFindAgain; }, true, false));
     item("Replace", "&Replace...", "EditMenu", &TMain::ReplaceClick, "Ctrl+R", tagIsNot(2),
          [](const MenuContext &c) { return c.tag == 3 || c.tag == 4; });
-    item("ReplaceText", "Replace Text...", "EditMenu", nullptr, nullptr, tagIs(2), modifyData);
-    item("ReplaceValue", "&Replace Value...", "EditMenu", nullptr, nullptr, tagIs(2), modifyData);
+    item("ReplaceText", "Replace Text...", "EditMenu", &TMain::ReplaceTextClick, nullptr, tagIs(2), modifyData);
+    item("ReplaceValue", "&Replace Value...", "EditMenu", &TMain::ReplaceValueClick, nullptr, tagIs(2), modifyData);
     separator("S11", "EditMenu");
     item("EditFont", "&Font...", "EditMenu", nullptr, nullptr, {}, dataOpen);
     item("Bold1", "&Bold", "EditMenu", &TMain::BoldClick, nullptr, {}, notebookFormat);

@@ -500,6 +500,16 @@ void TMain::SelectAllClick() { RouteCommand(ChildCommand::SelectAll); }
 void TMain::FindClick() { RouteCommand(ChildCommand::Find); }
 void TMain::FindAgainClick() { RouteCommand(ChildCommand::FindAgain); }
 void TMain::ReplaceClick() { RouteCommand(ChildCommand::Replace); }
+void TMain::ReplaceTextClick()
+{
+    if (DataForm)
+        DataForm->ReplaceTextClick();
+}
+void TMain::ReplaceValueClick()
+{
+    if (DataForm)
+        DataForm->ReplaceValueClick();
+}
 void TMain::PrintClick() { RouteCommand(ChildCommand::Print); }
 void TMain::NewButtonClick() { RouteCommand(ChildCommand::New); }
 void TMain::OpenButtonClick() { RouteCommand(ChildCommand::Open); }

@@ -196,6 +196,8 @@ public:
     void FindClick();
     void FindAgainClick();
     void ReplaceClick();
+    void ReplaceTextClick();
+    void ReplaceValueClick();
     void PrintClick();
     void NewButtonClick();
     void OpenButtonClick();

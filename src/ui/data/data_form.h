@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class DataGridModel;
 class QDialog;
@@ -28,6 +30,7 @@ class QPlainTextEdit;
 class QScrollArea;
 class TImageZoom;
 class TPictureView;
+class TReplaceDlg;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
@@ -255,7 +258,17 @@ public:
     // One search with the dialog's settings; false (after text 621) when
     // nothing matched, the grid then where it was.
     bool FindInGrid(bool next);
+    // Replace Text and Replace Value ask for their texts and walk the cases
+    // the grid showed when the walk began, each once.
+    void ReplaceTextClick();
+    void ReplaceValueClick();
+    // One walk with the dialog's settings (values: Replace Value); false
+    // when nothing was replaced.
+    bool ReplaceInGrid(const TReplaceDlg &dialog, bool values);
 private:
+    // The columns Find and Replace visit: grid column and field, in the
+    // visible grid's order.
+    std::vector<std::pair<int, int>> searchedColumns(const QTableView *grid) const;
     bool collectDisplayWidths();
     void setupEditing();
     bool editingEventFilter(QObject *watched, QEvent *event);
