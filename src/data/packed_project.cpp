@@ -144,50 +144,26 @@ std::string convertedDefinition(const xbase::Field &f)
     return n + ",NVARCHAR," + std::to_string(f.length);
 }
 
-void copyRecords(xbase::Table &old, xbase::Table &target)
+// Copies the old table's records into the new table in one pass: the old
+// missing codes become NULL, picture blobs get their "IMG=" mark.
+void copyRecords(xbase::Table &old, const QString &newPath, const std::string &definitions)
 {
-    std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < old.fieldCount(); ++i) {
-        const int j = target.fieldIndex(old.field(i).name);
-        if (j >= 0)
-            pairs.emplace_back(i, j);
-    }
-    const std::uint32_t total = std::max<std::uint32_t>(old.recordCount(), 1);
-    std::uint32_t done = 0;
-    int failures = 0;
-    std::string firstFailure;
     const QString step = QStringLiteral("Converting project - Step #2");
-    for (old.first(); !old.eof(); old.next()) {
-        target.append();
-        for (const auto &[i, j] : pairs) {
-            const xbase::Field &f = old.field(i);
-            std::string error;
-            if (!xbase::Table::copyField(old, i, target, j, &error)) {
-                if (failures++ == 0)
-                    firstFailure = error;
-                continue;
-            }
-            if (old.isNull(i))
-                continue;
-            const auto number = old.getNumber(i);
-            if ((f.kind == xbase::FieldKind::Float && number && *number == SystemMissingValue)
-                || (f.kind == xbase::FieldKind::Integer && number && *number == IntegerMissingValue)) {
-                target.setNull(j);
-            } else if (f.kind == xbase::FieldKind::Blob) {
-                // Picture cells carry their key after "IMG="; an empty cell stays empty.
-                const std::string bytes = old.getBytes(i);
-                if (!bytes.empty() && bytes.find("IMG=") == std::string::npos)
-                    target.setBytes(j, "IMG=" + bytes);
-            }
-        }
-        target.post();
-        if (++done % 10 == 0)
-            showStep(step, 100.0 * done / total);
-    }
-    if (failures > 0)
+    old.setProgressCallback([&step](int percent) {
+        showStep(step, percent);
+        return true;
+    });
+    xbase::Table::ConversionRules rules;
+    rules.floatMissing = SystemMissingValue;
+    rules.integerMissing = IntegerMissingValue;
+    rules.blobPrefix = "IMG=";
+    const xbase::Table::ConversionResult result =
+        xbase::Table::convertInto(old, newPath.toStdString(), definitions, rules);
+    old.clearProgressCallback();
+    if (result.failures > 0)
         ShowErrorMessage(QStringLiteral("%1 value(s) could not be copied into the new table; the first: %2")
-                             .arg(failures)
-                             .arg(QString::fromStdString(firstFailure)));
+                             .arg(result.failures)
+                             .arg(QString::fromStdString(result.firstFailure)));
 }
 
 void deleteMembers(const QString &folder, const QStringList &names)
@@ -301,7 +277,6 @@ bool ConvertLegacyProject(const QString &folder, const QString &baseName, const 
         for (const xbase::Field &f : old.fields())
             definitions += convertedDefinition(f) + ";";
         const QString newPath = TempFolder + kMemberBase + QStringLiteral(".dbf");
-        xbase::Table::create(newPath.toStdString(), definitions);
 
         for (const char *ext : {"opt", "str", "sup", "vlb", "set", "wpj"}) {
             const QString source = project::FindMemberFile(folder, baseName + QLatin1Char('.') + QLatin1String(ext));
@@ -313,10 +288,7 @@ bool ConvertLegacyProject(const QString &folder, const QString &baseName, const 
         reencodeSideFiles(TempFolder, false);
 
         showStep(QStringLiteral("Converting project - Step #2"), 0);
-        xbase::Table converted;
-        converted.open(newPath.toStdString());
-        copyRecords(old, converted);
-        converted.close();
+        copyRecords(old, newPath, definitions);
         old.close();
 
         showStep(QStringLiteral("Converting project - Step #3"), 0);

@@ -94,6 +94,7 @@ public:
     ~TableBuilder() { discard(); }
 
     TableImpl &impl() { return *m_impl; }
+    Table &table() { return m_table; }
     bool hasMemo() const { return m_hasMemo; }
 
     // Starts a record: a blank one; new nullable fields NULL when asked.
@@ -601,6 +602,145 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
     if (t.progress)
         t.progress(100);
     return appended;
+}
+
+// ---- conversion ------------------------------------------------------------------
+
+namespace {
+
+// How one field of a converted table is filled from the old record.
+enum class ConvertPath {
+    Generic,      // copyField, then the rules
+    DoubleToDouble,
+    NumberToDouble, // N or F text parsed once into a B field
+    IntegerToInteger,
+};
+
+struct ConvertPair
+{
+    int from;
+    int to;
+    ConvertPath path;
+    bool isFloat;   // the old field is of the float kind
+    bool isInteger; // ... of the integer kind
+    bool isBlob;
+};
+
+} // namespace
+
+Table::ConversionResult Table::convertInto(Table &source, const std::string &path, std::string_view definitions,
+                                           const ConversionRules &rules)
+{
+    TableImpl &s = *source.m_impl;
+    s.requireOpen();
+    source.post();
+    std::vector<FieldDef> defs = parseDefinitions(definitions);
+    for (FieldDef &def : defs)
+        checkDefinition(def);
+    if (detail::isLockedByOther(path) || detail::isLockedByOther(detail::memoPathFor(path)))
+        throw Error("Cannot create " + path + ": the file is in use");
+    detail::TableBuilder builder(path, defs, 0x03);
+    TableImpl &t = builder.impl();
+    Table &target = builder.table();
+
+    std::vector<ConvertPair> pairs;
+    for (int i = 0; i < source.fieldCount(); ++i) {
+        const int j = target.fieldIndex(source.field(i).name);
+        if (j < 0)
+            continue;
+        const detail::Column &a = s.column(i);
+        const detail::Column &b = t.column(j);
+        ConvertPair p{i, j, ConvertPath::Generic, a.info.kind == FieldKind::Float, a.info.kind == FieldKind::Integer,
+                      a.info.kind == FieldKind::Blob};
+        // The fast paths write what copyField would, for the values they
+        // take; anything else (NULL, unparsable, not finite) goes the
+        // generic way.
+        if (b.info.type == 'B' && b.info.nullable && b.nullBit >= 0 && p.isFloat)
+            p.path = a.info.type == 'B' ? ConvertPath::DoubleToDouble : ConvertPath::NumberToDouble;
+        else if (a.info.type == 'I' && b.info.type == 'I' && b.info.nullable && b.nullBit >= 0)
+            p.path = ConvertPath::IntegerToInteger;
+        pairs.push_back(p);
+    }
+
+    // A new record as append() makes it: blank, nullable fields NULL.
+    std::string appended = t.blank;
+    {
+        auto *rec = reinterpret_cast<uint8_t *>(appended.data());
+        for (const auto &c : t.layout.columns) {
+            if (!c.info.nullable)
+                continue;
+            if (c.info.type == 'L')
+                rec[c.offset] = ' ';
+            t.setNullBit(c, rec, true);
+        }
+    }
+
+    ConversionResult result;
+    const uint64_t total = source.recordCount();
+    int lastPercent = -1;
+    auto fail = [&](const std::string &why) {
+        if (result.failures++ == 0)
+            result.firstFailure = why;
+    };
+    for (source.first(); !source.eof(); source.next()) {
+        if (!s.reportProgress(result.records, total, lastPercent))
+            throw Cancelled();
+        t.buffer = appended;
+        t.pendingMemo.clear();
+        t.state = State::Append;
+        for (const ConvertPair &p : pairs) {
+            const detail::Column &to = t.column(p.to);
+            auto *dst = reinterpret_cast<uint8_t *>(t.buffer.data());
+            double value = 0;
+            if (p.path == ConvertPath::DoubleToDouble || p.path == ConvertPath::NumberToDouble) {
+                if (source.getNumber(p.from, value)) {
+                    if (rules.floatMissing && value == *rules.floatMissing)
+                        continue; // stays NULL
+                    std::memcpy(dst + to.offset, &value, 8);
+                    t.setNullBit(to, dst, false);
+                    continue;
+                }
+            } else if (p.path == ConvertPath::IntegerToInteger) {
+                const uint8_t *rec = s.mappedCurrent();
+                const detail::Column &from = s.column(p.from);
+                if (rec && !s.nullBit(from, rec)) {
+                    const auto v = static_cast<int32_t>(detail::readLe32(rec + from.offset));
+                    if (rules.integerMissing && double(v) == *rules.integerMissing)
+                        continue;
+                    detail::writeLe32(dst + to.offset, static_cast<uint32_t>(v));
+                    t.setNullBit(to, dst, false);
+                    continue;
+                }
+            }
+            std::string error;
+            if (!copyField(source, p.from, target, p.to, &error)) {
+                fail(error);
+                continue;
+            }
+            if (source.isNull(p.from))
+                continue;
+            if (p.isFloat || p.isInteger) {
+                const auto number = source.getNumber(p.from);
+                const std::optional<double> &missing = p.isFloat ? rules.floatMissing : rules.integerMissing;
+                if (number && missing && *number == *missing)
+                    target.setNull(p.to);
+            } else if (p.isBlob && !rules.blobPrefix.empty()) {
+                const std::string bytes = source.getBytes(p.from);
+                if (!bytes.empty() && bytes.find(rules.blobPrefix) == std::string::npos)
+                    target.setBytes(p.to, rules.blobPrefix + bytes);
+            }
+        }
+        builder.finishRecord();
+        ++result.records;
+    }
+    builder.complete();
+    if (builder.hasMemo())
+        detail::renameOrThrow(builder.memoPath(), detail::memoPathFor(path));
+    detail::renameOrThrow(builder.path(), path);
+    builder.committed();
+    if (s.progress)
+        s.progress(100);
+    return result;
 }
 
 // ---- typed copies ---------------------------------------------------------------

@@ -282,6 +282,33 @@ public:
     };
     uint32_t appendFrom(Table &source, const AppendOptions &options);
 
+    // What a conversion does to a value besides copying it.
+    struct ConversionRules
+    {
+        // A number of a float field (N F B) or of an integer field (I) of
+        // the old table equal to these becomes NULL.
+        std::optional<double> floatMissing;
+        std::optional<double> integerMissing;
+        // Blob contents that do not hold this text get it in front.
+        std::string blobPrefix;
+    };
+    struct ConversionResult
+    {
+        uint32_t records = 0;
+        uint32_t failures = 0;    // values the new table could not take (left empty)
+        std::string firstFailure; // the reason of the first of them
+    };
+    // Writes the records of `source` in its current order into a new table
+    // at `path` (replaced when it exists) with the fields `definitions`
+    // (grammar of create). Fields are paired by name and each value is
+    // copied typed as copyField does, then the rules apply. Records go out in
+    // large sequential writes and the header's count once at the end; the
+    // table appears under `path` only when complete. Reports progress
+    // through source's callback; a stop throws Cancelled, and a stop or an
+    // error leaves nothing written.
+    static ConversionResult convertInto(Table &source, const std::string &path, std::string_view definitions,
+                                        const ConversionRules &rules);
+
     // Serves pack, restructure, copyTo, appendFrom and setOrder. A stop
     // throws Cancelled (setOrder returns its text) and leaves everything as
     // it was.

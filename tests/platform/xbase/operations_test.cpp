@@ -274,3 +274,170 @@ TEST_F(OperationsTest, AppendFromMatchesNamesAndRollsBackOnStop)
     EXPECT_EQ(xbase_test::readFile(memo), fpt);
     EXPECT_THROW(table.appendFrom(table), Error);
 }
+
+namespace {
+
+// A loose table of every kind the conversion pairs, with the old missing
+// codes in it; the last record is deleted.
+class ConvertIntoTest : public ::testing::Test
+{
+protected:
+    static constexpr double kFloatMissing = -1.66e308;
+    static constexpr double kIntegerMissing = -214748364;
+
+    void SetUp() override
+    {
+        source = dir.file("old.dbf");
+        target = dir.file("new.dbf");
+        Table::create(source, "ID,C,6;D,DOUBLE,8,2,NULL;N,N,10,2;I,INTEGER,4,NULL;P,BINARY,10;NOTE,MEMO;GONE,C,3");
+        Table t;
+        t.open(source);
+        auto add = [&](const char *id, std::optional<double> d, const char *n, std::optional<double> i,
+                       const char *picture, const char *note) {
+            t.append();
+            t.setText(0, id);
+            if (d)
+                t.setNumber(1, *d);
+            t.setText(2, n);
+            if (i)
+                t.setNumber(3, *i);
+            t.setBytes(4, picture);
+            t.setText(5, note);
+            t.setText(6, "x");
+            t.post();
+        };
+        add("a", 1.5, "12.25", 7, "k1", "first");
+        add("b", kFloatMissing, "", kIntegerMissing, "IMG=k2", "");
+        add("c", std::nullopt, "-3.5", std::nullopt, "", "third");
+        add("gone", 9, "9", 9, "k9", "deleted");
+        t.goToRecno(4);
+        t.deleteRecord();
+        t.close();
+    }
+
+    Table::ConversionRules rules() const
+    {
+        Table::ConversionRules r;
+        r.floatMissing = kFloatMissing;
+        r.integerMissing = kIntegerMissing;
+        r.blobPrefix = "IMG=";
+        return r;
+    }
+
+    static constexpr const char *kDefinitions =
+        "ID,NVARCHAR,6;D,DOUBLE,8,2,NULL;N,DOUBLE,8,2,NULL;I,INTEGER,4,NULL;P,BINARY,10;NOTE,MEMO;NEW,LOGICAL,1,NULL";
+
+    xbase_test::TempDir dir;
+    std::string source, target;
+};
+
+} // namespace
+
+TEST_F(ConvertIntoTest, CopiesTypedValuesAndTurnsTheOldMissingCodesIntoNull)
+{
+    Table old;
+    old.open(source, true);
+    const Table::ConversionResult result = Table::convertInto(old, target, kDefinitions, rules());
+    EXPECT_EQ(result.records, 3u);
+    EXPECT_EQ(result.failures, 0u);
+
+    Table t;
+    t.open(target);
+    ASSERT_EQ(t.physicalCount(), 3u);
+    EXPECT_TRUE(t.field(0).unicode);
+    struct Row
+    {
+        std::string id;
+        std::optional<double> d, n, i;
+        std::string picture, note;
+    };
+    const Row expected[] = {
+        {"a", 1.5, 12.25, 7.0, "IMG=k1", "first"},
+        {"b", std::nullopt, std::nullopt, std::nullopt, "IMG=k2", ""},  // both missing codes and a blank N
+        {"c", std::nullopt, -3.5, std::nullopt, "", "third"},           // an empty picture stays empty
+    };
+    t.first();
+    for (const Row &row : expected) {
+        ASSERT_FALSE(t.eof());
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(t.getText(0), row.id);
+        EXPECT_EQ(t.getNumber(1), row.d);
+        EXPECT_EQ(t.getNumber(2), row.n);
+        EXPECT_EQ(t.getNumber(3), row.i);
+        EXPECT_EQ(t.getBytes(4), row.picture);
+        EXPECT_EQ(t.getText(5), row.note);
+        EXPECT_TRUE(t.isNull(6));  // a field the old table lacks
+        t.next();
+    }
+    EXPECT_TRUE(t.eof());
+}
+
+TEST_F(ConvertIntoTest, AStopAtAnyPointLeavesNothingWrittenAndTheOldFilesAsTheyWere)
+{
+    {
+        Table t;
+        t.open(source);
+        for (int r = 0; r < 300; ++r) {
+            t.append();
+            t.setNumber(1, r);
+            t.setText(5, "memo " + std::to_string(r));
+            t.post();
+        }
+    }
+    xbase_test::writeFile(target, "an older table");
+    const std::string oldBytes = xbase_test::readFile(source);
+    for (int stopAt : {0, 1, 50, 99}) {
+        SCOPED_TRACE(stopAt);
+        Table old;
+        old.open(source, true);
+        old.setProgressCallback([stopAt](int percent) { return percent < stopAt; });
+        EXPECT_THROW(Table::convertInto(old, target, kDefinitions, rules()), Cancelled);
+        old.close();
+        EXPECT_EQ(xbase_test::readFile(target), "an older table");
+        EXPECT_EQ(xbase_test::readFile(source), oldBytes);
+        std::vector<std::string> files;
+        for (const auto &e : fs::directory_iterator(dir.path()))
+            files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"new.dbf", "old.dbf", "old.fpt"}));
+    }
+}
+
+// Past a million records the copy goes out in many large writes: every
+// value must come back, the last ones too.
+TEST(ConvertIntoLarge, AMillionAndOneRecordsReadBackEqual)
+{
+    xbase_test::TempDir dir;
+    const std::string source = dir.file("big.dbf"), target = dir.file("new.dbf");
+    constexpr std::uint32_t n = 1000001;
+    Table::create(source, "V,DOUBLE,8,2,NULL;N,N,10,2;I,INTEGER,4,NULL");
+    {
+        Table t;
+        t.open(source);
+        for (std::uint32_t r = 1; r <= n; ++r) {
+            t.append();
+            t.setNumber(0, r * 0.25);
+            t.setNumber(1, (r % 1000000) / 100.0);
+            t.setNumber(2, double(r) - 500000);
+            t.post();
+        }
+    }
+    Table old;
+    old.open(source, true);
+    const auto result =
+        Table::convertInto(old, target, "V,DOUBLE,8,2,NULL;N,DOUBLE,8,2,NULL;I,INTEGER,4,NULL", Table::ConversionRules{});
+    EXPECT_EQ(result.records, n);
+    Table t;
+    t.open(target);
+    ASSERT_EQ(t.physicalCount(), n);
+    std::uint32_t wrong = 0, r = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        ++r;
+        double v = 0, m = 0, i = 0;
+        if (!t.getNumber(0, v) || !t.getNumber(1, m) || !t.getNumber(2, i) || v != r * 0.25
+            || m != (r % 1000000) / 100.0 || i != double(r) - 500000)
+            ++wrong;
+    }
+    EXPECT_EQ(r, n);
+    EXPECT_EQ(wrong, 0u);
+}
