@@ -1,6 +1,7 @@
 #include "data/project_archive.h"
 
 #include "core/file_helpers.h"
+#include "platform/archive/raw_zip.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/archive/zip_support.h"
 #include "platform/xbase/format.h"
@@ -43,13 +44,6 @@ void syncPath(const QString &path, bool folder)
     ::close(fd);
     if (rc != 0 && !folder)
         throw ArchiveError(QStringLiteral("%1: %2").arg(path, systemError(error)));
-}
-
-void packProgress(zip_t *, double done, void *state)
-{
-    const auto *progress = static_cast<const Progress *>(state);
-    if (progress && *progress)
-        (*progress)(static_cast<int>(done * 100));
 }
 
 QString uniqueTempName(const QString &archivePath)
@@ -158,6 +152,36 @@ bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uin
     return ok;
 }
 
+// Inflates an unencrypted member straight from the mapped archive into its
+// mapped file, never past its declared size. Same reasons as stageMember.
+bool stageRawMember(const archive::MappedFile &mapped, const archive::RawMember &raw, const QString &canonical,
+                    const QString &path, QString &reason)
+{
+    const QString damaged = QStringLiteral("member %1 is damaged").arg(canonical);
+    bool isDamage = false;
+    if (!archive::inflateMemberToFile(mapped, raw, path.toUtf8(), reason, isDamage)) {
+        if (isDamage)
+            reason = damaged;
+        return false;
+    }
+    if (canonical == kDbfMember && raw.size >= kCheckedTableBytes) {
+        // The same header check as for a streamed table.
+        const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+        std::vector<std::uint8_t> head(65536 + 32);
+        const ssize_t n = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
+        if (fd >= 0)
+            ::close(fd);
+        try {
+            xbase::detail::parseHeader(head.data(), n < 0 ? 0 : static_cast<std::size_t>(n), raw.size,
+                                       canonical.toStdString());
+        } catch (const std::exception &e) {
+            reason = QStringLiteral("member %1 is damaged: %2").arg(canonical, QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
 QString stagingPrefix(const QString &targetFolder)
 {
     return QStringLiteral(".") + QFileInfo(QDir::cleanPath(targetFolder)).fileName() + QStringLiteral(".staging-");
@@ -197,7 +221,7 @@ QString CanonicalMemberName(const QString &name)
 }
 
 void PackMembers(const QString &folder, const QStringList &members, const QString &archivePath,
-                 const QString &backupPath, const Progress &progress)
+                 const QString &backupPath, const Progress &progress, std::vector<archive::WrittenMember> *written)
 {
     QList<QPair<QString, QString>> found;  // file on disk, name in the archive
     for (const QString &member : members) {
@@ -210,35 +234,43 @@ void PackMembers(const QString &folder, const QStringList &members, const QStrin
 
     const QString temp = uniqueTempName(archivePath);
     const QByteArray tempBytes = temp.toUtf8();
-    int error = 0;
-    ZipHandle z(zip_open(tempBytes.constData(), ZIP_CREATE | ZIP_EXCL, &error));
-    if (!z)
-        throw ArchiveError(QStringLiteral("Unable to create %1: %2").arg(temp, zipErrorText(error)));
-    for (const auto &[path, name] : found) {
-        zip_source_t *source = zip_source_file(z.get(), path.toUtf8().constData(), 0, 0);
-        if (!source)
-            throw ArchiveError(QStringLiteral("%1: %2").arg(path, lastZipError(z.get())));
-        const zip_int64_t index = zip_file_add(z.get(), name.toLatin1().constData(), source, ZIP_FL_ENC_GUESS);
-        if (index < 0) {
-            zip_source_free(source);
-            throw ArchiveError(QStringLiteral("%1: %2").arg(path, lastZipError(z.get())));
-        }
-        zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-    }
-    zip_register_progress_callback_with_state(z.get(), 0.01, packProgress, nullptr,
-                                              const_cast<Progress *>(&progress));
-    if (zip_close(z.get()) != 0) {
-        const QString text = lastZipError(z.get());
+    const int fd = ::open(tempBytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw ArchiveError(QStringLiteral("Unable to create %1: %2").arg(temp, systemError(errno)));
+    QList<archive::PackedFile> files;
+    for (const auto &[path, name] : found)
+        files.append({name, path});
+    std::vector<archive::WrittenMember> packed;
+    QString error;
+    bool ok = false;
+    try {
+        ok = archive::writeDeflatedArchive(fd, archivePath, files, 1, packed, error, [&progress](double done) {
+            if (progress)
+                progress(static_cast<int>(done * 100));
+        });
+    } catch (...) {
+        // A progress that stops the packing leaves no temporary archive.
+        ::close(fd);
         QFile::remove(temp);
-        throw ArchiveError(QStringLiteral("Unable to write %1: %2").arg(archivePath, text));
+        throw;
     }
-    z.release();  // closed
+    if (ok && ::fsync(fd) != 0) {
+        error = QStringLiteral("%1: %2").arg(temp, systemError(errno));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = QStringLiteral("%1: %2").arg(temp, systemError(errno));
+        ok = false;
+    }
+    if (!ok) {
+        QFile::remove(temp);
+        throw ArchiveError(QStringLiteral("Unable to write %1: %2").arg(archivePath, error));
+    }
 
     bool movedToBackup = false;
     const QByteArray target = archivePath.toUtf8();
     const QByteArray backup = backupPath.toUtf8();
     try {
-        syncPath(temp, false);
         if (!backupPath.isEmpty() && QFileInfo::exists(archivePath)) {
             if (QFileInfo::exists(backupPath) && ::unlink(backup.constData()) != 0)
                 throw ArchiveError(QStringLiteral("Unable to delete %1: %2").arg(backupPath, systemError(errno)));
@@ -260,6 +292,8 @@ void PackMembers(const QString &folder, const QStringList &members, const QStrin
         throw;
     }
     syncPath(QFileInfo(archivePath).absolutePath(), true);
+    if (written)
+        *written = std::move(packed);
 }
 
 QString StageProjectArchive(const QString &archivePath, const QString &targetFolder,
@@ -280,7 +314,15 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
         zip_uint64_t size;
         zip_uint64_t compressed;  // 0: not known
         bool encrypted;
+        const archive::RawMember *raw;  // where it lies, when it can be inflated in one piece
     };
+    // The members' bytes are read straight from the mapped archive where
+    // its directory says the same as libzip's.
+    archive::MappedFile mapped;
+    std::vector<archive::RawMember> rawMembers;
+    QString mapError;
+    if (!mapped.open(archivePath, mapError) || !archive::listRawMembers(mapped, rawMembers))
+        rawMembers.clear();
     std::vector<Entry> entries;
     zip_uint64_t totalSize = 0;
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
@@ -305,7 +347,16 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
             throw ArchiveError(QStringLiteral("member %1 is damaged").arg(canonical));
         const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
         const zip_uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        entries.push_back({index, canonical, st.size, compressed, encrypted});
+        const archive::RawMember *rawMember = nullptr;
+        if (!encrypted && index < rawMembers.size()) {
+            const archive::RawMember &r = rawMembers[index];
+            const char *rawName = zip_get_name(z.get(), index, ZIP_FL_ENC_RAW);
+            if (rawName && r.name == QByteArray(rawName) && !r.encrypted() && (r.method == 0 || r.method == 8)
+                && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == r.method && (st.valid & ZIP_STAT_CRC)
+                && st.crc == r.crc && st.size == r.size && compressed == r.compressedSize)
+                rawMember = &r;
+        }
+        entries.push_back({index, canonical, st.size, compressed, encrypted, rawMember});
         totalSize += st.size;
     }
     bool hasTable = false;
@@ -328,8 +379,14 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
         zip_uint64_t done = 0;
         for (const Entry &e : entries) {
             QString reason;
-            if (!stageMember(z.get(), e.index, e.canonical, e.size, e.compressed, e.encrypted, password,
-                             staging + QLatin1Char('/') + e.canonical, reason))
+            const QString path = staging + QLatin1Char('/') + e.canonical;
+            // A member that says it inflates past the zip-bomb limit is
+            // streamed: the streaming checks stop it at its first bytes.
+            const bool bombLike = e.size > kInflationFreeBytes && e.size / kMaxInflationRatio > e.compressed;
+            const bool staged = e.raw && !bombLike ? stageRawMember(mapped, *e.raw, e.canonical, path, reason)
+                                      : stageMember(z.get(), e.index, e.canonical, e.size, e.compressed, e.encrypted,
+                                                    password, path, reason);
+            if (!staged)
                 throw ArchiveError(reason);
             done += e.size;
             if (progress && totalSize > 0)
@@ -338,6 +395,49 @@ QString StageProjectArchive(const QString &archivePath, const QString &targetFol
     } catch (...) {
         DiscardStagedProject(staging);
         throw;
+    }
+    return staging;
+}
+
+void CheckPackedArchive(const QString &archivePath, const std::vector<archive::WrittenMember> &written)
+{
+    int error = 0;
+    ZipHandle z(zip_open(archivePath.toUtf8().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!z)
+        throw ArchiveError(QStringLiteral("%1: %2").arg(archivePath, zipErrorText(error)));
+    if (zip_get_num_entries(z.get(), 0) != static_cast<zip_int64_t>(written.size()))
+        throw ArchiveError(QStringLiteral("%1 does not hold the members written").arg(archivePath));
+    for (const archive::WrittenMember &m : written) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(z.get(), m.name.toUtf8().constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+            || !(st.valid & ZIP_STAT_CRC) || st.size != m.size || st.crc != m.crc)
+            throw ArchiveError(QStringLiteral("member %1 is damaged").arg(m.name));
+    }
+}
+
+QString StageMembersFrom(const QString &folder, const QStringList &members, const QString &targetFolder)
+{
+    const QString parent = QFileInfo(QDir::cleanPath(targetFolder)).absolutePath();
+    QDir().mkpath(parent);
+    QByteArray pattern = (parent + QLatin1Char('/') + stagingPrefix(targetFolder) + QStringLiteral("XXXXXX")).toUtf8();
+    if (!::mkdtemp(pattern.data()))
+        throw ArchiveError(QStringLiteral("%1: %2").arg(parent, systemError(errno)));
+    const QString staging = QString::fromUtf8(pattern);
+    QList<QPair<QString, QString>> moved;  // from, to
+    for (const QString &member : members) {
+        const QString from = FindMemberFile(folder, member);
+        if (from.isEmpty())
+            continue;
+        const QString to = staging + QLatin1Char('/') + CanonicalMemberName(member);
+        int renameError = 0;
+        if (!archive::renameNoReplace(from.toUtf8(), to.toUtf8(), renameError)) {
+            for (const auto &[back, there] : moved)
+                ::rename(there.toUtf8().constData(), back.toUtf8().constData());
+            DiscardStagedProject(staging);
+            throw ArchiveError(QStringLiteral("%1: %2").arg(to, systemError(renameError)));
+        }
+        moved.append({from, to});
     }
     return staging;
 }

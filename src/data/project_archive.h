@@ -3,8 +3,8 @@
 // project's member files, all named "NtrProj" with their own extensions,
 // stored without folders.
 //
-// Packing streams each member from disk with the fastest deflate level and
-// writes the archive under a temporary name in the target folder; only when
+// Packing deflates each member from its mapped file straight into the
+// mapped archive with the fastest deflate level and writes the archive under a temporary name in the target folder; only when
 // it is complete and on disk does it replace the target (the old target
 // becoming its backup first, when asked). A failed pack leaves the old
 // archive as it was.
@@ -18,6 +18,8 @@
 // only when the declared sizes fit in the free space. The staged members move
 // into the target only when all of them were read whole; on any error the
 // staging folder is removed and the target is untouched.
+#include "platform/archive/raw_zip.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -26,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace project {
 
@@ -55,10 +58,21 @@ using Progress = std::function<void(int percent)>;
 // Packs the members of `members` found in folder (any letter case) into
 // archivePath, stored under their canonical names. When backupPath is not
 // empty and the archive exists, it becomes backupPath (an older backup is
-// replaced) just before the new archive takes its place. Throws ArchiveError;
-// the old archive and backup are then unchanged.
+// replaced) just before the new archive takes its place. `written` gets the
+// name, size and CRC of each member packed. Throws ArchiveError; the old
+// archive and backup are then unchanged.
 void PackMembers(const QString &folder, const QStringList &members, const QString &archivePath,
-                 const QString &backupPath, const Progress &progress = {});
+                 const QString &backupPath, const Progress &progress = {},
+                 std::vector<archive::WrittenMember> *written = nullptr);
+// Checks an archive just packed against what was written: its central
+// directory reads, and it holds exactly these members with their sizes and
+// CRCs. Throws ArchiveError ("member <name> is damaged", ...).
+void CheckPackedArchive(const QString &archivePath, const std::vector<archive::WrittenMember> &written);
+// Moves the named members found in folder (any letter case) into a fresh
+// staging folder beside targetFolder, under their canonical names, as
+// StageProjectArchive would have extracted them, and returns that folder.
+// Throws ArchiveError (the members moved so far go back).
+QString StageMembersFrom(const QString &folder, const QStringList &members, const QString &targetFolder);
 
 // Extracts the known members of an archive into a fresh staging folder
 // beside targetFolder and returns that folder. Encrypted members are read

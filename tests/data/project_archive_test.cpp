@@ -30,6 +30,20 @@ QStringList treeOf(const QString &root)
     return files;
 }
 
+void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+quint32 le32At(const QByteArray &bytes, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
 class ProjectArchiveTest : public DataModelTest
 {
 protected:
@@ -101,6 +115,24 @@ TEST_F(ProjectArchiveTest, BadArchivesAreRefusedWholeAndTouchNothing)
                                               {"NtrProj.str", QByteArray(200, 's'), ZIP_EM_NONE, {}, false, true}});
     QByteArray flipped = readFile(good);
     flipped.replace(QByteArray(200, 's'), QByteArray(199, 's') + "X");
+    // A packed table whose header fields are then changed alike in its
+    // local header (at 0) and its central entry (where the end record says).
+    const QString src = home.root() + "src/";
+    QByteArray rows;
+    for (int i = 0; i < 5000; ++i)
+        rows += "record " + QByteArray::number(i) + "\r\n";
+    writeFile(src + "NtrProj.dbf", rows);
+    project::PackMembers(src, project::SavedMembers(), folder + "packed.zip", QString());
+    const QByteArray packed = readFile(folder + "packed.zip");
+    const qsizetype central = le32At(packed, packed.size() - 22 + 16);
+    auto patched = [&](const QString &name, int localField, int centralField, quint32 value) {
+        QByteArray bytes = packed;
+        putLe32(bytes, localField, value);
+        putLe32(bytes, central + centralField, value);
+        writeFile(folder + name, bytes);
+        return folder + name;
+    };
+    const quint32 size = le32At(packed, 22), compressed = le32At(packed, 18);
     struct Case
     {
         const char *what;
@@ -108,6 +140,14 @@ TEST_F(ProjectArchiveTest, BadArchivesAreRefusedWholeAndTouchNothing)
         QString reason;
     };
     const Case cases[] = {
+        {"declared smaller than it inflates", [&] { return patched("l.kprj", 22, 24, size - 100); },
+         "member NtrProj.dbf is damaged"},
+        {"declared larger than it inflates", [&] { return patched("m.kprj", 22, 24, size + 100); },
+         "member NtrProj.dbf is damaged"},
+        {"deflate stream cut short", [&] { return patched("n.kprj", 18, 20, compressed / 2); },
+         "member NtrProj.dbf is damaged"},
+        {"checksum of other bytes", [&] { return patched("o.kprj", 14, 16, le32At(packed, 14) ^ 1); },
+         "member NtrProj.dbf is damaged"},
         {"not a ZIP", [&] { writeFile(folder + "a.kprj", "PK? no, just text"); return folder + "a.kprj"; },
          "not a ZIP archive"},
         {"truncated", [&] { writeFile(folder + "b.kprj", cut); return folder + "b.kprj"; }, "not a ZIP archive"},
@@ -152,6 +192,26 @@ TEST_F(ProjectArchiveTest, BadArchivesAreRefusedWholeAndTouchNothing)
     }
     EXPECT_FALSE(QFileInfo::exists(home.root() + "x"));
     EXPECT_FALSE(QFileInfo::exists("/tmp/x") && readFile("/tmp/x") == "evil");
+}
+
+// Made by tests/fixtures/archive/interop/make_interop.py with Python's
+// zipfile and Info-ZIP's zip.
+TEST_F(ProjectArchiveTest, ArchivesOfOtherWritersExtract)
+{
+    QByteArray table;
+    for (int i = 0; i < 3000; ++i)
+        table.append(static_cast<char>(i * 7 % 251));
+    int n = 0;
+    for (const char *name : {"python_stored.kprj", "python_deflated.kprj", "python_zip64_stored.kprj",
+                             "python_zip64_deflated.kprj", "infozip_zip64_deflated.kprj"}) {
+        SCOPED_TRACE(name);
+        const QString into = home.root() + "other" + QString::number(++n) + "/";
+        ASSERT_TRUE(ExtractNpk(QStringLiteral(TOLVARA_FIXTURES) + "/archive/interop/" + name, into));
+        EXPECT_EQ(filesIn(into), QStringList({"NtrProj.dbf", "NtrProj.str"}));
+        EXPECT_EQ(readFile(into + "NtrProj.dbf"), table);
+        EXPECT_EQ(readFile(into + "NtrProj.str"), "1111111\r\nAGE\r\n");
+    }
+    EXPECT_TRUE(boxes().empty());
 }
 
 // Zip bombs stop early: a large table with a bad header is refused from its
