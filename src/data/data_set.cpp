@@ -360,32 +360,35 @@ bool DataSet::OpenDataFile(const QString &DbFileName)
         return false;
     }
 
-    // A loose table becomes a packed project beside it. Converting onto the
-    // open project's own archive must first close that project.
-    if (looseTable) {
-        const QString target = WithExtension(name, QStringLiteral(".kprj"));
-        if (isOpen() && samePath(target, ProjectFileName)) {
-            if (!CloseDataFile())
-                return false;
-        }
-        if (!AskConvertLegacyProject(name))
-            return false;
-        packed = true;
-    }
-
     const QString workFolder = sibling ? given.absolutePath() + QLatin1Char('/') : projectWorkFolderOfUser();
     if (workFolder.isEmpty()) {
         ShowErrorMessage(QStringLiteral("No work folder for the project files of %1").arg(name));
         return false;
     }
 
-    // Stage and check everything before the open file is touched.
+    // A loose table becomes a packed project beside it. Converting onto the
+    // open project's own archive must first close that project. The
+    // converted members are staged as they are: the archive just written
+    // is not extracted again.
     QString staging;
+    if (looseTable) {
+        const QString target = WithExtension(name, QStringLiteral(".kprj"));
+        if (isOpen() && samePath(target, ProjectFileName)) {
+            if (!CloseDataFile())
+                return false;
+        }
+        if (!AskConvertLegacyProject(name, workFolder, &staging))
+            return false;
+        packed = true;
+    }
+
+    // Stage and check everything before the open file is touched.
     if (packed) {
         QDir().mkpath(workFolder);
         try {
-            staging = project::StageProjectArchive(name, workFolder, std::nullopt,
-                                                   [&name](int percent) { showOpeningProgress(name, percent); });
+            if (staging.isEmpty())
+                staging = project::StageProjectArchive(name, workFolder, std::nullopt,
+                                                       [&name](int percent) { showOpeningProgress(name, percent); });
             ShowProgress(QString(), false, 0);
             xbase::Table check;
             check.open(project::FindMemberFile(staging, QStringLiteral("NtrProj.dbf")).toStdString(), true);

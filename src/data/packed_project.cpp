@@ -259,7 +259,8 @@ bool DeleteNpkTemp(bool MainPath)
     return true;
 }
 
-bool ConvertLegacyProject(const QString &folder, const QString &baseName, const QString &target)
+bool ConvertLegacyProject(const QString &folder, const QString &baseName, const QString &target,
+                          const QString &workFolder, QString *staged)
 {
     bool ok = false;
     QString error;
@@ -292,7 +293,9 @@ bool ConvertLegacyProject(const QString &folder, const QString &baseName, const 
         old.close();
 
         showStep(QStringLiteral("Converting project - Step #3"), 0);
-        project::PackMembers(TempFolder, project::NewProjectMembers(), target, QString(), storingProgress());
+        std::vector<archive::WrittenMember> written;
+        project::PackMembers(TempFolder, project::NewProjectMembers(), target, QString(), storingProgress(),
+                             &written);
 
         if (QDir::cleanPath(folder) == QDir::cleanPath(UserWorkFolder)) {
             for (const char *ext : {"dbf", "wpj", "opt", "str", "sup", "fpt", "vlb", "set"}) {
@@ -303,6 +306,16 @@ bool ConvertLegacyProject(const QString &folder, const QString &baseName, const 
                 if (old.isEmpty())
                     old = QDir(folder).filePath(baseName + QLatin1Char('.') + QLatin1String(ext));
                 CopyFileOver(member, old);
+            }
+        }
+        if (staged && !workFolder.isEmpty()) {
+            // The members become the work copy as they are, once the archive
+            // holds them as written; else the open extracts the archive.
+            try {
+                project::CheckPackedArchive(target, written);
+                *staged = project::StageMembersFrom(TempFolder, project::NewProjectMembers(), workFolder);
+            } catch (const project::ArchiveError &) {
+                staged->clear();
             }
         }
         ok = true;
@@ -318,7 +331,7 @@ bool ConvertLegacyProject(const QString &folder, const QString &baseName, const 
     return ok;
 }
 
-bool AskConvertLegacyProject(QString &name)
+bool AskConvertLegacyProject(QString &name, const QString &workFolder, QString *staged)
 {
     const QFileInfo info(name);
     const QString folder = info.absolutePath() + QLatin1Char('/');
@@ -360,7 +373,7 @@ bool AskConvertLegacyProject(QString &name)
             ForceDeleteFile(backup);
         keptAsBackup = QFile::rename(target, backup);
     }
-    if (!ConvertLegacyProject(folder, base, target)) {
+    if (!ConvertLegacyProject(folder, base, target, workFolder, staged)) {
         if (keptAsBackup && !QFileInfo::exists(target))
             QFile::rename(backup, target);
         return false;

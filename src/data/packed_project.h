@@ -52,11 +52,18 @@ bool DeleteNpkTemp(bool MainPath);
 // packed project `target` (built in TempFolder). Fields are copied by name
 // with their types; the old missing codes -1.66e308 and -214748364 become
 // NULL; picture blobs get "IMG=" in front. False (after showing the error)
-// on failure.
-bool ConvertLegacyProject(const QString &folder, const QString &baseName, const QString &target);
+// on failure. With `staged`, the new members are not removed but moved
+// into a staging folder beside workFolder (see project::StageMembersFrom)
+// once the archive was checked against them, and *staged names it; it
+// stays empty when that could not be done (the archive is then to be
+// extracted). Nothing of the conversion stays in TempFolder.
+bool ConvertLegacyProject(const QString &folder, const QString &baseName, const QString &target,
+                          const QString &workFolder = {}, QString *staged = nullptr);
 
 // Converts a loose ".dbf" being opened into a ".kprj" beside it, asking
 // before an existing one is replaced (No stops the open: false) and offering
 // to remove the old files afterwards (only once the new archive was read
-// back whole). On success `name` becomes the new project's name.
-bool AskConvertLegacyProject(QString &name);
+// back whole). On success `name` becomes the new project's name; with
+// `staged`, its members may already be staged for workFolder as
+// ConvertLegacyProject says.
+bool AskConvertLegacyProject(QString &name, const QString &workFolder = {}, QString *staged = nullptr);

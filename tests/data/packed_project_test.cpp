@@ -8,6 +8,7 @@
 #include "zip_maker.h"
 
 #include <cmath>
+#include <map>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -411,6 +412,48 @@ TEST_F(ConvertTest, AnExistingProjectIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(readFile(loose + "OLD.kprj.bak"), "their project");
     // The old files went once the new archive read back whole.
     EXPECT_EQ(filesIn(loose), QStringList({"OLD.kprj", "OLD.kprj.bak"}));
+}
+
+// A conversion that ends midway (here the progress display throws, at the
+// start, during the record copy and during the packing) leaves the loose
+// table and the project it was to replace as they were, and nothing in the
+// temporary folder.
+TEST_F(ConvertTest, AConversionInterruptedAtAnyStepChangesNothing)
+{
+    copyFolder(QStringLiteral(TOLVARA_FIXTURES) + "/data/loose_vfp_datetime_currency", loose);
+    writeFile(loose + "OLD.kprj", "their project");
+    std::map<QString, QByteArray> before;
+    for (const QString &name : filesIn(loose))
+        before[name] = readFile(loose + name);
+
+    struct Interrupt : InteractionAdapter
+    {
+        QString caption;
+        int showBox(const BoxRequest &) override { return mrYes; }
+        bool inputBox(const BoxRequest &, QString &) override { return false; }
+        void beep() override {}
+        void showProgress(const ProgressState &state) override
+        {
+            if (state.visible && state.caption == caption)
+                throw std::runtime_error("interrupted");
+        }
+    } interrupt;
+    InteractionService::instance().setMode(InteractionService::Mode::Interactive);
+    InteractionService::instance().setAdapter(&interrupt);
+    for (const char *step : {"Converting project - Step #1", "Converting project - Step #2", "Storing data file"}) {
+        SCOPED_TRACE(step);
+        interrupt.caption = step;
+        QString name = loose + "OLD.DBF";
+        EXPECT_FALSE(AskConvertLegacyProject(name));
+        EXPECT_EQ(name, loose + "OLD.DBF");
+        std::map<QString, QByteArray> after;
+        for (const QString &file : filesIn(loose))
+            after[file] = readFile(loose + file);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(QDir(TempFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    InteractionService::instance().setAdapter(nullptr);
+    InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
 }
 
 } // namespace
