@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace xbase {
@@ -624,6 +625,9 @@ struct ConvertPair
     bool isFloat;   // the old field is of the float kind
     bool isInteger; // ... of the integer kind
     bool isBlob;
+    uint32_t toOffset = 0;       // the new field's bytes in the record
+    uint32_t nullByte = 0;       // its NULL flag
+    uint8_t nullMask = 0;
 };
 
 } // namespace
@@ -652,6 +656,11 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         const detail::Column &b = t.column(j);
         ConvertPair p{i, j, ConvertPath::Generic, a.info.kind == FieldKind::Float, a.info.kind == FieldKind::Integer,
                       a.info.kind == FieldKind::Blob};
+        p.toOffset = b.offset;
+        if (b.nullBit >= 0) {
+            p.nullByte = t.layout.nullFlagsOffset + static_cast<uint32_t>(b.nullBit / 8);
+            p.nullMask = static_cast<uint8_t>(1 << (b.nullBit % 8));
+        }
         // The fast paths write what copyField would, for the values they
         // take; anything else (NULL, unparsable, not finite) goes the
         // generic way.
@@ -676,39 +685,37 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
     }
 
     ConversionResult result;
-    const uint64_t total = source.recordCount();
-    int lastPercent = -1;
     auto fail = [&](const std::string &why) {
         if (result.failures++ == 0)
             result.firstFailure = why;
     };
-    for (source.first(); !source.eof(); source.next()) {
-        if (!s.reportProgress(result.records, total, lastPercent))
-            throw Cancelled();
-        t.buffer = appended;
+    const uint32_t recordLength = t.layout.recordLength;
+    t.buffer = appended;
+    // One record of the source, current in `source`.
+    auto convertRecord = [&] {
+        std::memcpy(t.buffer.data(), appended.data(), recordLength);
         t.pendingMemo.clear();
         t.state = State::Append;
+        auto *dst = reinterpret_cast<uint8_t *>(t.buffer.data());
+        const uint8_t *rec = s.mappedCurrent();
         for (const ConvertPair &p : pairs) {
-            const detail::Column &to = t.column(p.to);
-            auto *dst = reinterpret_cast<uint8_t *>(t.buffer.data());
             double value = 0;
             if (p.path == ConvertPath::DoubleToDouble || p.path == ConvertPath::NumberToDouble) {
                 if (source.getNumber(p.from, value)) {
                     if (rules.floatMissing && value == *rules.floatMissing)
                         continue; // stays NULL
-                    std::memcpy(dst + to.offset, &value, 8);
-                    t.setNullBit(to, dst, false);
+                    std::memcpy(dst + p.toOffset, &value, 8);
+                    dst[p.nullByte] &= static_cast<uint8_t>(~p.nullMask);
                     continue;
                 }
             } else if (p.path == ConvertPath::IntegerToInteger) {
-                const uint8_t *rec = s.mappedCurrent();
                 const detail::Column &from = s.column(p.from);
                 if (rec && !s.nullBit(from, rec)) {
                     const auto v = static_cast<int32_t>(detail::readLe32(rec + from.offset));
                     if (rules.integerMissing && double(v) == *rules.integerMissing)
                         continue;
-                    detail::writeLe32(dst + to.offset, static_cast<uint32_t>(v));
-                    t.setNullBit(to, dst, false);
+                    detail::writeLe32(dst + p.toOffset, static_cast<uint32_t>(v));
+                    dst[p.nullByte] &= static_cast<uint8_t>(~p.nullMask);
                     continue;
                 }
             }
@@ -732,6 +739,38 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         }
         builder.finishRecord();
         ++result.records;
+    };
+    int lastPercent = -1;
+    if (!s.order) {
+        // The records in file order, read where they lie; the deleted ones
+        // are skipped as met (no pass ahead to count them).
+        const uint32_t count = s.count();
+        if (count > 0) {
+            // Read once from start to end: ask for read-ahead of a cold file.
+            const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+            const auto begin = reinterpret_cast<uintptr_t>(s.recordAt(1)) / page * page;
+            const auto end = reinterpret_cast<uintptr_t>(s.recordAt(count) + s.layout.recordLength);
+            ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_SEQUENTIAL);
+        }
+        for (uint32_t r = 1; r <= count; ++r) {
+            if (!s.reportProgress(r - 1, count, lastPercent))
+                throw Cancelled();
+            if (s.isDeleted(r))
+                continue;
+            s.recno = r;
+            s.atBof = false;
+            s.atEof = false;
+            convertRecord();
+        }
+        s.recno = count + 1;
+        s.atEof = true;
+    } else {
+        const uint64_t total = source.recordCount();
+        for (source.first(); !source.eof(); source.next()) {
+            if (!s.reportProgress(result.records, total, lastPercent))
+                throw Cancelled();
+            convertRecord();
+        }
     }
     builder.complete();
     if (builder.hasMemo())
