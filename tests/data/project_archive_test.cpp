@@ -8,6 +8,11 @@
 
 #include <QDirIterator>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList entryNames(const QString &path)
@@ -279,6 +284,43 @@ TEST_F(ProjectArchiveTest, StaleStagingFoldersAreRemoved)
     QDir().mkpath(home.root() + "work/.Other.staging-keep");
     project::RemoveStaleStagingFolders(target);
     EXPECT_EQ(treeOf(home.root() + "work"), QStringList({".Other.staging-keep"}));
+}
+
+// A disk that fills while the archive is written: the packing ends with the
+// system's reason, and neither a partial archive nor a temporary file stays;
+// the old archive is as it was.
+TEST_F(ProjectArchiveTest, ADiskThatFillsEndsThePackingAndLeavesTheOldArchive)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a small file system (tmpfs) mounted for the test";
+    const QString small = home.root() + "small/";
+    QDir().mkpath(small);
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{QFile::encodeName(small)};
+    writeFile(small + "Full.kprj", "the old archive");
+    // Bytes that do not compress, twice the room there is.
+    const QString src = home.root() + "src/";
+    QByteArray noise;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 2 * 1024 * 1024; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.append(static_cast<char>(state >> 24));
+    }
+    writeFile(src + "NtrProj.dbf", noise);
+    try {
+        project::PackMembers(src, project::SavedMembers(), small + "Full.kprj", small + "Full.kprj.bak");
+        FAIL() << "the packing went through";
+    } catch (const project::ArchiveError &e) {
+        EXPECT_TRUE(e.reason().startsWith("Unable to write " + small + "Full.kprj")) << e.reason().toStdString();
+        EXPECT_TRUE(e.reason().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.reason().toStdString();
+    }
+    EXPECT_EQ(filesIn(small), QStringList({"Full.kprj"}));
+    EXPECT_EQ(readFile(small + "Full.kprj"), "the old archive");
 }
 
 TEST_F(ProjectArchiveTest, PackingStreamsTheMembersInOrderUnderCanonicalNames)
