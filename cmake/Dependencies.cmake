@@ -42,6 +42,8 @@ pkg_check_modules(FREEXL     IMPORTED_TARGET freexl)
 tolvara_require(FREEXL_FOUND "FreeXL" "libfreexl-dev")
 pkg_check_modules(LIBMDB     IMPORTED_TARGET libmdb)
 tolvara_require(LIBMDB_FOUND "mdbtools (libmdb)" "mdbtools-dev")
+pkg_check_modules(ODBC       IMPORTED_TARGET odbc)
+tolvara_require(ODBC_FOUND "unixODBC" "unixodbc-dev")
 pkg_check_modules(SQLITE3    IMPORTED_TARGET sqlite3)
 tolvara_require(SQLITE3_FOUND "SQLite 3" "libsqlite3-dev")
 

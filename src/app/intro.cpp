@@ -1,5 +1,8 @@
 #include "app/intro.h"
 
+#include "core/web_site.h"
+
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,7 +32,14 @@ TIntro::TIntro(QWidget *parent) : QDialog(parent, Qt::SplashScreen | Qt::Framele
     Label4 = new QLabel(QStringLiteral("Kernwick Web Site"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setAlignment(Qt::AlignCenter);
-    Label4->setCursor(Qt::PointingHandCursor);
+    // A link only while there is a site to open.
+    if (!WebSiteAddress().isEmpty()) {
+        Label4->setCursor(Qt::PointingHandCursor);
+        QFont link = Label4->font();
+        link.setUnderline(true);
+        Label4->setFont(link);
+        Label4->installEventFilter(this);
+    }
     layout->addWidget(Label4);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -37,4 +47,13 @@ TIntro::TIntro(QWidget *parent) : QDialog(parent, Qt::SplashScreen | Qt::Framele
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(OKButton, 0, Qt::AlignCenter);
     resize(420, 240);
+}
+
+bool TIntro::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
+        OpenWebSite();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

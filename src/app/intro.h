@@ -15,6 +15,9 @@ public:
     QLabel *Label1;        // the version
     QLabel *Label4;        // the maker's web site
     QPushButton *OKButton; // hidden on the splash screen
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 extern TIntro *Intro;

@@ -24,6 +24,7 @@
 #include "ui/notebook/option_dialog.h"
 #include "widgets/qt_interaction.h"
 #include "ui/data/new_dlg.h"
+#include "ui/data/new_file_form.h"
 #include "app/preferences.h"
 #include "app/script_window_hooks.h"
 #include "widgets/progress_dlg.h"
@@ -170,6 +171,15 @@ void connectShellServices()
     if (DataForm)
         DataForm->openStatistics = [](int field) { ShowVariableStatistics(field); };
     InstallImportExportDialogs();
+    Main->showNewDataDialog = [] {
+        if (NewDlg)
+            NewDlg->exec();
+    };
+    if (NewDlg)
+        NewDlg->showNewFileForm = [] {
+            TNewFileForm form(Main);
+            form.exec();
+        };
 
     OptionApplication.showDialog = [](OptionSet &set) {
         if (!InteractionService::instance().isInteractive())

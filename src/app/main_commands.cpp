@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "chartbook/graph_page.h"
+#include "core/web_site.h"
 
 #include <QStyle>
 
@@ -93,7 +94,7 @@ std::vector<CommandDef> buildTable()
     // ---- File ----------------------------------------------------------------------------
     menu("FileMenu", "&File");
     menu("DataFiles", "&Data", "FileMenu");
-    item("NewData", "&New...", "DataFiles");
+    item("NewData", "&New...", "DataFiles", &TMain::NewDataClick);
     item("OpenData", "&Open...", "DataFiles", &TMain::OpenDataClick);
     menu("ReopenData", "&Reopen", "DataFiles");
     item("Save1", "&Save", "DataFiles", &TMain::Save1Click, nullptr, {},
@@ -175,7 +176,7 @@ std::vector<CommandDef> buildTable()
     item("Strikeout1", "&Strikeout", "EditMenu", &TMain::StrikeoutClick, nullptr, {}, notebookFormat);
     item("Normal1", "&Normal", "EditMenu", &TMain::NormalClick, nullptr, {}, notebookFormat);
     item("Highlight1", "&Highlight", "EditMenu", &TMain::HighlightClick, nullptr, {}, notebookFormat);
-    item("Color1", "Co&lor...", "EditMenu", nullptr, nullptr, {}, notebookFormat);
+    item("Color1", "Co&lor...", "EditMenu", &TMain::ColorClick, nullptr, {}, notebookFormat);
     menu("Tabs", "&Tabs", "EditMenu", tagIs(3));
     item("NewTab", "&New...", "Tabs", &TMain::NewTabClick, nullptr, {}, tagIs(3));
     item("EditTab", "&Edit...", "Tabs", &TMain::NothingClick);
@@ -199,7 +200,7 @@ std::vector<CommandDef> buildTable()
     const Rule structure = [](const MenuContext &c) { return c.right(c.boxModifyStructure); };
     item("DefineVariable", "Define &Variable...", "DataMenu", &TMain::DefineVariableClick, "F10", dataItemShown, structure);
     item("SetsOfVariables", "S&ets of Variables...", "DataMenu", nullptr, nullptr, {}, structure);
-    item("AddVariables", "&Add Variables...", "DataMenu", nullptr, nullptr, dataItemShown,
+    item("AddVariables", "&Add Variables...", "DataMenu", &TMain::AddVariablesClick, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxCreateVar && c.boxModifyData) || c.fullAccess; });
     item("DeleteVariables", "&Delete Variables..", "DataMenu", &TMain::DeleteVariablesClick, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxDeleteVar && c.boxModifyData) || c.fullAccess; });
@@ -389,8 +390,9 @@ std::vector<CommandDef> buildTable()
     item("Content", "&Content", "HelpMenu");
     item("TopicSearch", "&Topic Search", "HelpMenu");
     item("HowToUseHelp", "&How to Use Help", "HelpMenu");
-    item("WebSite", "Access Web site...", "HelpMenu");
-    item("Webupdate1", "Web update...", "HelpMenu");
+    item("WebSite", "Access Web site...", "HelpMenu", &TMain::WebSiteClick, nullptr, {},
+         [](const MenuContext &) { return !WebSiteAddress().isEmpty(); });
+    item("Webupdate1", "Web update...", "HelpMenu", &TMain::Webupdate1Click);
     item("About", "&About...", "HelpMenu", &TMain::AboutClick);
 
     // ---- Pop-up menu of toolbar and status bar ---------------------------------------------------
@@ -438,7 +440,7 @@ std::vector<CommandDef> buildTable()
     button("StrikeOutButton", "Strikeout", &TMain::StrikeoutClick, -1, notebookButton, notebookFormat);
     button("NormalButton", "Normal", &TMain::NormalClick, -1, notebookButton, notebookFormat);
     button("HighlightBtn", "Highlight", &TMain::HighlightClick, -1, notebookButton, notebookFormat);
-    button("ColorBtn", "Font color", nullptr, -1, notebookButton);
+    button("ColorBtn", "Font color", &TMain::ColorClick, -1, notebookButton);
     button("SaveToReport", "Save to report", nullptr, -1,
            [](const MenuContext &c) { return c.tag == 3 || (c.tag == 1 && c.chartHasPages && c.dataOpen); });
     const auto chartButtonFor = [](bool ChartKindFeatures::*feature) {

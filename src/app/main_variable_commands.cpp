@@ -2,6 +2,8 @@
 #include "app/main_window.h"
 
 #include "ui/data/data_form.h"
+#include "data/data_set.h"
+#include "ui/data/new_file_form.h"
 
 void TMain::DefineVariableClick()
 {
@@ -13,6 +15,16 @@ void TMain::DeleteVariablesClick()
 {
     if (DataForm)
         DataForm->Delte1Click();
+    UpdateMenusButtons();
+}
+
+void TMain::AddVariablesClick()
+{
+    if (!TheDataSet().isOpen())
+        return;
+    CreatingNewFile = false;
+    TNewFileForm form(this);
+    form.exec();
     UpdateMenusButtons();
 }
 

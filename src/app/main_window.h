@@ -141,6 +141,7 @@ public:
     // Extracts a backup archive into a folder the user chooses.
     void RestoreClick();
     void NewDataClick();
+    void AddVariablesClick();
     void OpenDataFromHistory(const QString &entry);
     void NewNotebookClick();
     void NotebookOpenClick();
@@ -187,6 +188,11 @@ public:
     void TerminateFromSignal();
     void ProgramPreferencesClick();
     void AboutClick();
+    // Help > Access Web site... and the update dialog.
+    void WebSiteClick();
+    void Webupdate1Click();
+    // The notebook's selected text colours (menu item and toolbar button).
+    void ColorClick();
     void SetupPrinterClick();
     void EditCutClick();
     void EditCopyClick();

@@ -1,6 +1,7 @@
 #include "app/preferences.h"
 
 #include "app/main_window.h"
+#include "app/menu_editor.h"
 #include "core/message_boxes.h"
 #include "core/preference_values.h"
 #include "core/settings_text.h"
@@ -99,6 +100,13 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     PageControl1->addTab(environment, QStringLiteral("Environment"));
     for (QRadioButton *b : {Menu_Full, Menu_Custom})
         connect(b, &QRadioButton::clicked, this, [this] { m_menuChanged = true; });
+    // The editor changes which items the custom menu hides: the main window
+    // applies the file again afterwards.
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        TMenuEditor editor(this);
+        editor.exec();
+        m_menuChanged = true;
+    });
 
     // ---- Directories/Backup -------------------------------------------------------------
     auto *folders = new QWidget(PageControl1);
@@ -269,7 +277,8 @@ QWidget *TPreferences::folderRow(QLineEdit *edit)
     layout->addWidget(browse);
     connect(browse, &QPushButton::clicked, this, [this, edit] {
         const QString folder = askFolder ? askFolder(edit->text())
-                                         : QFileDialog::getExistingDirectory(this, QString(), edit->text());
+                                         : QFileDialog::getExistingDirectory(
+                                               this, QStringLiteral("Select directory"), edit->text());
         if (!folder.isEmpty())
             edit->setText(TrimFolderText(folder));
     });

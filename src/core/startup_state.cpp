@@ -95,6 +95,11 @@ void setUpSettingsFolder(const QString &windowsFolder)
     }
     IniFolder = AppDataFolder + QLatin1Char('/') + QLatin1String(kMakerFolder);
     makeFolder(IniFolder);
+    // The custom menu file comes with the program like the settings file.
+    const QString menuTarget = IniFolder + QStringLiteral("MENU.DEF");
+    const QString menuShipped = ExeFolder + QStringLiteral("MENU.DEF");
+    if (!ExeFolder.isEmpty() && !QFileInfo::exists(menuTarget) && QFileInfo(menuShipped).isFile())
+        copyInto(menuShipped, menuTarget);
     const QString target = IniFolder + QLatin1String(kIniName);
     if (QFileInfo::exists(target))
         return;

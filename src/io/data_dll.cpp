@@ -1,8 +1,18 @@
 #include "io/data_dll.h"
 
+#include "core/message_boxes.h"
+#include "core/project_state.h"
+#include "core/startup_state.h"
+#include "data/data_set.h"
+#include "data/packed_project.h"
 #include "io/delimited_import.h"
 #include "io/import_progress.h"
+#include "io/new_data_import.h"
 #include "io/spss_import.h"
+
+#include <QDir>
+
+std::function<bool(OdbcImportChoice &)> OdbcImportDialog;
 
 bool LoadDataDll()
 {
@@ -33,7 +43,33 @@ int DataDllImportDataFile(const QString &sourceFile, const QString &kind, const 
 
 QString DataDllImportOdbcFile()
 {
-    return {};
+    if (!OdbcImportDialog)
+        return {};
+    // The import works in the open project's work folder.
+    if (TheDataSet().isOpen() || !DataFileName.isEmpty()) {
+        ShowErrorMessage(QStringLiteral("Close the open data file before a new one is imported"));
+        return {};
+    }
+    OdbcImportChoice choice;
+    if (!OdbcImportDialog(choice))
+        return {};
+    QDir().mkpath(ProjectWorkFolder);
+    if (!DeleteNpkTemp(true)) {
+        ShowErrorMessage(QStringLiteral("Tolvara cannot delete old temporary files."));
+        return {};
+    }
+    SetProjectTextMode(false);
+    const OdbcImportResult r = ImportOdbcTable(choice.login, choice.table, NewDataImportBase());
+    if (!r.ok) {
+        if (!r.stopped)
+            ShowErrorMessage(r.error.startsWith(QLatin1String("Cannot import"))
+                                 ? r.error
+                                 : OdbcErrorText(choice.login, r.error));
+        DeleteNpkTemp(true);
+        return {};
+    }
+    const QString project = ProjectNameWithKprj(choice.project);
+    return PackNewProject(project, false) ? project : QString();
 }
 
 int DataDllImportSpssFile(const QString &sourceFile, const QString &targetFile)

@@ -7,11 +7,15 @@
 //
 //   DataDllImportDataFile        the delimited-text import (io/delimited_import.h)
 //   DataDllImportSpssFile        the SPSS import (io/spss_import.h)
-//   DataDllImportOdbcFile        nothing yet: an empty name
+//   DataDllImportOdbcFile        a table of an ODBC data source (io/odbc_import.h)
 //   DataDllImport                survey services: no replacement, an empty name
 //   DataDllRunConversionWizard   no replacement: an empty name
 //   the rest                     nothing to do
+#include "io/odbc_import.h"
+
 #include <QString>
+
+#include <functional>
 
 // True: there is nothing to load.
 bool LoadDataDll();
@@ -29,7 +33,21 @@ QString DataDllImport(const QString &sourceWord);
 // The source ("tab" or "csv" decides the separator) into targetName + ".dbf"
 // with its side files. 1 on success, 0 on failure (the reason was shown).
 int DataDllImportDataFile(const QString &sourceFile, const QString &kind, const QString &targetName);
-// The name of the data file an ODBC import made: empty.
+// What the ODBC dialog asks: the data source with its login, the table, and
+// the project to make.
+struct OdbcImportChoice
+{
+    OdbcLogin login;
+    QString table;
+    QString project;
+};
+// Filled by the window: shows the ODBC dialog; false when cancelled. Unset:
+// nothing is imported.
+extern std::function<bool(OdbcImportChoice &)> OdbcImportDialog;
+// Asks through OdbcImportDialog, imports the table into ProjectWorkFolder
+// and packs it into the chosen project (NVARCHAR text fields). The
+// project's name, or empty when cancelled or failed (the reason shown
+// once). The work folder is empty afterwards.
 QString DataDllImportOdbcFile();
 // An SPSS .sav or .zsav file into targetFile (a table name ending ".dbf").
 // 1 on success, 0 on failure after showing "Cannot import <file>: <reason>".
