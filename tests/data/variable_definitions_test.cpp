@@ -163,6 +163,17 @@ TEST_F(NewFileMembersTest, TooManyVariablesCreateNothing)
     EXPECT_FALSE(QFile::exists(folder + "many/NtrProj.dbf"));
 }
 
+TEST_F(NewFileMembersTest, TableTheEngineCannotWriteGivesItsReason)
+{
+    QFile blocker(folder + "blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString error = WriteNewFileMembers(rows(), folder + "blocker/", false);
+    EXPECT_TRUE(error.startsWith("Could not create table\r\n")) << error.toStdString();
+    EXPECT_GT(error.size(), QString("Could not create table\r\n").size());
+    EXPECT_TRUE(VarInfoList.isEmpty());
+}
+
 TEST_F(NewFileMembersTest, AddedVariablesAreEmptyInExistingCases)
 {
     ASSERT_TRUE(TheDataSet().OpenDataFile(survey));
