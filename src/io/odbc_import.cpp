@@ -21,9 +21,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
-#include <optional>
 
 namespace {
 
