@@ -268,8 +268,13 @@ bool ApplyScriptOptions(int analysisType)
         set.setItem("Method", 4);
     const bool vertical = analysisType == 4 && FindScriptKeyword(QStringLiteral("VERTICAL"));
 
-    if (ScriptRunning)
+    if (ScriptRunning) {
+        if (set.table().beforeScript)
+            set.table().beforeScript(set);
         SetFormFromScriptOptions(set.entries());
+        if (set.table().afterScript)
+            set.table().afterScript(set);
+    }
 
     // After them.
     if (analysisType == 4)
@@ -305,7 +310,11 @@ bool ApplyOwnDialogOptions(const QString &instance)
         ApplyExclusiveOptions(set);
         if (!set.table().smoothDefault.isEmpty())
             ApplySmoothingSpan(set);
+        if (set.table().beforeScript)
+            set.table().beforeScript(set);
         SetFormFromScriptOptions(set.entries());
+        if (set.table().afterScript)
+            set.table().afterScript(set);
     }
     return showUnlessHidden(set);
 }

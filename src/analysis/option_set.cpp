@@ -378,6 +378,9 @@ bool OptionSet::requirementMet(QString *message) const
     case VarRequirement::Matrix:
         met = checked(QStringLiteral("TypeOfMatrix_Square")) ? NbVarXY() > 0 : NbVarX() > 0 && NbVarY() > 0;
         break;
+    case VarRequirement::Rule:
+        met = !m_table->variablesMet || m_table->variablesMet(*this);
+        break;
     }
     return met || refuse(QString());
 }

@@ -240,6 +240,7 @@ const std::vector<const DialogTable *> &AllDialogTables()
         AddModelDialogTables(all);
         AddSeriesDialogTables(all);
         AddNparDialogTables(all);
+        AddResamplingDialogTables(all);
         return all;
     }();
     return tables;

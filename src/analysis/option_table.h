@@ -30,6 +30,7 @@ enum class VarRequirement {
     Any,     // at least one variable in X or Y
     Both,    // at least one X and at least one Y variable
     Matrix,  // "any" with TypeOfMatrix_Square checked, else "both"
+    Rule,    // the table's variablesMet decides
 };
 
 struct OptionRow
@@ -90,6 +91,8 @@ struct DialogTable
     QStringList pages;
     bool labelsButton = false;  // the case-label selection ("Labels")
     std::vector<OptionRow> rows;
+    // VarRequirement::Rule: whether the chosen variables let OK close.
+    std::function<bool(const OptionSet &)> variablesMet;
 
     // Script runs: keyword pairs of which exactly one is given (the first
     // when neither is), and words accepted in place of a keyword.
@@ -109,6 +112,10 @@ struct DialogTable
     // and after them (every activation).
     std::function<void(OptionSet &)> beforeRestore;
     std::function<void(OptionSet &)> afterRestore;
+    // Script runs: before the controls are set from the command's options,
+    // and after.
+    std::function<void(OptionSet &)> beforeScript;
+    std::function<void(OptionSet &)> afterScript;
     // The focus entered or left a control.
     std::function<void(OptionSet &, const QString &name)> entered;
     std::function<void(OptionSet &, const QString &name)> left;
@@ -197,3 +204,4 @@ void AddListDialogTables(std::vector<const DialogTable *> &tables);    // lists,
 void AddModelDialogTables(std::vector<const DialogTable *> &tables);   // t-test, anova, correlation, regression
 void AddSeriesDialogTables(std::vector<const DialogTable *> &tables);  // reliability, ROC, single case, series
 void AddNparDialogTables(std::vector<const DialogTable *> &tables);    // nonparametric tests
+void AddResamplingDialogTables(std::vector<const DialogTable *> &tables);  // bootstrap, full analysis

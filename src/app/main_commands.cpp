@@ -321,9 +321,7 @@ std::vector<CommandDef> buildTable()
     analysis("BootOneVariable", "&One Variable...", "Bootstrap", "BOOTSTRAP1", true);
     analysis("BootTwoVariables", "&Two Variables...", "Bootstrap", "BOOTSTRAP2", true);
     analysis("Random", "&Random...", "Bootstrap", "RANDOM", true);
-    // The script's FULL statement is not this dialog: the item gets its own
-    // handler when the dialog is built.
-    item("FullAnalysis", "&Full Analysis...", "Bootstrap");
+    analysis("FullAnalysis", "&Full Analysis...", "Bootstrap", "FULL", true);
     analysis("Extraction", "&Extraction...", "Bootstrap", "EXTRACT", true);
     menu("Other", "Ot&her", "StatisticsMenu");
     analysis("FactorAnalysis", "&Factor Analysis...", "Other", "FACTOR", false);

@@ -9,6 +9,7 @@
 #include "core/script_options.h"
 #include "core/shared_flags.h"
 #include "notebook/analysis_loops.h"
+#include "notebook/analysis_pages.h"
 #include "analysis/apply_script_options.h"
 #include "analysis/chooser_model.h"
 #include "notebook/command_table.h"
@@ -292,3 +293,12 @@ void Banner1Click()
         [](const AnalysisCommand &command) { YLoop(GetIntlString(command.titleText), BuildBannerTable, true); },
         true);
 }
+
+namespace {
+
+// The page engines that full-analysis resampling reruns.
+const bool pagesRegistered = RegisterAnalysisPage(kTtestType, tTestPage)
+                             && RegisterAnalysisPage(kCorrelationType, correlationPage)
+                             && RegisterAnalysisPage(kReliabilityType, reliabilityPage);
+
+} // namespace

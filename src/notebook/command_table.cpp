@@ -7,6 +7,7 @@
 #include "notebook/list_cases_handler.h"
 #include "notebook/npar_handlers.h"
 #include "notebook/regression_handlers.h"
+#include "notebook/resampling_handlers.h"
 #include "notebook/series_handlers.h"
 #include "analysis/apply_script_options.h"
 
@@ -101,10 +102,11 @@ std::vector<AnalysisCommand> &commandTable()
             typed(21, Mediantest1Click, 37, true, true),
             untyped("FRIEDMAN", 2, Friedman1Click, 260, true, true),
             untyped("NPAR", 2, Nparmatrix1Click, 355, true, true),
-            untyped("BOOTSTRAP1", 1),
-            untyped("BOOTSTRAP2", 2),
-            untyped("RANDOM", 2),
-            language("FULL"),
+            untyped("BOOTSTRAP1", 1, Bootstrap1Click, 413, true, true),
+            untyped("BOOTSTRAP2", 2, [] { Bootstrap2Click(true); }, 38, true, true),
+            untyped("RANDOM", 2, [] { Bootstrap2Click(false); }, 39, true, true),
+            // the analysis comes from the word after FULL
+            {QStringLiteral("FULL"), -1, 0, Fullanalysis1Click, 412, false, false, -1, 0},
             language("MRESPONSE"),
             language("BOX"),
             language("QBOX"),

@@ -12,6 +12,7 @@
 #include "core/shared_flags.h"
 #include "core/shell_services.h"
 #include "notebook/analysis_handlers.h"
+#include "notebook/analysis_pages.h"
 #include "notebook/command_table.h"
 #include "notebook/multiple_response_frame.h"
 #include "notebook/run_protocol.h"
@@ -170,3 +171,11 @@ void MultInterRaters1Click()
 {
     groupHandler(kMultInterraters, true);
 }
+
+namespace {
+
+// The page engines that full-analysis resampling reruns.
+const bool pagesRegistered = RegisterAnalysisPage(1, [] { crosstabPage(1, false, nullptr); })
+                             && RegisterAnalysisPage(2, [] { crosstabPage(2, true, nullptr); });
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "core/startup_state.h"
 #include "notebook/analysis_handlers.h"
 #include "notebook/analysis_loops.h"
+#include "notebook/analysis_pages.h"
 #include "notebook/command_table.h"
 #include "notebook/multiple_response_frame.h"
 #include "notebook/run_protocol.h"
@@ -163,3 +164,16 @@ void MultFreq1Click()
         multipleResponseListPages(S1, 2, groups.multY);
     });
 }
+
+namespace {
+
+// The page engines that full-analysis resampling reruns.
+const bool pagesRegistered =
+    RegisterAnalysisPage(kFrequencyType,
+                         [] {
+                             frequencyPage(kFrequencyType, FieldIndexOf(AnalysisVarNames.value(CurrentXIndex - 1)),
+                                           false, 1);
+                         })
+    && RegisterAnalysisPage(kBreakdownType, breakdownPage) && RegisterAnalysisPage(kOnewayType, onewayPage);
+
+} // namespace

@@ -17,6 +17,7 @@
 #include "core/shell_services.h"
 #include "core/startup_state.h"
 #include "notebook/analysis_handlers.h"
+#include "notebook/analysis_pages.h"
 #include "notebook/analysis_loops.h"
 #include "notebook/command_table.h"
 #include "notebook/run_protocol.h"
@@ -157,3 +158,10 @@ void RoveRozoelation()
         ShowSelectedNotebookPage();
     });
 }
+
+namespace {
+
+// The page engine that full-analysis resampling reruns.
+const bool pagesRegistered = RegisterAnalysisPage(6, glmPage);
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "core/startup_state.h"
 #include "notebook/analysis_handlers.h"
 #include "notebook/analysis_loops.h"
+#include "notebook/analysis_pages.h"
 #include "notebook/command_table.h"
 #include "core/at_scope_end.h"
 #include "core/message_boxes.h"
@@ -95,85 +96,151 @@ void friedmanPage(int list)
     PrintFriedman(result, PageLines);
 }
 
+// The page engines of the tests, by analysis code (full-analysis
+// resampling runs them on each resample too).
+void binomialPage()
+{
+    PrintBinomialTest(RunBinomialTest(variableInput(kBinomial)), PageLines);
+}
+
+void chiSquarePage()
+{
+    PrintChiSquareTest(RunChiSquareTest(variableInput(kChiSquare)), PageLines);
+}
+
+void runsPage()
+{
+    PrintRunsTest(RunRunsTest(variableInput(kRuns)), PageLines);
+}
+
+void ksOneSamplePage()
+{
+    const KSOneSampleResult result = RunKSOneSample(variableInput(kKS1));
+    PrintKSOneSample(result, PageLines);
+    // A distribution that cannot be formed for one variable ends the run.
+    if (result.stop)
+        StopRequested = true;
+}
+
+void signPage()
+{
+    PrintSignTest(RunSignTest(pairInput(kSign)), PageLines);
+}
+
+void wilcoxonPage()
+{
+    const WilcoxonResult result = RunWilcoxon(pairInput(kWilcoxon));
+    TieCorrection = result.tieCorrection;
+    PrintWilcoxon(result, PageLines);
+}
+
+void mcNemarPage()
+{
+    PrintMcNemar(RunMcNemar(pairInput(kMcNemar)), PageLines);
+}
+
+void mannWhitneyPage()
+{
+    NparInput input = pairInput(kMann);
+    const GroupTestResult result = RunMannWhitney(input);
+    CaseCount = std::int64_t(result.caseCount);
+    PrintMannWhitney(result, PageLines);
+}
+
+void ksTwoSamplesPage()
+{
+    PrintKSTwoSamples(RunKSTwoSamples(pairInput(kKS2)), PageLines);
+}
+
+void medianPage()
+{
+    const GroupTestResult result = RunMedianTest(pairInput(kMedian));
+    PooledMedian = result.median;
+    PrintMedianTest(result, PageLines);
+}
+
+void mosesPage()
+{
+    PrintMosesTest(RunMosesTest(pairInput(kMoses)), PageLines);
+}
+
+void kruskalWallisPage()
+{
+    PrintKruskalWallis(RunKruskalWallis(pairInput(kKruskal)), PageLines);
+}
+
+const bool pagesRegistered = [] {
+    const std::pair<int, void (*)()> pages[] = {
+        {kBinomial, binomialPage}, {kChiSquare, chiSquarePage}, {kRuns, runsPage},
+        {kKS1, ksOneSamplePage},   {kSign, signPage},           {kWilcoxon, wilcoxonPage},
+        {kMcNemar, mcNemarPage},   {kMann, mannWhitneyPage},    {kKS2, ksTwoSamplesPage},
+        {kMedian, medianPage},     {kMoses, mosesPage},         {kKruskal, kruskalWallisPage},
+    };
+    for (const auto &[code, page] : pages)
+        RegisterAnalysisPage(code, page);
+    return true;
+}();
+
 } // namespace
 
 void Binomial1Click()
 {
-    oneVariableTest(kBinomial, [] { PrintBinomialTest(RunBinomialTest(variableInput(kBinomial)), PageLines); });
+    oneVariableTest(kBinomial, binomialPage);
 }
 
 void Chisquare1Click()
 {
-    oneVariableTest(kChiSquare, [] { PrintChiSquareTest(RunChiSquareTest(variableInput(kChiSquare)), PageLines); });
+    oneVariableTest(kChiSquare, chiSquarePage);
 }
 
 void Runstest1Click()
 {
-    oneVariableTest(kRuns, [] { PrintRunsTest(RunRunsTest(variableInput(kRuns)), PageLines); });
+    oneVariableTest(kRuns, runsPage);
 }
 
 void KS1Click()
 {
-    oneVariableTest(kKS1, [] {
-        const KSOneSampleResult result = RunKSOneSample(variableInput(kKS1));
-        PrintKSOneSample(result, PageLines);
-        // A distribution that cannot be formed for one variable ends the run.
-        if (result.stop)
-            StopRequested = true;
-    });
+    oneVariableTest(kKS1, ksOneSamplePage);
 }
 
 void Signtest1Click()
 {
-    pairTest(kSign, [] { PrintSignTest(RunSignTest(pairInput(kSign)), PageLines); });
+    pairTest(kSign, signPage);
 }
 
 void Wilcoxon1Click()
 {
-    pairTest(kWilcoxon, [] {
-        const WilcoxonResult result = RunWilcoxon(pairInput(kWilcoxon));
-        TieCorrection = result.tieCorrection;
-        PrintWilcoxon(result, PageLines);
-    });
+    pairTest(kWilcoxon, wilcoxonPage);
 }
 
 void McNemar1Click()
 {
-    pairTest(kMcNemar, [] { PrintMcNemar(RunMcNemar(pairInput(kMcNemar)), PageLines); });
+    pairTest(kMcNemar, mcNemarPage);
 }
 
 void MannWhithney1Click()
 {
-    pairTest(kMann, [] {
-        NparInput input = pairInput(kMann);
-        const GroupTestResult result = RunMannWhitney(input);
-        CaseCount = std::int64_t(result.caseCount);
-        PrintMannWhitney(result, PageLines);
-    });
+    pairTest(kMann, mannWhitneyPage);
 }
 
 void KS2Click()
 {
-    pairTest(kKS2, [] { PrintKSTwoSamples(RunKSTwoSamples(pairInput(kKS2)), PageLines); });
+    pairTest(kKS2, ksTwoSamplesPage);
 }
 
 void Mediantest1Click()
 {
-    pairTest(kMedian, [] {
-        const GroupTestResult result = RunMedianTest(pairInput(kMedian));
-        PooledMedian = result.median;
-        PrintMedianTest(result, PageLines);
-    });
+    pairTest(kMedian, medianPage);
 }
 
 void Mosestest1Click()
 {
-    pairTest(kMoses, [] { PrintMosesTest(RunMosesTest(pairInput(kMoses)), PageLines); });
+    pairTest(kMoses, mosesPage);
 }
 
 void KruskallWallis1Click()
 {
-    pairTest(kKruskal, [] { PrintKruskalWallis(RunKruskalWallis(pairInput(kKruskal)), PageLines); });
+    pairTest(kKruskal, kruskalWallisPage);
 }
 
 void Friedman1Click()

@@ -15,6 +15,7 @@
 #include "core/shell_services.h"
 #include "core/startup_state.h"
 #include "notebook/analysis_handlers.h"
+#include "notebook/analysis_pages.h"
 #include "notebook/analysis_loops.h"
 #include "notebook/command_table.h"
 #include "notebook/run_protocol.h"
@@ -131,3 +132,10 @@ void Multipleregression1Click()
         YLoop(GetIntlString(command.titleText), multipleRegressionPage, true);
     });
 }
+
+namespace {
+
+// The page engines that full-analysis resampling reruns.
+const bool pagesRegistered = RegisterAnalysisPage(8, regressionPage) && RegisterAnalysisPage(9, multipleRegressionPage);
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "core/script_options.h"
 #include "core/startup_state.h"
 #include "notebook/analysis_handlers.h"
+#include "notebook/analysis_pages.h"
 #include "notebook/analysis_loops.h"
 #include "notebook/command_table.h"
 #include "notebook/run_protocol.h"
@@ -125,3 +126,10 @@ void Sensitivity1Click()
         PairLoop(GetIntlString(command.titleText), sensitivityPage);
     });
 }
+
+namespace {
+
+// The page engine that full-analysis resampling reruns.
+const bool pagesRegistered = RegisterAnalysisPage(kSensitivityType, sensitivityPage);
+
+} // namespace

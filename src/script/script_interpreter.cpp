@@ -15,6 +15,7 @@
 #include "script/script_commands.h"
 #include "script/script_readers.h"
 #include "script/script_variables.h"
+#include "stats/core/resampling_state.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -392,6 +393,7 @@ void ScriptRun::readFullAnalysisLists()
         return;
     }
     FullAnalysisIndex = chosen->code;
+    FullAnalysisType = chosen->code;
     readVariableLists(chosen->lists);
 }
 

@@ -229,8 +229,12 @@ TEST_F(ScriptTest, FullAnalysisTakesTheRecordedWordsAndWholeWordsOnly)
         EXPECT_EQ(FullAnalysisIndex, c.code) << qPrintable(c.statement);
         EXPECT_EQ(TheChooser().DepList, c.y) << qPrintable(c.statement);
         EXPECT_EQ(TheChooser().IndepList, c.x) << qPrintable(c.statement);
-        // the lists read; the command itself comes with its handler
-        EXPECT_EQ(shown, QStringList{CommandNotAvailableText("FULL")}) << qPrintable(c.statement);
+        // the lists read, then the full-analysis handler runs; the analyses
+        // without an engine here stop it at once
+        EXPECT_FALSE(shown.contains(CommandNotAvailableText("FULL"))) << qPrintable(c.statement);
+        if (c.code >= 24)
+            EXPECT_TRUE(shown.contains("This version cannot run the command FULL " + c.statement.section(' ', 1, 1)))
+                << qPrintable(shown.join('|'));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "stats/core/resampling_state.h"
 
+#include <algorithm>
 #include <vector>
 
 bool FullResamplingActive = false;
+int FullAnalysisType = 0;
 
 namespace {
 
@@ -35,4 +37,20 @@ int CaseReplicationCount(std::int64_t k)
 void ClearCaseReplicationCounts()
 {
     counts().clear();
+}
+
+void ResetCaseReplicationCounts(std::int64_t units)
+{
+    std::vector<int> &c = counts();
+    c.assign(std::size_t(std::max<std::int64_t>(units, 0)), 0);
+}
+
+void IncrementCaseReplicationCount(std::int64_t k)
+{
+    if (k < 1)
+        return;
+    std::vector<int> &c = counts();
+    if (std::uint64_t(k) > c.size())
+        c.resize(std::size_t(k), 0);
+    ++c[std::size_t(k - 1)];
 }

@@ -18,3 +18,12 @@ void SetCaseReplicationCount(std::int64_t k, int count);
 int CaseReplicationCount(std::int64_t k);
 // Every count forgotten.
 void ClearCaseReplicationCounts();
+// Units 1..units counted 0, without giving back the store (one reset per
+// resample).
+void ResetCaseReplicationCounts(std::int64_t units);
+// One more entry of unit k.
+void IncrementCaseReplicationCount(std::int64_t k);
+
+// The analysis code being resampled (0 to 30): chosen in the full-analysis
+// dialog, or by the word after a script's FULL.
+extern int FullAnalysisType;

@@ -310,11 +310,13 @@ TTestStatistics ComputeTTestStatistic(const vmatrix *cases, std::int64_t count, 
     for (int k = 0; k < 3; ++k)
         rows[k].store(summary, k + 1);
     result.t = SystemMissingValue;
+    // Column 4 is the variance on every return: resampling reads the two
+    // sides' variances also when no t could be formed.
+    for (int row = 1; row <= 3; ++row)
+        DeviationsToVariance(summary, row);
     // each sum on its own: their product underflows to 0 for values near 1e-100
     if (rows[1].deviations == 0 || rows[2].deviations == 0)
         return result;
-    for (int row = 1; row <= 3; ++row)
-        DeviationsToVariance(summary, row);
     if (independent) {
         const double n1 = summary.GetValue(2, colN), m1 = summary.GetValue(2, colMean);
         const double v1 = summary.GetValue(2, colVariance);

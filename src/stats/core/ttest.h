@@ -9,8 +9,8 @@
 // for (the mean and error-bar chart, the dual histogram); PrintTTest
 // writes the result page. The handler adds the chart pages to the book.
 //
-// Summary rows (columns as in analysis/case_matrix.h, column 4 turned into
-// the variance once the statistic could be computed):
+// Summary rows (columns as in analysis/case_matrix.h, column 4 turned into the
+// variance, also when no statistic could be computed):
 //   row 1  paired: the differences X - Y; independent: every case of both groups
 //   row 2  paired: X;                     independent: the first group
 //   row 3  paired: Y;                     independent: the second group
