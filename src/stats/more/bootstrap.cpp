@@ -160,7 +160,15 @@ double BootstrapStatistic(int code, double group1, double group2)
     case 5: {
         if (n < 1)
             return SystemMissingValue;
-        ComputeColumnStats(1);
+        // ComputeColumnStats(1) in one pass over the rows, without a
+        // summary-row round trip per value
+        RunningStats stats;
+        const vmatrix &m = *CaseData;
+        const double *cell = m.rowData(1);
+        for (std::int64_t i = 0; i < n; ++i, cell += m.Cols())
+            stats.add(*cell);
+        stats.store(*VarSummary, 1);
+        DeviationsToVariance(*VarSummary, 1);
         const double mean = VarSummary->GetValue(1, colMean);
         const double variance = VarSummary->GetValue(1, colVariance);
         if (code == 1)
@@ -488,6 +496,10 @@ BootstrapResult RunBootstrap(const BootstrapInput &input)
     const bool sortProgress = ShowSortProgress;
     ShowSortProgress = false;
     const std::uint32_t draws = std::uint32_t(n0);
+    const double *first = population->rowData(1);
+    const int from = population->Cols();
+    if (mode != 1 && from < 2)
+        throw std::logic_error("the pair bootstrap needs X and Y columns");
     const bool swapPairs = mode == 3 && code->paired;
     int failedInRow = 0;
     auto lastEvents = std::chrono::steady_clock::now();
@@ -498,17 +510,19 @@ BootstrapResult RunBootstrap(const BootstrapInput &input)
         CaseCount = size;
         vmatrix &m = *CaseData;
         m.SortedCol = 0;  // new values: an old sort mark would skip the next sort
-        for (std::int64_t i = 1; i <= size; ++i) {
-            double *row = m.rowData(i);
+        // rows are contiguous: the draws index the population directly
+        double *row = m.rowData(1);
+        const int stride = m.Cols();
+        for (std::int64_t i = 1; i <= size; ++i, row += stride) {
             if (mode == 1) {
-                row[0] = population->GetValue(std::int64_t(DrawResampleIndex(draws)) + 1, 1);
+                row[0] = first[std::size_t(DrawResampleIndex(draws)) * std::size_t(from)];
             } else if (mode == 2) {
-                const double *from = population->rowData(std::int64_t(DrawResampleIndex(draws)) + 1);
-                row[0] = from[0];
-                row[1] = from[1];
+                const double *source = first + std::size_t(DrawResampleIndex(draws)) * std::size_t(from);
+                row[0] = source[0];
+                row[1] = source[1];
             } else {
-                row[0] = population->GetValue(std::int64_t(DrawResampleIndex(draws)) + 1, 1);
-                row[1] = population->GetValue(std::int64_t(DrawResampleIndex(draws)) + 1, 2);
+                row[0] = first[std::size_t(DrawResampleIndex(draws)) * std::size_t(from)];
+                row[1] = first[std::size_t(DrawResampleIndex(draws)) * std::size_t(from) + 1];
                 if (swapPairs && DrawResampleIndex(2) == 1)
                     std::swap(row[0], row[1]);
             }
