@@ -40,8 +40,9 @@ TEST(RandomGenerator, ReferenceSequences)
         for (std::size_t i = 0; i < c.draws.size(); ++i)
             got.push_back(RandomBelow(c.n));
         EXPECT_EQ(got, c.draws) << c.seed;
-        if (c.seed == 12345)
+        if (c.seed == 12345) {
             EXPECT_EQ(RandomSeed, 340655249u);
+        }
     }
 }
 

@@ -232,9 +232,10 @@ TEST_F(ScriptTest, FullAnalysisTakesTheRecordedWordsAndWholeWordsOnly)
         // the lists read, then the full-analysis handler runs; the analyses
         // without an engine here stop it at once
         EXPECT_FALSE(shown.contains(CommandNotAvailableText("FULL"))) << qPrintable(c.statement);
-        if (c.code >= 24)
+        if (c.code >= 24) {
             EXPECT_TRUE(shown.contains("This version cannot run the command FULL " + c.statement.section(' ', 1, 1)))
                 << qPrintable(shown.join('|'));
+        }
     }
 }
 
