@@ -1,5 +1,11 @@
 #include "app/main_block.h"
 
+#include "core/external_programs.h"
+#include "notebook/run_protocol.h"
+#include "widgets/tools_setup_dlg.h"
+
+#include <QFileDialog>
+
 #include "core/program_lifetime.h"
 
 #include "app/application.h"
@@ -139,6 +145,36 @@ void createLongLivedWindows()
 
 // The requests of the models that reach the windows; filled once every
 // window exists, emptied before the windows go.
+// The stop window of waited outside programs; parentless, so that it stays
+// usable while the main window is disabled for the run.
+TProgramStopDlg *ProgramStopWindow = nullptr;
+
+void connectProgramRuns()
+{
+    ProgramRunHooks.showStopWindow = [](const QString &name) {
+        // An analysis run has its own Cancel; without a screen nobody
+        // presses Stop (the time limit holds instead).
+        if (AnalysisRunOpen() || !InteractionService::instance().isInteractive())
+            return;
+        if (!ProgramStopWindow)
+            ProgramStopWindow = new TProgramStopDlg(nullptr);
+        ProgramStopWindow->showFor(name);
+    };
+    ProgramRunHooks.hideStopWindow = [] {
+        if (ProgramStopWindow)
+            ProgramStopWindow->hide();
+    };
+    ProgramRunHooks.stopPressed = [] {
+        return ProgramStopWindow && ProgramStopWindow->isVisible() && ProgramStopWindow->stopPressed();
+    };
+    ProgramRunHooks.locateProgram = [](const QString &caption, const QString &presetName) {
+        if (!InteractionService::instance().isInteractive())
+            return QString();
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, ExeFolder + presetName,
+                                            QStringLiteral("All files (*)"));
+    };
+}
+
 void connectShellServices()
 {
     Main->connectServices();
@@ -150,6 +186,7 @@ void connectShellServices()
                 if (Main)
                     Main->ExitProgramClick();
             };
+    connectProgramRuns();
     ShellHooks.addScriptLine = [](const QString &line) {
         if (ScriptEditor)
             ScriptEditor->AddLine(line);
@@ -255,6 +292,9 @@ void disconnectShellServices()
 {
     ShellHooks = ShellServices{};
     ImportExportHooks = ImportExportDialogs{};
+    ProgramRunHooks = ProgramRunServices{};
+    delete ProgramStopWindow;
+    ProgramStopWindow = nullptr;
     OptionApplication = OptionApplicationHooks{};
     OptionSetServices = OptionSetHooks{};
     ScriptRunHooks = ScriptRunServices{};

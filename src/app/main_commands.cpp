@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "chartbook/graph_page.h"
+#include "core/addon_tools.h"
 #include "core/web_site.h"
 
 #include <QStyle>
@@ -138,7 +139,7 @@ std::vector<CommandDef> buildTable()
     item("SaveScript", "&Save", "ScriptFiles", &TMain::SaveScriptClick, nullptr, {}, scriptEditable);
     item("SaveScriptAs", "Save &As...", "ScriptFiles", &TMain::SaveScriptAsClick, nullptr, {}, scriptEditable);
     separator("S2", "FileMenu");
-    item("Reportmanager1", "Report manager...", "FileMenu");
+    item("Reportmanager1", "Report manager...", "FileMenu", &TMain::Reportmanager1Click);
     item("Print", "&Print...", "FileMenu", &TMain::PrintClick, nullptr, {}, printEnabled);
     item("SetupPrinter", "Printer &Setup...", "FileMenu", &TMain::SetupPrinterClick);
     separator("S3", "FileMenu");
@@ -330,7 +331,8 @@ std::vector<CommandDef> buildTable()
     analysis("CorrespondenceAnalysis", "&Correspondence Analysis (MVSP)...", "Other", "CORANAL", false);
     analysis("Clusteranalysis", "Cl&uster Analysis (MVSP)...", "Other", "CLUSTER", false);
     analysis("DiversityAnalysis", "&Diversity Analysis (MVSP)...", "Other", "DIVERSITY", false);
-    item("ContentAnalysis", "Content Analysis...", "StatisticsMenu");
+    item("ContentAnalysis", "Content Analysis...", "StatisticsMenu", &TMain::ContentAnalysis1Click, nullptr, {},
+         dataOpen);
     separator("S12", "StatisticsMenu");
     hide();
     item("RecallLastAnalysis", "Previous Analysis...", "StatisticsMenu", &TMain::RecallLastAnalysisClick, "F5");
@@ -372,10 +374,11 @@ std::vector<CommandDef> buildTable()
     menu("ToolsMenu", "&Tools");
     static const char *const addons[] = {"Addon1", "Addon2", "Addon3", "Addon4", "Addon5",
                                          "Addon6", "Addon7", "Addon8", "Addon9", "Addon10"};
-    for (const char *name : addons)
-        item(name, name, "ToolsMenu", nullptr, nullptr, never);
+    for (std::size_t k = 0; k < std::size(addons); ++k)
+        item(addons[k], addons[k], "ToolsMenu", &TMain::Addon1Click, nullptr,
+             [k](const MenuContext &) { return AddonList.size() > k; });
     separator("S15", "ToolsMenu");
-    item("ToolsSetup", "&Tools Setup...", "ToolsMenu");
+    item("ToolsSetup", "&Tools Setup...", "ToolsMenu", &TMain::ToolsSetupClick);
     item("ProgramPreferences", "P&references...", "ToolsMenu", &TMain::ProgramPreferencesClick);
 
     // ---- Windows and Help ----------------------------------------------------------------------
@@ -439,8 +442,9 @@ std::vector<CommandDef> buildTable()
     button("NormalButton", "Normal", &TMain::NormalClick, -1, notebookButton, notebookFormat);
     button("HighlightBtn", "Highlight", &TMain::HighlightClick, -1, notebookButton, notebookFormat);
     button("ColorBtn", "Font color", &TMain::ColorClick, -1, notebookButton);
-    button("SaveToReport", "Save to report", nullptr, -1,
-           [](const MenuContext &c) { return c.tag == 3 || (c.tag == 1 && c.chartHasPages && c.dataOpen); });
+    button("SaveToReport", "Save to report", &TMain::SaveToReportClick, -1, [](const MenuContext &c) {
+        return c.tag == 3 || (c.tag == 1 && c.chartHasPages && c.dataOpen) || (c.tag == 4 && c.dataOpen);
+    });
     const auto chartButtonFor = [](bool ChartKindFeatures::*feature) {
         return [feature](const MenuContext &c) {
             return c.tag == 1 && c.chartHasPages && (c.chartKind < 0 || FeaturesOfKind(c.chartKind).*feature);

@@ -137,6 +137,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this
         UnzipArchive(ExeFolder + QStringLiteral("Resources/Lexomind Data.ZIP"), projects, QString());
     });
     ScriptRunning = false;
+    step([this] { LoadAddons(); });
     step([] {
         // The interface language: the translator holds no language yet; a
         // stored number below 0 means the default.

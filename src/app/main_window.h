@@ -291,6 +291,22 @@ public:
     void RunSelectionClick();
     void RunFromCursorClick();
 
+    // ---- Tools menu, content analysis, report pages (main_addon_commands.cpp) -------------
+    // Registers the installers' tools and reads the Tools list (start-up).
+    void LoadAddons();
+    // Shows items Addon1 to Addon10 for the tools of AddonList.
+    void UpdateAddonMenu();
+    // Any of the ten items: the item's name gives the tool.
+    void Addon1Click();
+    // Runs tool k (from 0) of AddonList.
+    void RunAddon(int k);
+    void ToolsSetupClick();
+    void ContentAnalysis1Click();
+    void Reportmanager1Click();
+    void SaveToReportClick();
+    // Tools Setup shown modally (tests replace it and work the dialog).
+    std::function<void(class TInstallAddon &)> runToolsSetup;
+
     // ---- What the commands ask (tests replace these) -----------------------------
     // File > Open: the file and the "Open as read-only" box; false: cancelled.
     std::function<bool(QString &file, bool &readOnly)> askOpenData;

@@ -1,11 +1,13 @@
 #include "core/external_programs.h"
 
 #include "core/file_helpers.h"
+#include "core/interaction.h"
 #include "core/message_boxes.h"
 #include "core/settings_text.h"
 #include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "platform/codepage.h"
+#include "platform/ini_file.h"
 #include "platform/process.h"
 #include "platform/safe_write.h"
 
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -42,7 +45,9 @@ void deleteWorkFiles(const char *const *names, std::size_t count)
         ForceDeleteFile(FindFileNoCase(UserWorkFolder + QLatin1String(names[i])));
 }
 
-QString decodeModuleText(const QByteArray &bytes)
+} // namespace
+
+QString DecodeModuleText(const QByteArray &bytes)
 {
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (codepage::isValidUtf8(view))
@@ -50,7 +55,51 @@ QString decodeModuleText(const QByteArray &bytes)
     return QString::fromStdString(codepage::decode(view));
 }
 
-} // namespace
+ProgramRunServices ProgramRunHooks;
+
+int ProgramTimeLimitSeconds()
+{
+    const QString section = QStringLiteral("MODULES"), key = QStringLiteral("TimeLimit");
+    if (MainIni && MainIni->valueExists(section, key))
+        return std::max(0, MainIni->readInteger(section, key, 0));
+    return InteractionService::instance().isInteractive() ? 0 : 3600;
+}
+
+process::RunOutcome RunProgramWaited(const QString &program, const QStringList &arguments, const QString &folder,
+                                     const QString &standardOutputFile)
+{
+    process::WaitHooks hooks = waitHooks();
+    hooks.stopRequested = [] { return StopRequested || (ProgramRunHooks.stopPressed && ProgramRunHooks.stopPressed()); };
+    process::RunOptions options;
+    options.timeLimitSeconds = ProgramTimeLimitSeconds();
+    options.standardOutputFile = standardOutputFile;
+    const bool window = process::isRunnable(program) && ProgramRunHooks.showStopWindow;
+    if (window)
+        ProgramRunHooks.showStopWindow(QFileInfo(program).fileName());
+    const process::RunOutcome outcome = process::run(program, arguments, folder, hooks, options);
+    if (window && ProgramRunHooks.hideStopWindow)
+        ProgramRunHooks.hideStopWindow();
+    if (outcome.end == process::RunEnd::TimeLimit)
+        ShowErrorMessage(QFileInfo(program).fileName() + QStringLiteral(" did not end within ") +
+                         QString::number(options.timeLimitSeconds) + QStringLiteral(" seconds and was stopped"));
+    return outcome;
+}
+
+QString FindProgram(const QStringList &candidates)
+{
+    for (const QString &candidate : candidates)
+        if (!candidate.isEmpty() && process::isRunnable(candidate))
+            return candidate;
+    return {};
+}
+
+QString LocateProgram(const QStringList &candidates, const QString &caption, const QString &presetName)
+{
+    const QString found = FindProgram(candidates);
+    if (!found.isEmpty() || caption.isEmpty() || !ProgramRunHooks.locateProgram)
+        return found;
+    return FindProgram({ProgramRunHooks.locateProgram(caption, presetName)});
+}
 
 bool ExecuteProgram(const QString &program, const QStringList &arguments, const QString &folder, int showMode,
                     bool wait)
@@ -62,14 +111,15 @@ bool ExecuteProgram(const QString &program, const QStringList &arguments, const 
 
 int RunAndWait(const QString &program, const QStringList &arguments, int /*showMode*/, const QString &folder)
 {
-    return process::runAndWait(program, arguments, folder, waitHooks());
+    const process::RunOutcome outcome = RunProgramWaited(program, arguments, folder);
+    return outcome.ended() ? outcome.exitCode : -1;
 }
 
 bool RunProgramInFolder(const QString &program, const QStringList &arguments, const QString &folder, bool wait)
 {
     bool started = false;
     if (wait)
-        process::runAndWait(program, arguments, folder, waitHooks(), &started);
+        started = RunProgramWaited(program, arguments, folder).end != process::RunEnd::NotStarted;
     else
         started = process::startDetached(program, arguments, folder);
     if (!started)
@@ -105,7 +155,7 @@ void AppendModuleOutput(const QString &fileName, int skipLines, QStringList &pag
 {
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) {
-        QString text = decodeModuleText(file.readAll());
+        QString text = DecodeModuleText(file.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n')))

@@ -14,6 +14,46 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/process.h"
+
+#include <functional>
+
+// What the windows lend to waited runs. Each member may stay unset: then
+// no stop window shows and no locate dialog is offered.
+struct ProgramRunServices
+{
+    // A window naming the program with a Stop button, shown while a waited
+    // program runs, and hidden again.
+    std::function<void(const QString &programName)> showStopWindow;
+    std::function<void()> hideStopWindow;
+    // Polled during the wait: Stop was pressed.
+    std::function<bool()> stopPressed;
+    // The locate dialog of a missing program (all files shown): the chosen
+    // path, empty when cancelled.
+    std::function<QString(const QString &caption, const QString &presetName)> locateProgram;
+};
+extern ProgramRunServices ProgramRunHooks;
+
+// Seconds a waited program may run: section "MODULES", key "TimeLimit"
+// (0: none). Without the key: none with a screen, where Stop is at hand,
+// else 3600.
+int ProgramTimeLimitSeconds();
+
+// Runs the program and waits: the stop window shows, StopRequested or Stop
+// end it (with the programs it started), and past the time limit it is
+// ended with an error naming it. With standardOutputFile its output goes
+// there.
+process::RunOutcome RunProgramWaited(const QString &program, const QStringList &arguments, const QString &folder,
+                                     const QString &standardOutputFile = {});
+
+// The first candidate that is an absolute path to a regular, executable
+// file; a relative candidate is never resolved against the current folder.
+// Empty when none.
+QString FindProgram(const QStringList &candidates);
+// The candidates, else the locate dialog (when a caption is given and the
+// dialog is there): a chosen runnable file, else empty.
+QString LocateProgram(const QStringList &candidates, const QString &caption, const QString &presetName);
+
 // Starts program in folder (empty: our current folder, which never changes).
 // With wait: RunAndWait, true unless the start failed or the result is -1.
 // Without: true when the program started.
@@ -35,6 +75,9 @@ bool RunProgramInFolder(const QString &program, const QStringList &arguments, co
 // file and the hand-off files TOLVARA.LNK, TOLVARA.LN2 and TEMP.DBF of the
 // per-user work folder are deleted (also when the output was missing).
 void AppendModuleOutput(const QString &fileName, int skipLines, QStringList &pageLines);
+// A module's answer text: UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252.
+QString DecodeModuleText(const QByteArray &bytes);
 // Tab expansion of module output: the first field ends at column 15, the
 // following ones 10 columns apart; trailing tabs are dropped.
 QString ExpandModuleTabs(const QString &line);

@@ -18,6 +18,7 @@
 #include <memory>
 
 QString ExeFolder;
+QString WindowsFolder;
 QString AppDataFolder;
 QString CommonAppMakerFolder;
 QString SharedMakerFolder;
@@ -148,6 +149,7 @@ void InitialiseStartupState(const QString &programFolder, const QString &windows
     g_userDataFolder = ChooseUserDataFolder(&g_userDataIsPrivateTemp);
 
     ExeFolder = withSlash(programFolder);
+    WindowsFolder = withSlash(windowsFolder);
     AppDataFolder = GetAppDataPath();
     CommonAppMakerFolder = withSlash(GetCommonAppDataPath()) + QLatin1String(kMakerFolder);
     const QString commonDocumentsParent = GetCommonDocumentsPath();

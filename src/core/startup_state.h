@@ -16,6 +16,7 @@ class IniFile;
 class QFont;
 
 extern QString ExeFolder;             // folder of the executable
+extern QString WindowsFolder;         // system settings folder ("/etc/"): installers' INS files
 extern QString AppDataFolder;         // roaming application data, no trailing "/"; empty when unknown
 extern QString CommonAppMakerFolder;  // common application data + "Kernwick/"
 extern QString SharedMakerFolder;     // parent of common documents + "Kernwick/"

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -44,41 +45,68 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
     return p.startDetached();
 }
 
-int runAndWait(const QString &program, const QStringList &arguments, const QString &folder,
-               const WaitHooks &hooks, bool *started)
+RunOutcome run(const QString &program, const QStringList &arguments, const QString &folder,
+               const WaitHooks &hooks, const RunOptions &options)
 {
-    if (started)
-        *started = false;
+    RunOutcome outcome;
     if (!isRunnable(program) || (!folder.isEmpty() && !QFileInfo(folder).isDir()))
-        return -1;
+        return outcome;
     QProcess p;
     prepare(p, program, arguments, folder);
+    if (!options.standardOutputFile.isEmpty()) {
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setStandardOutputFile(options.standardOutputFile, QIODevice::Truncate);
+        p.setStandardErrorFile(QProcess::nullDevice());
+    }
     p.setChildProcessModifier([] { ::setsid(); });
     p.start();
     if (!p.waitForStarted(-1))
-        return -1;
-    if (started)
-        *started = true;
+        return outcome;
+    QElapsedTimer clock;
+    clock.start();
     const qint64 pid = p.processId();
+    const qint64 limitMs = static_cast<qint64>(options.timeLimitSeconds) * 1000;
+    const auto endGroup = [&p, pid] {
+        signalGroup(pid, SIGTERM);
+        if (!p.waitForFinished(2000)) {
+            signalGroup(pid, SIGKILL);
+            p.waitForFinished(-1);
+        }
+        // Programs the child started may outlive it; the group goes too.
+        signalGroup(pid, SIGKILL);
+    };
     while (p.state() != QProcess::NotRunning && !p.waitForFinished(200)) {
         if (p.state() == QProcess::NotRunning)
             break;
         if (hooks.idle)
             hooks.idle();
         if (hooks.stopRequested && hooks.stopRequested()) {
-            signalGroup(pid, SIGTERM);
-            if (!p.waitForFinished(2000)) {
-                signalGroup(pid, SIGKILL);
-                p.waitForFinished(-1);
-            }
-            // Programs the child started may outlive it; the group goes too.
-            signalGroup(pid, SIGKILL);
-            return -1;
+            endGroup();
+            outcome.end = RunEnd::Stopped;
+            return outcome;
+        }
+        if (limitMs > 0 && clock.elapsed() >= limitMs) {
+            endGroup();
+            outcome.end = RunEnd::TimeLimit;
+            return outcome;
         }
     }
-    if (p.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return p.exitCode();
+    if (p.exitStatus() != QProcess::NormalExit) {
+        outcome.end = RunEnd::Signal;
+        return outcome;
+    }
+    outcome.end = RunEnd::Ended;
+    outcome.exitCode = p.exitCode();
+    return outcome;
+}
+
+int runAndWait(const QString &program, const QStringList &arguments, const QString &folder,
+               const WaitHooks &hooks, bool *started)
+{
+    const RunOutcome outcome = run(program, arguments, folder, hooks, {});
+    if (started)
+        *started = outcome.end != RunEnd::NotStarted;
+    return outcome.ended() ? outcome.exitCode : -1;
 }
 
 QString displayCommandLine(const QString &program, const QStringList &arguments)

@@ -33,6 +33,29 @@ struct WaitHooks
 int runAndWait(const QString &program, const QStringList &arguments, const QString &folder,
                const WaitHooks &hooks = {}, bool *started = nullptr);
 
+// How a waited run ended. A non-zero exit code still counts as Ended.
+enum class RunEnd { Ended, NotStarted, Stopped, TimeLimit, Signal };
+
+struct RunOptions
+{
+    // Seconds the program may run; past it the program and its children are
+    // ended as by a stop. 0: no limit.
+    int timeLimitSeconds = 0;
+    // When set, the program's standard output goes into this file (created
+    // or emptied); else it is passed on to ours.
+    QString standardOutputFile;
+};
+
+struct RunOutcome
+{
+    RunEnd end = RunEnd::NotStarted;
+    int exitCode = -1;  // meaningful when end is Ended
+    bool ended() const { return end == RunEnd::Ended; }
+};
+
+RunOutcome run(const QString &program, const QStringList &arguments, const QString &folder,
+               const WaitHooks &hooks, const RunOptions &options);
+
 // The command line as a user reads it: arguments holding blanks or quotes
 // are quoted. For messages only; nothing is ever run from it.
 QString displayCommandLine(const QString &program, const QStringList &arguments);

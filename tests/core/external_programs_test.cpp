@@ -4,10 +4,14 @@
 #include "core/startup_state.h"
 #include "file_utils.h"
 #include "platform/ini_file.h"
+#include "standin.h"
 #include "started_state_fixture.h"
+
+#include <csignal>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -132,6 +136,98 @@ TEST_F(ExternalProgramsTest, StopDuringAWaitEndsTheProgram)
     QTimer::singleShot(300, [] { StopRequested = true; });
     EXPECT_EQ(RunAndWait(slow, {}, 0), -1);
     EXPECT_FALSE(ExecuteProgram(slow, {}, QString(), 1, true));  // still stopped: ends at once
+}
+
+// Running or sleeping: a killed process left unreaped (a zombie) or gone
+// counts as ended. A kill is delivered at once but seen a moment later.
+bool processAlive(const QByteArray &pid)
+{
+    const QString stat = "/proc/" + QString::fromLatin1(pid.trimmed()) + "/stat";
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray text = readFile(stat);
+        const qsizetype paren = text.lastIndexOf(')');
+        if (pid.trimmed().isEmpty() || paren < 0 || text.mid(paren + 2, 1) == "Z")
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+TEST_F(ExternalProgramsTest, TimeLimitEndsTheProgramAndItsChild)
+{
+    const QString hang = PlaceStandIn(home.root() + "bin", "hang.bin");
+    const QString log = home.root() + "pids.txt";
+    SetStandInMode(home, "hang", log);
+    MainIni->writeInteger("MODULES", "TimeLimit", 1);
+    const process::RunOutcome outcome = RunProgramWaited(hang, {}, home.root());
+    EXPECT_EQ(outcome.end, process::RunEnd::TimeLimit);
+    ASSERT_EQ(shownBoxes().size(), 1u);
+    EXPECT_EQ(shownBoxes()[0].text, "hang.bin did not end within 1 seconds and was stopped");
+    const QList<QByteArray> pids = readFile(log).split('\n');
+    ASSERT_GE(pids.size(), 2);
+    EXPECT_FALSE(processAlive(pids[0]));
+    EXPECT_FALSE(processAlive(pids[1]));
+}
+
+TEST_F(ExternalProgramsTest, TimeLimitSetting)
+{
+    EXPECT_EQ(ProgramTimeLimitSeconds(), 3600);  // no screen: nobody can press Stop
+    MainIni->writeInteger("MODULES", "TimeLimit", 0);
+    EXPECT_EQ(ProgramTimeLimitSeconds(), 0);
+}
+
+TEST_F(ExternalProgramsTest, TheStopWindowShowsAndItsStopEndsTheRun)
+{
+    const QString hang = PlaceStandIn(home.root() + "bin", "hang.bin");
+    SetStandInMode(home, "hang", home.root() + "pids.txt");
+    QStringList shown;
+    int polls = 0;
+    ProgramRunHooks.showStopWindow = [&shown](const QString &name) { shown << "show " + name; };
+    ProgramRunHooks.hideStopWindow = [&shown] { shown << "hide"; };
+    ProgramRunHooks.stopPressed = [&polls] { return ++polls >= 2; };
+    const process::RunOutcome outcome = RunProgramWaited(hang, {}, {});
+    ProgramRunHooks = {};
+    EXPECT_EQ(outcome.end, process::RunEnd::Stopped);
+    EXPECT_EQ(shown, QStringList({"show hang.bin", "hide"}));
+    EXPECT_TRUE(shownBoxes().empty());
+    const QList<QByteArray> pids = readFile(home.root() + "pids.txt").split('\n');
+    ASSERT_GE(pids.size(), 2);
+    EXPECT_FALSE(processAlive(pids[1]));
+}
+
+TEST_F(ExternalProgramsTest, OutputFileAndEndReasons)
+{
+    const QString talk = script("talk.sh", "echo out\necho err >&2\nexit 4\n");
+    const process::RunOutcome ended = RunProgramWaited(talk, {}, {}, home.root() + "out.txt");
+    EXPECT_EQ(ended.end, process::RunEnd::Ended);  // a non-zero exit code still counts as ended
+    EXPECT_EQ(ended.exitCode, 4);
+    EXPECT_EQ(readFile(home.root() + "out.txt"), "out\n");
+    EXPECT_EQ(RunProgramWaited(home.root() + "none", {}, {}).end, process::RunEnd::NotStarted);
+    const QString killed = script("killed.sh", "kill -9 $$\n");
+    EXPECT_EQ(RunProgramWaited(killed, {}, {}).end, process::RunEnd::Signal);
+}
+
+TEST_F(ExternalProgramsTest, ProgramLookUp)
+{
+    const QString program = PlaceStandIn(exe, "LEXOMIND.EXE");
+    writeFile(exe + "plain.txt", "not executable");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(exe);
+    // Only absolute paths to executable regular files count.
+    EXPECT_EQ(FindProgram({"LEXOMIND.EXE", exe + "plain.txt", exe, "", program}), program);
+    EXPECT_EQ(FindProgram({"LEXOMIND.EXE"}), "");
+    QDir::setCurrent(before);
+    EXPECT_EQ(LocateProgram({exe + "gone"}, "Locate", "LEXOMIND.EXE"), "");  // no dialog there
+    QString asked;
+    ProgramRunHooks.locateProgram = [&](const QString &caption, const QString &preset) {
+        asked = caption + "|" + preset;
+        return program;
+    };
+    EXPECT_EQ(LocateProgram({exe + "gone"}, "Locate", "LEXOMIND.EXE"), program);
+    EXPECT_EQ(asked, "Locate|LEXOMIND.EXE");
+    ProgramRunHooks.locateProgram = [&](const QString &, const QString &) { return QString("relative"); };
+    EXPECT_EQ(LocateProgram({}, "Locate", "X"), "");
+    ProgramRunHooks = {};
 }
 
 TEST_F(ExternalProgramsTest, CopyFileOverReplacesTheTarget)
