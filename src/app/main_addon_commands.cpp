@@ -314,12 +314,7 @@ void TMain::SaveToReportClick()
         const GraphPage *page = book.AGpage();
         if (!page)
             return;
-        // The page's entry in the chart list, then its kind and the first
-        // seven statistics, separated by the character 30.
-        QString info = book.ListGraph().value(book.CurrentGpage() - 1) + QStringLiteral(" \t") +
-                       QString::number(page->GraphType);
-        for (int c = 1; c <= 7; ++c)
-            info += QChar(30) + QString::number(page->stat(1, c));
+        const QString info = ReportPageInfo(book.ListGraph().value(book.CurrentGpage() - 1), *page);
         QByteArray chart;
         QString error;
         if (!AppendChartPage(chart, *page, &error)) {

@@ -127,3 +127,11 @@ QString PageInfoText(int currentPage, int pageCount)
 {
     return QString::number(currentPage) + GetIntlString(700) + QString::number(pageCount);
 }
+
+QString ReportPageInfo(const QString &listEntry, const GraphPage &page)
+{
+    QString info = listEntry + QStringLiteral(" \t") + QString::number(page.GraphType);
+    for (int c = 1; c <= 7; ++c)
+        info += QChar(30) + QString::number(page.stat(1, c));
+    return info;
+}

@@ -145,3 +145,8 @@ ChartKindFeatures FeaturesOfKind(int graphType);
 QString ChartWindowCaption(const QString &chartFileName);
 // The page counter: "2 of 5".
 QString PageInfoText(int currentPage, int pageCount);
+
+// A chart's title in the side database's report pages: its chart-list
+// entry, a blank, a tab, then GraphType and GStat[1, 1..7] (0 beyond the
+// matrix), each as a number and separated by the character 30.
+QString ReportPageInfo(const QString &listEntry, const GraphPage &page);

@@ -11,6 +11,7 @@
 #include "platform/ini_file.h"
 #include "qstring_print.h"
 #include "standin.h"
+#include "ui/script/script_editor.h"
 #include "widgets/tools_setup_dlg.h"
 
 #include <QAction>
@@ -95,6 +96,19 @@ TEST_F(AddonCommandsTest, PlainToolsRunFromTheirArgumentList)
     ASSERT_EQ(shownBoxes().size(), 1u);
     EXPECT_EQ(shownBoxes()[0].text, "Cannot run file");
     EXPECT_TRUE(Main->isEnabled());
+}
+
+TEST_F(AddonCommandsTest, AScriptToolRunsAndTheCurrentScriptComesBack)
+{
+    const QString scriptTool = home.root() + "tools/job.Scr";
+    writeFile(scriptTool, "STOP;\r\n");
+    ScriptEditor->setLines({QString::fromUtf8("BOX \"Größe\";"), "STOP;"});
+    ScriptEditor->bindFileName(home.root() + "mine.scr");
+    AddonList = {tool("Job", scriptTool)};
+    Main->RunAddon(0);
+    EXPECT_EQ(ScriptEditor->Lines(), QStringList({QString::fromUtf8("BOX \"Größe\";"), "STOP;"}));
+    EXPECT_EQ(ScriptEditor->FileName(), home.root() + "mine.scr");
+    EXPECT_EQ(readFile(UserWorkFolder + "TEMP.SCR"), QString::fromUtf8("BOX \"Größe\";\r\nSTOP;").toUtf8());
 }
 
 TEST_F(AddonCommandsTest, ContentAnalysisHandsTheFileOver)

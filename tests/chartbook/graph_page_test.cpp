@@ -63,6 +63,22 @@ TEST(GraphPage, ReadsOutsideItsMatricesGiveNothing)
     EXPECT_FALSE(p.hasStat(1, 1));
 }
 
+TEST(GraphPage, ReportPageInfoPadsTheStatisticsWithZeros)
+{
+    GraphPage page;
+    page.GraphType = 17;
+    NewMatrix(page.GStat, 2, 3);
+    page.GStat->SetValue(1, 1, 1.5);
+    page.GStat->SetValue(1, 3, -2);
+    page.GStat->SetValue(2, 1, 99);  // only row 1 counts
+    const QChar rs(30);
+    // By hand: entry, blank, tab, kind, then seven values (four beyond the
+    // matrix's three columns read 0).
+    EXPECT_EQ(ReportPageInfo("Box plot", page),
+              QString("Box plot \t17") + rs + "1.5" + rs + "0" + rs + "-2" + rs + "0" + rs + "0" + rs + "0" + rs + "0");
+    EXPECT_EQ(ReportPageInfo("", GraphPage()), QString(" \t0") + QString(rs + QString("0")).repeated(7));
+}
+
 TEST(GraphPage, GapMarker)
 {
     EXPECT_TRUE(IsChartGap(3.402823466E38));

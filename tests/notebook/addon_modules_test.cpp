@@ -233,6 +233,21 @@ TEST_F(ModuleRunTest, EachRunWritesItsInputAndReadsItsAnswers)
     EXPECT_EQ(CaseCount, 3);
 }
 
+TEST_F(ModuleRunTest, ResidualChartsFollowTheSettings)
+{
+    writeFile(fixtures + "RESPLOT.TXT", "10 1 11\r\n20 2 22\r\n30 3 33\r\n");
+    SetStandInMode(home, "module", {}, fixtures);
+    TestDataTable::choose({"A"});
+    CurrentAddon.TypeOfModule = 1;
+    EXPECT_TRUE(RunAnalysisModule());
+    EXPECT_EQ(TheChartBook().NbGPages(), 0);  // both keys default to 0
+    MainIni->writeInteger("Univariate Time Series", "RESIDUALSCATTERGRAPH", 1);
+    MainIni->writeInteger("Univariate Time Series", "RESIDUALPPLOT", 1);
+    EXPECT_TRUE(RunAnalysisModule());
+    EXPECT_EQ(TheChartBook().NbGPages(), 2);
+    EXPECT_FALSE(QFile::exists(folder + "RESPLOT.TXT"));
+}
+
 TEST_F(ModuleRunTest, MissingVariablesAndFailedStarts)
 {
     CurrentAddon.TypeOfModule = 2;
