@@ -113,7 +113,7 @@ std::vector<CommandDef> buildTable()
     item("PackFile", "&Pack file...", "DataFiles", &TMain::PackFileClick, nullptr, {}, modifyData);
     item("Backup", "&Backup...", "DataFiles", &TMain::BackupClick, nullptr, {}, exportAllowed);
     item("Restore", "&Restore...", "DataFiles", &TMain::RestoreClick);
-    item("Security", "S&ecurity...", "DataFiles", nullptr, nullptr, {}, dataOpen);
+    item("Security", "S&ecurity...", "DataFiles", &TMain::SecurityClick, nullptr, {}, dataOpen);
     menu("NotebookFiles", "&Notebook", "FileMenu");
     item("NewNotebook", "&New...", "NotebookFiles", &TMain::NewNotebookClick);
     item("NotebookOpen", "&Open...", "NotebookFiles", &TMain::NotebookOpenClick);
@@ -200,7 +200,7 @@ std::vector<CommandDef> buildTable()
          [](const MenuContext &c) { return !c.shortMenu || c.tag == 2 || c.tag == 4 || c.tag == 0; }, dataOpen);
     const Rule structure = [](const MenuContext &c) { return c.right(c.boxModifyStructure); };
     item("DefineVariable", "Define &Variable...", "DataMenu", &TMain::DefineVariableClick, "F10", dataItemShown, structure);
-    item("SetsOfVariables", "S&ets of Variables...", "DataMenu", nullptr, nullptr, {}, structure);
+    item("SetsOfVariables", "S&ets of Variables...", "DataMenu", &TMain::SetsOfVariablesClick, nullptr, {}, structure);
     item("AddVariables", "&Add Variables...", "DataMenu", &TMain::AddVariablesClick, nullptr, dataItemShown,
          [](const MenuContext &c) { return (c.boxCreateVar && c.boxModifyData) || c.fullAccess; });
     item("DeleteVariables", "&Delete Variables..", "DataMenu", &TMain::DeleteVariablesClick, nullptr, dataItemShown,
@@ -235,7 +235,7 @@ std::vector<CommandDef> buildTable()
     hide();
     item("FilterRecords", "&Filter Cases...", "DataMenu", &TMain::FilterRecordsClick);
     item("SortRecords", "&Sort Cases...", "DataMenu", &TMain::SortRecordsClick, nullptr, dataItemShown);
-    item("RecordLabels", "Case &Labels", "DataMenu", nullptr, "Ctrl+L");
+    item("RecordLabels", "Case &Labels", "DataMenu", &TMain::RecordLabelsClick, "Ctrl+L");
     hide();
     item("Findduplicates1", "Find duplicates...", "DataMenu", &TMain::Findduplicates1Click, nullptr, {}, dataOpen);
     hide();

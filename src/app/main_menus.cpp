@@ -347,15 +347,17 @@ MenuContext TMain::menuContext() const
         c.notebookModified = EditForm->MenuState.saveEnabled;
         c.notebookFindAgain = EditForm->MenuState.findAgain;
     }
-    c.fullAccess = FullAccess;
+    // A read-only session changes nothing, whatever the boxes or the password.
+    const bool writable = !ReadOnlySession;
+    c.fullAccess = FullAccess && writable;
     const AccessRights &r = DataAccessRights;
-    c.boxModifyData = r.ModifyData;
-    c.boxCreateVar = r.CreateVar;
-    c.boxDeleteVar = r.DeleteVar;
-    c.boxCreateRecord = r.CreateRecord;
-    c.boxDeleteRecord = r.DeleteRecord;
+    c.boxModifyData = r.ModifyData && writable;
+    c.boxCreateVar = r.CreateVar && writable;
+    c.boxDeleteVar = r.DeleteVar && writable;
+    c.boxCreateRecord = r.CreateRecord && writable;
+    c.boxDeleteRecord = r.DeleteRecord && writable;
     c.boxExportData = r.ExportData;
-    c.boxModifyStructure = r.ModifyStructure;
+    c.boxModifyStructure = r.ModifyStructure && r.ModifyData && writable;
     return c;
 }
 
@@ -538,17 +540,20 @@ void TMain::OpenDataClick()
         return;
     }
     if (openDataFile(file)) {
-        AccessRights &rights = DataAccessRights;
-        if (readOnly)
-            rights.ModifyData = false;
-        // The structure may change only where the data may.
-        rights.ModifyStructure = rights.ModifyStructure && rights.ModifyData;
+        const AccessRights &rights = DataAccessRights;
+        // The user's read-only choice lasts for this session only: the
+        // file's own rights are left as they are stored.
+        ReadOnlySession = readOnly;
         // The file's password given as a program argument grants every right.
         FullAccess = false;
+        KnownFilePassword.clear();
         if (!rights.Password.isEmpty()) {
             const QStringList arguments = commandLine();
-            for (int i = 1; i < arguments.size() && !FullAccess; ++i)
+            for (int i = 1; i < arguments.size() && !FullAccess; ++i) {
                 FullAccess = PasswordMatches(arguments[i].toUpper(), rights.Password);
+                if (FullAccess)
+                    KnownFilePassword = arguments[i].toUpper();
+            }
         }
     }
     m_openDataFolder = QFileInfo(file).absolutePath();

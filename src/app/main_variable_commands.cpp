@@ -4,6 +4,7 @@
 #include "ui/data/data_form.h"
 #include "data/data_set.h"
 #include "ui/data/new_file_form.h"
+#include "ui/data/security_dlg.h"
 
 void TMain::DefineVariableClick()
 {
@@ -39,4 +40,23 @@ void TMain::GotoVariableClick()
 {
     if (DataForm)
         DataForm->GotoVariableClick();
+}
+
+void TMain::SetsOfVariablesClick()
+{
+    if (DataForm)
+        DataForm->SetsOfVariablesClick();
+    UpdateMenusButtons();
+}
+
+void TMain::RecordLabelsClick()
+{
+    if (DataForm)
+        DataForm->RecordLabelsClick();
+}
+
+void TMain::SecurityClick()
+{
+    if (RunSecurityDialog(this))
+        UpdateMenusButtons();
 }

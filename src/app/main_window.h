@@ -234,6 +234,9 @@ public:
     void DeleteVariablesClick();
     void ReorderVariablesClick();
     void GotoVariableClick();
+    void SetsOfVariablesClick();
+    void RecordLabelsClick();
+    void SecurityClick();
     // Data menu: recodings, quick transformations and File > Data >
     // Aggregate (main_recode_commands.cpp).
     void RecodeClick();

@@ -595,6 +595,10 @@ bool DataSet::CloseDataFile()
     ProjectWorkFolder = projectWorkFolderOfUser();
     SiblingProjectOpen = false;
     DataModified = false;
+    // A password or a read-only choice belongs to the file just closed.
+    FullAccess = false;
+    ReadOnlySession = false;
+    KnownFilePassword.clear();
     resetViews();
     UpdateMainMenus();
     return true;

@@ -13,6 +13,8 @@
 #include <optional>
 
 AccessRights DataAccessRights;
+bool ReadOnlySession = false;
+QString KnownFilePassword;
 
 namespace {
 
@@ -243,6 +245,8 @@ void SaveNvarStructure(int Index, const NvarEditorFields &editor)
 
 bool hasRight(DataRight right)
 {
+    if (ReadOnlySession && right != DataRight::ExportData)
+        return false;
     if (FullAccess)
         return true;
     const AccessRights &r = DataAccessRights;
@@ -262,7 +266,7 @@ bool hasRight(DataRight right)
     case DataRight::ExportData:
         return r.ExportData;
     case DataRight::ModifyStructure:
-        return r.ModifyStructure;
+        return r.ModifyData && r.ModifyStructure;
     }
     return false;
 }

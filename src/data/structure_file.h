@@ -48,9 +48,18 @@ extern AccessRights DataAccessRights;
 
 enum class DataRight { ModifyData, CreateVar, DeleteVar, CreateRecord, DeleteRecord, ExportData, ModifyStructure };
 
-// Whether the open file grants a right: its check box in DataAccessRights,
-// or FullAccess (the file's password was given). Menus and the operations
-// themselves ask the same question.
+// Session flags of the open file, never written to the structure file and
+// cleared when it closes: the "Open as read-only" choice, and the password
+// as typed in this session (kept only so the security dialog can show it).
+extern bool ReadOnlySession;
+extern QString KnownFilePassword;
+
+// Whether the open file grants a right. A read-only session refuses every
+// right that changes the file (all but ExportData), whatever else holds.
+// Otherwise FullAccess (the file's password was given), or the right's box;
+// the boxes of CreateVar, DeleteVar, CreateRecord, DeleteRecord and
+// ModifyStructure count only while ModifyData is checked. Menus and the
+// operations themselves ask the same question.
 bool hasRight(DataRight right);
 
 // ---- The file format, on explicit data ------------------------------------

@@ -6,9 +6,12 @@
 #include "core/message_table.h"
 #include "core/shared_flags.h"
 #include "data/structure_editor.h"
+#include "data/side_file_text.h"
 #include "data/structure_file.h"
 #include "data/variable_info.h"
 #include "script/script_interpreter.h"
+
+#include <QFile>
 
 namespace {
 
@@ -209,3 +212,53 @@ TEST_F(VariableCommandsTest, CommandsNeedTheirRightAndAnOpenFile)
 }
 
 } // namespace
+
+namespace {
+
+QStringList fieldNames()
+{
+    QStringList names;
+    for (int i = 0; i < TheDataSet().Table1.fieldCount(); ++i)
+        names << QString::fromStdString(TheDataSet().Table1.field(i).name);
+    return names;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(VariableCommandsTest, ReorderMovesLastFirstAndKeepsLinksAndValues)
+{
+    var("SEX").ValueLabel = QStringList{"1 = 'Male'"};
+    var("AGE").LinkToVar = VarInfoList.indexOf("SEX");
+    const int keyBefore = field("R3C_N0");
+    EXPECT_EQ(ReorderVariables({"SEX", "NAME", "AGE", "WAGE"}), QString());
+    QStringList names = fieldNames();
+    if (keyBefore >= 0) {
+        EXPECT_EQ(field("R3C_N0"), keyBefore);  // the key field keeps its place
+        names.removeAt(keyBefore);
+    }
+    EXPECT_EQ(names, (QStringList{"SEX", "NAME", "AGE", "WAGE"}));
+    EXPECT_EQ(VarInfoList.at(var("AGE").LinkToVar).Name, "SEX");
+    // Values travel with their fields: filled by hand in SetUp.
+    EXPECT_EQ(numbers("AGE"), (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(numbers("SEX"), (std::vector<double>{1, 2, 1, 2}));
+}
+
+TEST_F(VariableCommandsTest, FailedRestructureLeavesTableAndSideFilesAsTheyWere)
+{
+    const QStringList before = fieldNames();
+    const QString str = SideFilePath(DataFileName, QStringLiteral("str"));
+    const QByteArray strBefore = fileBytes(str);
+    // An order that leaves a variable out is refused by the engine.
+    const QString error = ReorderVariables({"AGE", "SEX"});
+    EXPECT_TRUE(error.contains("NAME")) << error.toStdString();
+    EXPECT_TRUE(TheDataSet().isOpen());
+    EXPECT_EQ(fieldNames(), before);
+    EXPECT_EQ(fileBytes(str), strBefore);
+    EXPECT_EQ(numbers("AGE"), (std::vector<double>{10, 20, 30, 40}));
+}

@@ -187,6 +187,9 @@ public:
     void Delte1Click();
     // "Reorder Variables": the order dialog, then one restructure.
     void ReorderVariablesClick();
+    // Data > Sets of Variables and Case Labels.
+    void SetsOfVariablesClick();
+    void RecordLabelsClick();
     // "Go To": the chosen variable's column is selected; its index, or -1
     // when nothing was chosen.
     int GotoVariableClick();

@@ -13,9 +13,13 @@
 #include "data/data_set.h"
 #include "data/restructure.h"
 #include "data/side_file_text.h"
+#include "core/startup_state.h"
+#include "data/variable_sets.h"
+#include "ui/data/set_dlgs.h"
 #include "ui/data/structure_dlg.h"
 #include "ui/data/variable_dlgs.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -73,6 +77,9 @@ void TDataForm::EditStructure()
     int index = GridFieldIndex();
     if (index < 0 || index >= VarInfoList.count())
         index = 0;
+    // The editor shows the widths the user gave the columns, not stale
+    // ones; alone they do not mark the data modified.
+    collectDisplayWidths();
     TStructureDlg dialog(this);
     dialog.editor.fieldOf = [&data](int i) -> const xbase::Field * {
         return i >= 0 && i < data.Table1.fieldCount() ? &data.Table1.field(i) : nullptr;
@@ -150,4 +157,41 @@ int TDataForm::GotoVariableClick()
         ViewSetChange(0);
     SetGridSelectedPos(index);
     return index;
+}
+
+void TDataForm::SetsOfVariablesClick()
+{
+    if (!Data().isOpen() || !granted(DataRight::ModifyStructure))
+        return;
+    // The dialog edits a copy: Cancel leaves the sets as they were.
+    TSetOfVariables dialog(VariableSetsEditor(VarSetList, VariableListNames(0, false)), &VariableListNames, this);
+    if (ViewSet && ViewSet->currentIndex() > 0 && ViewSet->currentIndex() - 1 < VarSetList.size()) {
+        dialog.CurrentSet->setCurrentIndex(ViewSet->currentIndex() - 1);
+        dialog.CurrentSetChange(ViewSet->currentIndex() - 1);
+    }
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    const VariableSetList before = VarSetList;
+    VarSetList = dialog.editor().sets();
+    try {
+        SaveVariableSets();
+    } catch (const SideFileError &e) {
+        VarSetList = before;
+        ::UpdateSets();
+        ShowErrorMessage(e.message());
+    }
+    UpdateSets();
+}
+
+void TDataForm::RecordLabelsClick()
+{
+    if (!Data().isOpen())
+        return;
+    TRecordLabelDlg dialog(VarTypeFilterItems(), &VariableListNames, CaseLabelVar, this);
+    if (ViewSet && ViewSet->currentIndex() > 0 && ViewSet->currentIndex() + 4 < dialog.ListType->count())
+        dialog.ListType->setCurrentIndex(ViewSet->currentIndex() + 4);
+    else
+        dialog.ListType->setCurrentIndex(0);
+    if (runDialog(dialog) == QDialog::Accepted)
+        CaseLabelVar = dialog.caseLabel();
 }
