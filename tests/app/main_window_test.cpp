@@ -417,9 +417,12 @@ TEST_F(FrameTest, OpenAsReadOnlyAndThePasswordAsAnArgument)
         const std::string where = c.arguments.join(' ').toStdString() + (c.readOnly ? " read-only" : "");
         EXPECT_EQ(ProjectFileName, locked) << where;
         EXPECT_EQ(FullAccess, c.fullAccess) << where;
-        EXPECT_EQ(DataAccessRights.ModifyData, c.modifyData) << where;
-        EXPECT_EQ(DataAccessRights.ModifyStructure, c.modifyStructure) << where;
-        EXPECT_EQ(hasRight(DataRight::ModifyData), c.modifyData || c.fullAccess) << where;
+        // The read-only choice is the session's: the stored rights stay
+        // as the file has them, and the password does not lift it.
+        EXPECT_EQ(ReadOnlySession, c.readOnly) << where;
+        EXPECT_TRUE(DataAccessRights.ModifyData) << where;
+        EXPECT_EQ(hasRight(DataRight::ModifyData), c.modifyData) << where;
+        EXPECT_EQ(hasRight(DataRight::ModifyStructure), c.modifyStructure) << where;
     }
     // Cancelled: nothing changes.
     Main->askOpenData = [](QString &, bool &) { return false; };
