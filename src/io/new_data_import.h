@@ -37,10 +37,10 @@ QString ProjectNameWithKprj(const QString &chosen);
 // The base name every import writes: ProjectWorkFolder + "NtrProj".
 QString NewDataImportBase();
 
-// Stands in for the workbook form until that form exists: writes the
-// chosen sheet of `source` as tab-separated text to `tabFile`; false when
-// the user cancelled or it failed (having shown why). Unset: workbooks are
-// refused.
+// The workbook step, filled with the spreadsheet form by the windows:
+// writes the chosen sheet of `source` as tab-separated text to `tabFile`;
+// false when the user cancelled or it failed (having shown why). Unset:
+// workbooks are refused.
 extern std::function<bool(const QString &source, const QString &tabFile)> ExcelSheetToTab;
 
 // Imports `source` by tag (2 to 7) into a new project `project` and opens

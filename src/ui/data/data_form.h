@@ -41,8 +41,8 @@ class QToolButton;
 class SetGridProxy;
 
 // Gives the Import and Export commands their dialogs (open and save
-// dialogs, the spreadsheet form, the Access dialog); unattended runs get
-// the commands' own answers.
+// dialogs, the spreadsheet form, the Access dialog) and the new-data
+// chooser its workbook step; unattended runs get the commands' own answers.
 void InstallImportExportDialogs();
 
 class TDataForm : public MdiChildForm

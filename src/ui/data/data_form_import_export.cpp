@@ -9,6 +9,7 @@
 #include "core/file_history.h"
 #include "io/data_import_export.h"
 #include "io/import_export_commands.h"
+#include "io/new_data_import.h"
 #include "ui/data/import_access_dlg.h"
 #include "ui/data/import_excel_form.h"
 
@@ -70,6 +71,10 @@ void InstallImportExportDialogs()
             return form.result() == QDialog::Accepted;
         }
         return form.exec() == QDialog::Accepted;
+    };
+    // File > Data > New... takes a workbook's sheet through the same form.
+    ExcelSheetToTab = [](const QString &workbook, const QString &tabFile) {
+        return ImportExportHooks.runSpreadsheetForm && ImportExportHooks.runSpreadsheetForm(workbook, tabFile);
     };
     ImportExportHooks.runAccessDialog = [](const QString &database, const QString &targetBase) -> bool {
         TImportAccessDlg local(dialogParent());

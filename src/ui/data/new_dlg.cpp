@@ -68,8 +68,7 @@ TNewDlg::TNewDlg(QWidget *parent) : QDialog(parent)
         connect(a, &QAction::triggered, this, [this, tag] { ImportFileClick(tag); });
         return a;
     };
-    // The workbook form comes with the spreadsheet reader; until then the
-    // entry stays off.
+    // Off until the main block gives the chooser the spreadsheet form.
     ExcelEntry = entry(PopupMenu1, "MS Excel...", kNewFromExcel);
     ExcelEntry->setEnabled(static_cast<bool>(ExcelSheetToTab));
     entry(PopupMenu1, "Comma Separated Value...", kNewFromCsv);

@@ -3,13 +3,16 @@
 #include "core/file_history.h"
 #include "core/project_state.h"
 #include "core/startup_state.h"
+#include "io/data_import_export.h"
 #include "io/new_data_import.h"
 #include "opening_support.h"
+#include "ui/data/data_form.h"
 #include "ui/data/new_dlg.h"
 #include "ui/data/new_file_form.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +50,8 @@ protected:
     void TearDown() override
     {
         CreatingNewFile = false;
+        ExcelSheetToTab = nullptr;
+        ImportExportHooks = ImportExportDialogs();
         OpenedDataTest::TearDown();
     }
 
@@ -112,6 +117,55 @@ TEST_F(NewDataDialogsTest, ChooserCancelsAndImports)
         } else {
             EXPECT_TRUE(recorded.isEmpty());
             EXPECT_TRUE(ProjectFileName.isEmpty());
+        }
+    }
+}
+
+// With the data editor's dialogs installed, "MS Excel..." takes the sheet
+// through the spreadsheet form (no screen: all of the first sheet) into a
+// new project; a workbook the form refuses makes no project.
+TEST_F(NewDataDialogsTest, ExcelEntryImportsASheetThroughTheForm)
+{
+    InstallImportExportDialogs();
+    const struct
+    {
+        const char *book;
+        bool imported;
+    } cases[] = {{"three_by_two.xlsx", true}, {"missing_sheet.xlsx", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.book);
+        const QString book = QStringLiteral(TOLVARA_FIXTURES "/workbook/") + QString::fromLatin1(c.book);
+        TNewDlg dlg;
+        dlg.show();
+        QAction *excel = entry(dlg.PopupMenu1, "MS Excel...");
+        ASSERT_TRUE(excel->isEnabled());
+        QString filterAsked;
+        dlg.askImportFile = [&](const QString &filter) {
+            filterAsked = filter;
+            return book;
+        };
+        dlg.askProjectFile = [&](const QString &) { return folder + "sheet"; };
+        recorded.clear();
+        excel->trigger();
+        EXPECT_EQ(filterAsked, "MS Excel (*.xls *.xlsx)");
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.imported);
+        EXPECT_EQ(TheDataSet().isOpen(), c.imported);
+        // The sheet's tab-separated text is a step only.
+        EXPECT_FALSE(QFileInfo::exists(NewDataImportBase() + ".TAB"));
+        if (c.imported) {
+            // Rows 1 to 3 of the sheet: row 1 names the variables, two cases
+            // remain (counted by hand from the fixture).
+            EXPECT_EQ(TheDataSet().Table1.recordCount(), 2u);
+            EXPECT_EQ(ProjectFileName, folder + "sheet.kprj");
+            EXPECT_EQ(recorded, QStringList{"IMPORT \"" + book + "\";"});
+            EXPECT_FALSE(DataModified);
+            TheDataSet().CloseDataFile();
+        } else {
+            EXPECT_TRUE(recorded.isEmpty());
+            EXPECT_TRUE(ProjectFileName.isEmpty());
+            ASSERT_FALSE(boxes().empty());
+            EXPECT_TRUE(boxes().back().text.startsWith("Cannot import missing_sheet.xlsx: the workbook is damaged"))
+                << boxes().back().text.toStdString();
         }
     }
 }
