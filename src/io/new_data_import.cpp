@@ -7,6 +7,7 @@
 #include "data/data_set.h"
 #include "data/packed_project.h"
 #include "io/data_dll.h"
+#include "io/data_import_export.h"
 #include "io/delimited_import.h"
 #include "io/import_progress.h"
 #include "io/stata_import.h"
@@ -59,6 +60,13 @@ bool importExcel(const QString &source, const QString &base)
 bool runImporter(int tag, const QString &source, const QString &base)
 {
     switch (tag) {
+    case kNewFromAccess:
+        // The data editor's Access dialog: the user picks the table.
+        if (!ImportExportHooks.runAccessDialog) {
+            ShowErrorMessage(ImportErrorText(source, QStringLiteral("this kind of file is not supported")));
+            return false;
+        }
+        return ImportExportHooks.runAccessDialog(source, base);
     case kNewFromExcel:
         return importExcel(source, base);
     case kNewFromCsv:

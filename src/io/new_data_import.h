@@ -43,8 +43,9 @@ QString NewDataImportBase();
 // workbooks are refused.
 extern std::function<bool(const QString &source, const QString &tabFile)> ExcelSheetToTab;
 
-// Imports `source` by tag (2 to 7) into a new project `project` and opens
-// it. No data file may be open. On success: the project is open and first
+// Imports `source` by tag (1 to 7; Access through the data editor's
+// dialog, ImportExportHooks.runAccessDialog) into a new project `project`
+// and opens it. No data file may be open. On success: the project is open and first
 // in "DATA FILES", IMPORT "<full source path>"; is recorded, DataModified
 // is false. On failure or cancel: no file open, ProjectFileName empty, the
 // work folder emptied, nothing recorded; the importer's message was shown.

@@ -4,6 +4,7 @@
 #include "data/data_set.h"
 #include "data/variable_definitions.h"
 #include "data/variable_info.h"
+#include "io/data_import_export.h"
 #include "io/new_data_import.h"
 #include "io/odbc_import.h"
 
@@ -68,12 +69,14 @@ TNewDlg::TNewDlg(QWidget *parent) : QDialog(parent)
         connect(a, &QAction::triggered, this, [this, tag] { ImportFileClick(tag); });
         return a;
     };
-    // Off until the main block gives the chooser the spreadsheet form.
+    // Off (Access: hidden) until the main block gives the chooser the data
+    // editor's import dialogs.
     ExcelEntry = entry(PopupMenu1, "MS Excel...", kNewFromExcel);
     ExcelEntry->setEnabled(static_cast<bool>(ExcelSheetToTab));
     entry(PopupMenu1, "Comma Separated Value...", kNewFromCsv);
     entry(PopupMenu1, "Tab Separated Value...", kNewFromTsv);
-    entry(PopupMenu1, "MS Access...", kNewFromAccess)->setVisible(false);
+    AccessEntry = entry(PopupMenu1, "MS Access...", kNewFromAccess);
+    AccessEntry->setVisible(static_cast<bool>(ImportExportHooks.runAccessDialog));
     QMenu *statistical = PopupMenu1->addMenu(QStringLiteral("Statistical Software"));
     entry(statistical, "SPSS data file...", kNewFromSpss);
     entry(statistical, "Stata v8 to v17 data file...", kNewFromStata);
@@ -112,6 +115,7 @@ void TNewDlg::CreateNewBtn()
 void TNewDlg::ImportBtnClick()
 {
     ExcelEntry->setEnabled(static_cast<bool>(ExcelSheetToTab));
+    AccessEntry->setVisible(static_cast<bool>(ImportExportHooks.runAccessDialog));
     PopupMenu1->popup(ImportBtn->mapToGlobal(QPoint(ImportBtn->width(), 0)));
 }
 

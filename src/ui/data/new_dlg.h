@@ -26,6 +26,7 @@ public:
     QPushButton *CreateFromDocuments;  // hidden
     QMenu *PopupMenu1;
     QAction *ExcelEntry;
+    QAction *AccessEntry;
 
     // Blank project: the variable definitions form in new-file mode.
     void CreateNewBtn();

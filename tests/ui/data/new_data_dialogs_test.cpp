@@ -123,31 +123,45 @@ TEST_F(NewDataDialogsTest, ChooserCancelsAndImports)
 
 // With the data editor's dialogs installed, "MS Excel..." takes the sheet
 // through the spreadsheet form (no screen: all of the first sheet) into a
-// new project; a workbook the form refuses makes no project.
-TEST_F(NewDataDialogsTest, ExcelEntryImportsASheetThroughTheForm)
+// new project and "MS Access..." shows and goes through the Access dialog;
+// a file either refuses makes no project.
+TEST_F(NewDataDialogsTest, WorkbookAndAccessEntriesGoThroughTheEditorsDialogs)
 {
+    const QString notMdb = folder + "survey.mdb";
+    QFile f(notMdb);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    const QString books = QStringLiteral(TOLVARA_FIXTURES "/workbook/");
     InstallImportExportDialogs();
     const struct
     {
-        const char *book;
+        const char *entry, *filter;
+        QString source;
         bool imported;
-    } cases[] = {{"three_by_two.xlsx", true}, {"missing_sheet.xlsx", false}};
+        const char *box;
+    } cases[] = {
+        {"MS Excel...", "MS Excel (*.xls *.xlsx)", books + "three_by_two.xlsx", true, nullptr},
+        {"MS Excel...", "MS Excel (*.xls *.xlsx)", books + "missing_sheet.xlsx", false,
+         "Cannot import missing_sheet.xlsx: the workbook is damaged: xl/worksheets/sheet1.xml (missing part)"},
+        {"MS Access...", "MS Access (*.mdb)", notMdb, false, "Cannot import survey.mdb: it is not an Access database"},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.book);
-        const QString book = QStringLiteral(TOLVARA_FIXTURES "/workbook/") + QString::fromLatin1(c.book);
+        SCOPED_TRACE(c.source.toStdString());
         TNewDlg dlg;
         dlg.show();
-        QAction *excel = entry(dlg.PopupMenu1, "MS Excel...");
-        ASSERT_TRUE(excel->isEnabled());
+        QAction *action = entry(dlg.PopupMenu1, c.entry);
+        ASSERT_TRUE(action->isEnabled());
+        ASSERT_TRUE(action->isVisible());
         QString filterAsked;
         dlg.askImportFile = [&](const QString &filter) {
             filterAsked = filter;
-            return book;
+            return c.source;
         };
         dlg.askProjectFile = [&](const QString &) { return folder + "sheet"; };
         recorded.clear();
-        excel->trigger();
-        EXPECT_EQ(filterAsked, "MS Excel (*.xls *.xlsx)");
+        action->trigger();
+        EXPECT_EQ(filterAsked, c.filter);
         EXPECT_EQ(dlg.result() == QDialog::Accepted, c.imported);
         EXPECT_EQ(TheDataSet().isOpen(), c.imported);
         // The sheet's tab-separated text is a step only.
@@ -157,15 +171,16 @@ TEST_F(NewDataDialogsTest, ExcelEntryImportsASheetThroughTheForm)
             // remain (counted by hand from the fixture).
             EXPECT_EQ(TheDataSet().Table1.recordCount(), 2u);
             EXPECT_EQ(ProjectFileName, folder + "sheet.kprj");
-            EXPECT_EQ(recorded, QStringList{"IMPORT \"" + book + "\";"});
+            EXPECT_EQ(recorded, QStringList{"IMPORT \"" + c.source + "\";"});
             EXPECT_FALSE(DataModified);
             TheDataSet().CloseDataFile();
+            QFile::remove(folder + "sheet.kprj");
         } else {
             EXPECT_TRUE(recorded.isEmpty());
             EXPECT_TRUE(ProjectFileName.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(folder + "sheet.kprj"));
             ASSERT_FALSE(boxes().empty());
-            EXPECT_TRUE(boxes().back().text.startsWith("Cannot import missing_sheet.xlsx: the workbook is damaged"))
-                << boxes().back().text.toStdString();
+            EXPECT_EQ(boxes().back().text, c.box);
         }
     }
 }
