@@ -175,6 +175,38 @@ const DialogTable &fullTable()
     return table;
 }
 
+const DialogTable &extractionTable()
+{
+    static const DialogTable table = [] {
+        // reads notebook pages, not variables
+        DialogBuilder b("TExtractionDlg", "ExtractionDlg", "Extraction options", 264, "EXTRACTION", VR::Rule);
+        b.page("Extraction");
+        b.spin("FirstPage", "Start from &page number:", "START", 1, 100000, 1);
+        b.spin("NbTimes", "&Repeat:", "REPEAT", 1, 100000, 100).after("times");
+        b.edit("SearchExpression", "&Search for:", "SEARCH=\"", "Mean");
+        b.spin("NbMove", "&Extract value:", "MOVE", 1, 99, 1);
+        b.list("MovingUnit", "", {"word(s) to the right", "line(s) above", "line(s) below"},
+               "WORDRIGHT,LINEUP,LINEDN", 0);
+        b.edit("Description", "Estimator &description:", "EDESC=\"", "Mean");
+        b.page("Statistics");
+        b.group("GroupBox1", "Statistics").toggles();
+        b.check("Descriptive", "&Descriptive statistics", "DESC", true);
+        b.check("ConfidenceInterval", "Confidence &intervals", "CI", true);
+        b.spin("ConfidenceWidth", "&Width:", "@CI,=", 1, 99, 90);
+        b.check("Percentiles", "&Percentile tables", "PTILES", false);
+        b.spin("NbTiles", "&Number:", "@PTILES,=", 0, 100, 4);
+        b.group("GroupBox2", "Histogram").toggles();
+        b.check("GraphicHistogram", "&Histogram ", "HISTOGRAM", true);
+        b.spin("NbHisto", "Number of &bars:", "@HISTOGRAM,NBAR", 2, 100, 10);
+        b.check("NormalCurve", "N&ormal curve", "@HISTOGRAM,NORMAL", true);
+        b.endGroup();
+        DialogTable t = b.take();
+        t.variablesMet = [](const OptionSet &) { return true; };
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 void ApplyBootstrapMode(OptionSet &set, int mode)
@@ -225,4 +257,5 @@ void AddResamplingDialogTables(std::vector<const DialogTable *> &tables)
 {
     tables.push_back(&bootstrapTable());
     tables.push_back(&fullTable());
+    tables.push_back(&extractionTable());
 }

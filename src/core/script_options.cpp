@@ -9,6 +9,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 int FoundOptionItem = 0;
 int FoundOptionPos = 0;
 QString LastScriptKeyword;
@@ -34,20 +37,36 @@ struct Span
     bool contains(qsizetype pos) const { return open >= 0 && pos > open && pos < close; }
 };
 
-// The quoted span of a line: the first pair of apostrophes, else the first
-// pair of double quotes; none when the line itself starts with a quote.
-Span quotedSpan(const QString &line)
+// The quoted spans of a line, left to right: each opening apostrophe or
+// double quote runs to the next one of the same kind. Every span is
+// shielded, so a keyword inside a second quoted text (a description after a
+// search text) is not taken as an option. None when the line itself starts
+// with a quote.
+struct Spans
 {
-    Span span;
-    if (line.startsWith(QLatin1Char('"')) || line.startsWith(QLatin1Char('\'')))
-        return span;
-    for (QChar quote : {QChar(u'"'), QChar(u'\'')}) {
-        const qsizetype open = line.indexOf(quote);
-        const qsizetype close = open < 0 ? -1 : line.indexOf(quote, open + 1);
-        if (close >= 0)
-            span = {open, close};
+    std::vector<Span> spans;
+    bool contains(qsizetype pos) const
+    {
+        return std::any_of(spans.begin(), spans.end(), [pos](const Span &s) { return s.contains(pos); });
     }
-    return span;
+};
+
+Spans quotedSpans(const QString &line)
+{
+    Spans result;
+    if (line.startsWith(QLatin1Char('"')) || line.startsWith(QLatin1Char('\'')))
+        return result;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c != QLatin1Char('"') && c != QLatin1Char('\''))
+            continue;
+        const qsizetype close = line.indexOf(c, i + 1);
+        if (close < 0)
+            break;
+        result.spans.push_back({i, close});
+        i = close;
+    }
+    return result;
 }
 
 // The first occurrence of keyword (without regard to case) that starts the
@@ -60,7 +79,7 @@ qsizetype findKeyword(const QString &line, const QString &keyword, QLatin1String
     if (keyword.isEmpty())
         return -1;
     const bool wordEndTest = keyword.back().isLetterOrNumber();
-    const Span span = quoteTest ? quotedSpan(line) : Span();
+    const Spans span = quoteTest ? quotedSpans(line) : Spans();
     for (qsizetype pos = line.indexOf(keyword, from, Qt::CaseInsensitive); pos >= 0;
          pos = line.indexOf(keyword, pos + 1, Qt::CaseInsensitive)) {
         if (left.data() && pos > 0 && !left.contains(line[pos - 1]))

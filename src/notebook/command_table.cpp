@@ -162,7 +162,7 @@ std::vector<AnalysisCommand> &commandTable()
             language("DELETE"),
             language("RENAME"),
             typed(49, Banner1Click, 1021),
-            typed(50),
+            typed(50, Extract1Click, 1011),
             language("NUMRECODE"),
             language("DUMMY"),
             // The blank keeps MAT from finding MATCH (words under four

@@ -20,6 +20,8 @@
 #include "notebook/analysis_handlers.h"
 #include "notebook/analysis_loops.h"
 #include "notebook/analysis_pages.h"
+#include "notebook/notebook_model.h"
+#include "notebook/page_text.h"
 #include "notebook/command_table.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
@@ -27,6 +29,7 @@
 #include "stats/core/oneway.h"
 #include "stats/core/resampling_state.h"
 #include "stats/more/bootstrap.h"
+#include "stats/more/extraction.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -317,6 +320,53 @@ int g_fullSamples = 0;  // the number of samples of the running FULL command
 void Bootstrap1Click()
 {
     runBootstrap("BOOTSTRAP1", 1);
+}
+
+QStringList NotebookPageTexts(const NotebookModel &notebook)
+{
+    QStringList pages;
+    for (int i = 0; i < notebook.count(); ++i)
+        if (notebook.isPage(i))
+            pages << PagePrintLines(notebook.item(i).content).join(QLatin1Char('\n'));
+    return pages;
+}
+
+void Extract1Click()
+{
+    constexpr int kExtractionType = 50;
+    RunAnalysisWithOptions(kExtractionType, [](const AnalysisCommand &) {
+        const OptionSet &opt = *AnalysisOptions(kExtractionType);
+        ExtractionInput in;
+        // read before the run adds its own page
+        in.pageTexts = NotebookPageTexts(TheNotebook());
+        in.firstPage = int(opt.value(QStringLiteral("FirstPage")));
+        in.repeat = int(opt.value(QStringLiteral("NbTimes")));
+        in.search = opt.text(QStringLiteral("SearchExpression"));
+        in.moves = int(opt.value(QStringLiteral("NbMove")));
+        in.unit = ExtractionMove(std::clamp(opt.item(QStringLiteral("MovingUnit")), 0, 2));
+        in.description = opt.text(QStringLiteral("Description"));
+        in.descriptive = opt.checked(QStringLiteral("Descriptive"));
+        in.confidence = opt.checked(QStringLiteral("ConfidenceInterval"));
+        in.confidenceWidth = opt.value(QStringLiteral("ConfidenceWidth"));
+        in.percentiles = opt.checked(QStringLiteral("Percentiles"));
+        in.tiles = int(opt.value(QStringLiteral("NbTiles")));
+        in.histogram = opt.checked(QStringLiteral("GraphicHistogram"));
+        in.bars = int(opt.value(QStringLiteral("NbHisto")));
+        in.normalCurve = opt.checked(QStringLiteral("NormalCurve"));
+        Entete(ExtractionTitle(in), QString(), 0, 1, 0, 0);
+        const AtScopeEnd closePage([] {
+            // the report says itself when nothing was collected
+            if (CaseCount == 0)
+                CaseCount = 1;
+            FinAnal();
+        });
+        ExtractionResult result = RunExtraction(in);
+        if (result.histogram) {
+            std::vector<GraphPage> charts;
+            charts.push_back(std::move(*result.histogram));
+            AddChartPages(charts);
+        }
+    });
 }
 
 void Bootstrap2Click(bool realBoot)

@@ -5,11 +5,18 @@
 // opFull), which reruns a whole analysis on resamples of its cases, one
 // notebook page per resample.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
+class NotebookModel;
+
 // BOOTSTRAP1: one page per chosen variable; no page once stopped.
 void Bootstrap1Click();
+// EXTRACT: one value from each of a run of notebook pages, summarised.
+void Extract1Click();
+// The plain text of every page (tabs left out), in the notebook's page order.
+QStringList NotebookPageTexts(const NotebookModel &notebook);
 // BOOTSTRAP2 (realBoot) or RANDOM: one page per X and Y variable.
 void Bootstrap2Click(bool realBoot);
 

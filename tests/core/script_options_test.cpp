@@ -329,6 +329,12 @@ TEST_F(ScriptOptionsTest, KeywordPrimitives)
     EXPECT_FALSE(HasScriptKeyword("PVALUE", false));  // the apostrophes replace the double quotes
     ScriptOptions = {"TITLE \"unbalanced PVALUE"};
     EXPECT_TRUE(HasScriptKeyword("PVALUE", false));  // no closing quote: no span
+    // every quoted text is shielded, not only the first
+    ScriptOptions = {"SEARCH=\"P =\" EDESC=\"Normal CI\" CI"};
+    EXPECT_FALSE(HasScriptKeyword("NORMAL", false));
+    EXPECT_TRUE(HasScriptKeyword("CI", false));
+    EXPECT_EQ(ScriptOptions[0], "SEARCH=\"P =\" EDESC=\"Normal CI\"");
+    EXPECT_FALSE(HasScriptKeyword("CI", false));
 
     ScriptOptions = {"NB 5", "X=5"};
     FindKeywordValue("NB");

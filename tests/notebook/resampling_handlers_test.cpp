@@ -351,4 +351,51 @@ TEST_F(ResamplingHandlerTest, FullCommandRecordsAndReplays)
     EXPECT_EQ(recorder->Lines().size(), 2);
 }
 
+// Pages written here, not by an engine: a rich-text page, a tab between
+// pages (not counted) and a word that is no number.
+TEST_F(ResamplingHandlerTest, ExtractionReadsPagesInPageOrderAndReplaysItsCommand)
+{
+    recorder = std::make_unique<RecordedLines>();
+    NotebookModel &nb = TheNotebook();
+    const auto page = [&nb](const QString &content) {
+        NotebookItem item;
+        item.title = "T";
+        item.content = content;
+        nb.appendPage(item);
+    };
+    page("Title\r\nMean =  2.5\r\n");
+    page("{\\rtf1\\ansi {\\fonttbl{\\f0 Courier;}}\\f0 Other\\par Mean = 3.5\\par}");
+    nb.appendTab("Second");
+    page("Mean = n/a\r\n");
+    page("Mean = 1,004.5\r\n");
+    const auto settings = [](OptionSet &s) {
+        s.setValue("NbTimes", 50);
+        s.setText("SearchExpression", "Mean =");
+        s.setText("Description", "Normal CI");
+        s.setChecked("GraphicHistogram", false);
+        s.setChecked("Percentiles", false);
+    };
+    dialogRun(Extract1Click, settings);
+    // the run's page goes to the end of the first tab
+    const QString title = "BOOTSTRAP EXTRACTION: Normal CI";
+    ASSERT_EQ(pageTitles().indexOf(title), 2);
+    const QString report = pageContents().value(2);
+    const QStringList lines = linesOf(report);
+    EXPECT_TRUE(lines.contains("Search for \"Mean =\" and extract value 1 word(s) to the right"))
+        << qPrintable(lines.join('|'));
+    EXPECT_TRUE(lines.contains("   The expression \"n/a\" on page 3 is not a numeric value"));
+    // R: mean(c(2.5, 3.5, 1004.5)) = 336.8333
+    EXPECT_TRUE(report.contains("336.833")) << qPrintable(lines.join('|'));
+
+    const QStringList recorded = recorder->Lines();
+    ASSERT_EQ(recorded.size(), 2);
+    QString options = recorded.at(0).mid(QStringLiteral("EXTRACT ").size()) + recorded.at(1);
+    options.chop(1);
+    nb.select(3);  // the tab is item 0
+    nb.deleteSelected();
+    ASSERT_EQ(pageContents().size(), 4);
+    scriptRun(Extract1Click, options);
+    EXPECT_EQ(pageContents().value(pageTitles().indexOf(title)), report);
+}
+
 } // namespace
