@@ -144,9 +144,9 @@ int main(int argc, char **argv)
     const QString kprj = loose + "Big.kprj";
 
     // The converted table: the member the other jobs pack and extract.
-    const QString work = QString::fromStdString(dir + "/work/");
-    QDir().mkpath(work);
-    const std::string converted = (work + "NtrProj.dbf").toStdString();
+    const QString convertedFolder = QString::fromStdString(dir + "/converted/");
+    QDir().mkpath(convertedFolder);
+    const std::string converted = (convertedFolder + "NtrProj.dbf").toStdString();
     std::string definitions = "ID,NVARCHAR,10";
     for (int f = 1; f <= 20; ++f)
         definitions += ";V" + std::to_string(f) + ",DOUBLE,8,2,NULL";
@@ -160,7 +160,7 @@ int main(int argc, char **argv)
         xbase::Table::convertInto(old, converted, definitions, rules);
     };
     convert();
-    QFile(work + "NtrProj.str").open(QIODevice::WriteOnly);
+    QFile(convertedFolder + "NtrProj.str").open(QIODevice::WriteOnly);
 
     const Mapped table(converted);
     std::vector<char> packed(libdeflate_deflate_compress_bound(nullptr, table.size));
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
                                           nullptr);
         },
         [&] { readPass(converted); }, convert,
-        [&] { project::PackMembers(work, project::SavedMembers(), archive, QString()); },
+        [&] { project::PackMembers(convertedFolder, project::SavedMembers(), archive, QString()); },
         [&] {
             const QString staging = project::StageProjectArchive(archive, out, std::nullopt);
             project::CommitStagedProject(staging, out);
