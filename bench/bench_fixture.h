@@ -36,6 +36,39 @@ inline std::uint64_t nextRandom(std::uint64_t &seed)
     return seed = seed * 6364136223846793005ull + 1442695040888963407ull;
 }
 
+// The definitions of `count` double fields F1, F2 ... with 3 decimals,
+// each followed by ";".
+inline std::string doubleFieldDefinitions(int count)
+{
+    std::string defs;
+    for (int f = 1; f <= count; ++f)
+        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
+    return defs;
+}
+
+// A new table at `path` of `records` records, whose first `filled` fields
+// take value(field, seed) after one step of the generator each (seed 42);
+// an empty value leaves the cell NULL.
+template <class ValueOf>
+void writeGeneratedTable(const std::string &path, const std::string &definitions, std::uint32_t records,
+                         int filled, ValueOf value)
+{
+    xbase::Table::create(path, definitions);
+    xbase::Table t;
+    t.open(path);
+    std::uint64_t seed = 42;
+    for (std::uint32_t r = 0; r < records; ++r) {
+        t.append();
+        for (int f = 0; f < filled; ++f) {
+            nextRandom(seed);
+            if (const std::optional<double> v = value(f, seed))
+                t.setNumber(f, *v);
+        }
+        t.post();
+    }
+    t.close();
+}
+
 // A variable of every field of `table` appended to VarInfoList, with the
 // field's own decimals or the ones given.
 inline void describeFields(const xbase::Table &table, std::optional<int> decimals = std::nullopt)

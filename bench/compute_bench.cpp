@@ -25,23 +25,12 @@ constexpr int kFields = 20;
 
 void makeTable(const std::string &path, std::uint32_t records)
 {
-    std::string defs;
-    for (int f = 1; f <= kFields; ++f)
-        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
-    defs += "A,DOUBLE,8,2,NULL;B,DOUBLE,8,2,NULL;X,DOUBLE,8,2,NULL;Y,DOUBLE,8,2,NULL;S,CHAR,10";
-    xbase::Table::create(path, defs);
-    xbase::Table t;
-    t.open(path);
-    std::uint64_t seed = 42;
-    for (std::uint32_t r = 0; r < records; ++r) {
-        t.append();
-        for (int f = 0; f < kFields + 3; ++f) {
-            nextRandom(seed);
-            t.setNumber(f, 1.0 + static_cast<double>(seed >> 40) / 100000.0);
-        }
-        t.post();
-    }
-    t.close();
+    writeGeneratedTable(path,
+                        doubleFieldDefinitions(kFields) +
+                            "A,DOUBLE,8,2,NULL;B,DOUBLE,8,2,NULL;X,DOUBLE,8,2,NULL;Y,DOUBLE,8,2,NULL;S,CHAR,10",
+                        records, kFields + 3, [](int, std::uint64_t seed) -> std::optional<double> {
+                            return 1.0 + static_cast<double>(seed >> 40) / 100000.0;
+                        });
 }
 
 struct Case

@@ -23,24 +23,13 @@ constexpr int kFields = 20;
 
 void makeTable(const std::string &path, std::uint32_t records)
 {
-    std::string defs;
-    for (int f = 1; f <= kFields; ++f)
-        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
-    xbase::Table::create(path, defs);
-    xbase::Table t;
-    t.open(path);
-    std::uint64_t seed = 42;
-    for (std::uint32_t r = 0; r < records; ++r) {
-        t.append();
-        for (int f = 0; f < kFields; ++f) {
-            nextRandom(seed);
-            // about one value in 64 left NULL, so the missing tests do work
-            if ((seed >> 58) != 0)
-                t.setNumber(f, static_cast<double>(seed >> 40) / 1000.0);
-        }
-        t.post();
-    }
-    t.close();
+    // about one value in 64 left NULL, so the missing tests do work
+    writeGeneratedTable(path, doubleFieldDefinitions(kFields), records, kFields,
+                        [](int, std::uint64_t seed) -> std::optional<double> {
+                            if ((seed >> 58) == 0)
+                                return std::nullopt;
+                            return static_cast<double>(seed >> 40) / 1000.0;
+                        });
 }
 
 } // namespace

@@ -37,25 +37,13 @@ constexpr int kFields = 40;
 
 void makeTable(const std::string &path, std::uint32_t records)
 {
-    std::string defs;
-    for (int f = 1; f <= kFields; ++f)
-        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
-    xbase::Table::create(path, defs);
-    xbase::Table t;
-    t.open(path);
-    std::uint64_t seed = 42;
-    for (std::uint32_t r = 0; r < records; ++r) {
-        t.append();
-        for (int f = 0; f < kFields; ++f) {
-            nextRandom(seed);
-            if ((seed >> 58) == 0)
-                continue;  // about one value in 64 left empty
-            const double v = f < 5 ? double((seed >> 33) % 10) : double(seed >> 40) / 1000.0;
-            t.setNumber(f, v);
-        }
-        t.post();
-    }
-    t.close();
+    // about one value in 64 left empty; the first five fields hold codes 0-9
+    writeGeneratedTable(path, doubleFieldDefinitions(kFields), records, kFields,
+                        [](int f, std::uint64_t seed) -> std::optional<double> {
+                            if ((seed >> 58) == 0)
+                                return std::nullopt;
+                            return f < 5 ? double((seed >> 33) % 10) : double(seed >> 40) / 1000.0;
+                        });
 }
 
 } // namespace
