@@ -56,10 +56,7 @@ Timing run(std::uint32_t records, bool heavy)
     std::printf("%u records, weights %s\n", records, heavy ? "995 to 1004" : "1");
     std::printf("  writing the table: %.2f s\n", seconds([&] { makeTable(path, records, heavy); }));
     xbase::Table table;
-    table.open(path, true);
-    VarInfoList.clear();
-    describeFields(table, 0);
-    SetAnalysisTable(&table);
+    openAnalysisTable(table, path, 0);
     ChooserModel &c = TheChooser();
     c.IndepList = QStringList({"B1", "B2", "B3", "B4", "B5"});
     c.DepList = QStringList({"S"});

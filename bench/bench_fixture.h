@@ -3,6 +3,7 @@
 // scratch folder in $TMPDIR, the generator of the tables' values, the
 // dictionary of a table made here, and a started state kept in the scratch
 // folder.
+#include "analysis/analysis_data.h"
 #include "core/startup_state.h"
 #include "data/variable_info.h"
 #include "platform/xbase/table.h"
@@ -36,13 +37,13 @@ inline std::uint64_t nextRandom(std::uint64_t &seed)
     return seed = seed * 6364136223846793005ull + 1442695040888963407ull;
 }
 
-// The definitions of `count` double fields F1, F2 ... with 3 decimals,
-// each followed by ";".
-inline std::string doubleFieldDefinitions(int count)
+// The definitions of `count` double fields F1, F2 ... of the given width
+// and decimals, each followed by ";".
+inline std::string doubleFieldDefinitions(int count, const char *widthAndDecimals = "8,3")
 {
     std::string defs;
     for (int f = 1; f <= count; ++f)
-        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
+        defs += "F" + std::to_string(f) + ",DOUBLE," + widthAndDecimals + ",NULL;";
     return defs;
 }
 
@@ -76,6 +77,16 @@ inline void describeFields(const xbase::Table &table, std::optional<int> decimal
     for (const xbase::Field &f : table.fields())
         VarInfoList.append(NewVariableInfo(QString::fromStdString(f.name), FieldTypeOf(f), FieldSizeOf(f),
                                            decimals.value_or(f.decimals)));
+}
+
+// `table` opened read-only from `path` as the analyses' table, with a fresh
+// dictionary of its fields (their own decimals or the ones given).
+inline void openAnalysisTable(xbase::Table &table, const std::string &path, std::optional<int> decimals = std::nullopt)
+{
+    table.open(path, true);
+    VarInfoList.clear();
+    describeFields(table, decimals);
+    SetAnalysisTable(&table);
 }
 
 // The started state with its home, settings and data folders in `dir`;

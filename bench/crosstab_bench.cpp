@@ -58,10 +58,7 @@ void run(const char *title, std::uint32_t records, int categories, const std::fu
     std::printf("%s: %u records, %d categories\n", title, records, categories);
     std::printf("  writing the table: %.2f s\n", seconds([&] { makeTable(path, records, categories); }));
     xbase::Table table;
-    table.open(path, true);
-    VarInfoList.clear();
-    describeFields(table, 0);
-    SetAnalysisTable(&table);
+    openAnalysisTable(table, path, 0);
     ChooserModel &c = TheChooser();
     c.IndepList = QStringList({"X"});
     c.DepList = QStringList({"Y"});

@@ -59,9 +59,7 @@ int main(int argc, char **argv)
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
-    table.open(path, true);
-    describeFields(table);
-    SetAnalysisTable(&table);
+    openAnalysisTable(table, path);
     OptionSet freq(*FindDialogTable(QStringLiteral("opFreq")));
     OptionSet oneway(*FindDialogTable(QStringLiteral("OpOneway")));
     oneway.setChecked(QStringLiteral("DescriptiveStats"), true);

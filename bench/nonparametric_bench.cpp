@@ -75,9 +75,7 @@ int main(int argc, char **argv)
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
-    table.open(path, true);
-    describeFields(table);
-    SetAnalysisTable(&table);
+    openAnalysisTable(table, path);
     const auto options = [](const char *instance) { return OptionSet(*FindDialogTable(QLatin1String(instance))); };
     OptionSet mann = options("OpMann"), wilcox = options("OpWilcox"), kw = options("OpKW"),
               median = options("OpMedian"), ks2 = options("OpKS2"), moses = options("OpMoses"),

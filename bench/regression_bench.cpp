@@ -27,10 +27,7 @@ constexpr int kFields = 20;
 
 void makeTable(const std::string &path, std::uint32_t records)
 {
-    std::string defs;
-    for (int f = 1; f <= kFields; ++f)
-        defs += "F" + std::to_string(f) + ",DOUBLE,8,3,NULL;";
-    xbase::Table::create(path, defs);
+    xbase::Table::create(path, doubleFieldDefinitions(kFields));
     xbase::Table t;
     t.open(path);
     std::uint64_t seed = 42;
@@ -61,9 +58,7 @@ int main(int argc, char **argv)
     std::printf("writing the table: %.2f s\n", seconds([&] { makeTable(path, records); }));
 
     xbase::Table table;
-    table.open(path, true);
-    describeFields(table, 3);
-    SetAnalysisTable(&table);
+    openAnalysisTable(table, path, 3);
 
     OptionSet opt(*FindDialogTable(QStringLiteral("opMultRegress")));
     opt.setItem(QStringLiteral("Method"), MethodAll);

@@ -30,10 +30,7 @@ double valueAt(std::uint32_t r, int f)
 
 void makeTable(const std::string &path, std::uint32_t records)
 {
-    std::string defs = "R3C_N0,C,12,0,NULL;";
-    for (int f = 1; f <= kFields; ++f)
-        defs += "F" + std::to_string(f) + ",DOUBLE,10,2,NULL;";
-    xbase::Table::create(path, defs);
+    xbase::Table::create(path, "R3C_N0,C,12,0,NULL;" + doubleFieldDefinitions(kFields, "10,2"));
     xbase::Table t;
     t.open(path);
     for (std::uint32_t r = 0; r < records; ++r) {
