@@ -46,6 +46,21 @@ void syncPath(const QString &path, bool folder)
         throw ArchiveError(QStringLiteral("%1: %2").arg(path, systemError(error)));
 }
 
+// Ends the writing of fd: synced while the writing went well, then closed.
+// A failure of either makes the result false with "<path>: <system error>".
+bool syncAndClose(int fd, const QString &path, bool ok, QString &reason)
+{
+    if (ok && ::fsync(fd) != 0) {
+        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        ok = false;
+    }
+    return ok;
+}
+
 QString uniqueTempName(const QString &archivePath)
 {
     for (;;) {
@@ -141,15 +156,7 @@ bool stageMember(zip_t *z, zip_uint64_t index, const QString &canonical, zip_uin
         ok = false;
         reason = encrypted ? wrongPassword : damaged;
     }
-    if (ok && ::fsync(fd) != 0) {
-        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        reason = QStringLiteral("%1: %2").arg(path, systemError(errno));
-        ok = false;
-    }
-    return ok;
+    return syncAndClose(fd, path, ok, reason);
 }
 
 // Inflates an unencrypted member straight from the mapped archive into its
@@ -254,14 +261,7 @@ void PackMembers(const QString &folder, const QStringList &members, const QStrin
         QFile::remove(temp);
         throw;
     }
-    if (ok && ::fsync(fd) != 0) {
-        error = QStringLiteral("%1: %2").arg(temp, systemError(errno));
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = QStringLiteral("%1: %2").arg(temp, systemError(errno));
-        ok = false;
-    }
+    ok = syncAndClose(fd, temp, ok, error);
     if (!ok) {
         QFile::remove(temp);
         throw ArchiveError(QStringLiteral("Unable to write %1: %2").arg(archivePath, error));
