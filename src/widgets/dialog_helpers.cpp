@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -128,4 +130,20 @@ void LineEditSelection(const QLineEdit *edit, int &start, int &length)
         start = edit->cursorPosition();
         length = 0;
     }
+}
+
+void ConnectMoveLists(QPushButton *move, QListWidget *left, QListWidget *right, const std::function<void()> &moveClick)
+{
+    const auto wire = [move, moveClick](QListWidget *pressed, QListWidget *other, const QString &arrow) {
+        QObject::connect(pressed, &QListWidget::itemPressed, move, [move, other, arrow] {
+            move->setText(arrow);
+            other->clearSelection();
+        });
+        QObject::connect(pressed, &QListWidget::itemDoubleClicked, move, [move, moveClick, arrow] {
+            move->setText(arrow);
+            moveClick();
+        });
+    };
+    wire(left, right, QStringLiteral(">"));
+    wire(right, left, QStringLiteral("<"));
 }

@@ -2,12 +2,16 @@
 // Small helpers that the dialogs share.
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDialog;
 class QDialogButtonBox;
 class QGroupBox;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QWidget;
@@ -49,3 +53,9 @@ void ToggleGroupCheckBoxes(QGroupBox *group);
 // were hidden, the second hides them again.
 void UnhideGridColumns(QTableWidget *grid);
 void RehideGridColumns(QTableWidget *grid);
+
+// The two lists of a move dialog: pressing an item in one list clears the
+// other's selection and turns `move` to point away from it (">" from the
+// left list, "<" from the right); a double click also moves the item.
+void ConnectMoveLists(QPushButton *move, QListWidget *left, QListWidget *right,
+                      const std::function<void()> &moveClick);

@@ -1,5 +1,7 @@
 #include "ui/data/set_dlgs.h"
 
+#include "widgets/dialog_helpers.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -138,22 +140,7 @@ TSetOfVariables::TSetOfVariables(VariableSetsEditor editor, VariableNamesOfKind 
     connect(ListType, &QComboBox::currentIndexChanged, this, &TSetOfVariables::ResetVarList);
     connect(IsSorted, &QCheckBox::toggled, this, &TSetOfVariables::ResetVarList);
     connect(CurrentSet, &QComboBox::activated, this, &TSetOfVariables::CurrentSetChange);
-    connect(ListVar, &QListWidget::itemPressed, this, [this] {
-        MoveButton->setText(QStringLiteral(">"));
-        SetVarList->clearSelection();
-    });
-    connect(SetVarList, &QListWidget::itemPressed, this, [this] {
-        MoveButton->setText(QStringLiteral("<"));
-        ListVar->clearSelection();
-    });
-    connect(ListVar, &QListWidget::itemDoubleClicked, this, [this] {
-        MoveButton->setText(QStringLiteral(">"));
-        MoveButtonClick();
-    });
-    connect(SetVarList, &QListWidget::itemDoubleClicked, this, [this] {
-        MoveButton->setText(QStringLiteral("<"));
-        MoveButtonClick();
-    });
+    ConnectMoveLists(MoveButton, ListVar, SetVarList, [this] { MoveButtonClick(); });
 
     fillSetNames();
     showMembers();

@@ -1,5 +1,7 @@
 #include "ui/data/variable_dlgs.h"
 
+#include "widgets/dialog_helpers.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -53,22 +55,7 @@ TDelVarDlg::TDelVarDlg(const QStringList &names, QWidget *parent) : QDialog(pare
     connect(box, &QDialogButtonBox::accepted, this, &TDelVarDlg::OKBtnClick);
     layout->addWidget(box);
     connect(MoveButton, &QPushButton::clicked, this, &TDelVarDlg::MoveButtonClick);
-    connect(ListVar, &QListWidget::itemPressed, this, [this] {
-        MoveButton->setText(QStringLiteral(">"));
-        DeleteVarList->clearSelection();
-    });
-    connect(DeleteVarList, &QListWidget::itemPressed, this, [this] {
-        MoveButton->setText(QStringLiteral("<"));
-        ListVar->clearSelection();
-    });
-    connect(ListVar, &QListWidget::itemDoubleClicked, this, [this] {
-        MoveButton->setText(QStringLiteral(">"));
-        MoveButtonClick();
-    });
-    connect(DeleteVarList, &QListWidget::itemDoubleClicked, this, [this] {
-        MoveButton->setText(QStringLiteral("<"));
-        MoveButtonClick();
-    });
+    ConnectMoveLists(MoveButton, ListVar, DeleteVarList, [this] { MoveButtonClick(); });
     connect(CheckBox1, &QCheckBox::toggled, this, &TDelVarDlg::ResetVarList);
     ResetVarList();
 }
