@@ -75,12 +75,13 @@ MatrixLists matrixLists(bool square)
     return m;
 }
 
-// The association matrix page: read once, every cell from memory.
-void nparMatrixPage()
+// The input of a matrix page: its options, the row and column variables of
+// the chosen shape and the output width.
+template <class Input>
+Input matrixInput(const OptionSet *options)
 {
-    const OptionSet *options = OptionsOf(kNparDialog);
     const MatrixLists lists = matrixLists(options->checked(QStringLiteral("TypeOfMatrix_Square")));
-    NparMatrixInput input;
+    Input input;
     input.options = options;
     input.rowNames = lists.rowNames;
     input.colNames = lists.colNames;
@@ -88,6 +89,14 @@ void nparMatrixPage()
     input.colFields = lists.colFields;
     input.chosenFields = lists.chosenFields;
     input.lineWidth = OutputLineWidth();
+    return input;
+}
+
+// The association matrix page: read once, every cell from memory.
+void nparMatrixPage()
+{
+    const OptionSet *options = OptionsOf(kNparDialog);
+    const NparMatrixInput input = matrixInput<NparMatrixInput>(options);
     PairListwise = options->checked(QStringLiteral("Exclude_ListWise"));
     const NparMatrixResult result = RunNparMatrix(input);
     PrintNparMatrix(result, PageLines);
@@ -96,15 +105,7 @@ void nparMatrixPage()
 void correlationPage()
 {
     const OptionSet *options = AnalysisOptions(kCorrelationType);
-    const MatrixLists lists = matrixLists(options->checked(QStringLiteral("TypeOfMatrix_Square")));
-    CorrelationInput input;
-    input.options = options;
-    input.rowNames = lists.rowNames;
-    input.colNames = lists.colNames;
-    input.rowFields = lists.rowFields;
-    input.colFields = lists.colFields;
-    input.chosenFields = lists.chosenFields;
-    input.lineWidth = OutputLineWidth();
+    CorrelationInput input = matrixInput<CorrelationInput>(options);
     input.resampling = FullResamplingActive;
     const CorrelationResult result = RunCorrelation(input);
     PrintCorrelation(result, PageLines);
