@@ -7,6 +7,7 @@
 #include "core/project_state.h"
 #include "core/startup_state.h"
 #include "core/shell_services.h"
+#include "ui/data/case_desc_form.h"
 #include "ui/data/data_grid_model.h"
 #include "data/case_editing.h"
 #include "data/data_set.h"
@@ -176,6 +177,10 @@ TDataForm::TDataForm(QWidget *parent)
     data.hooks.collectDisplayWidths = [this] { return collectDisplayWidths(); };
     data.hooks.orderChanged = [this] { orderChanged(); };
     data.hooks.showCase = [this](std::uint32_t recno, int column) { showCase(recno, column); };
+    data.hooks.caseDescription = [](const QString &text) {
+        if (CaseDescForm)
+            CaseDescForm->setTemplate(text);
+    };
     SetTabs.changed = [this] { UpdateSets(); };
     UpdateSets();
 
@@ -197,6 +202,7 @@ TDataForm::TDataForm(QWidget *parent)
             corner->installEventFilter(this);
     }
     QueryPanel->installEventFilter(this);
+    Panel1->installEventFilter(this);
     connect(ViewSet, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_updatingTabs)
             ViewSetChange(index);

@@ -2,6 +2,8 @@
 // recorded lines and the model's operations behind them.
 #include "ui/data/data_form.h"
 
+#include "ui/data/case_desc_form.h"
+
 #include "analysis/transformations.h"
 #include "core/interaction.h"
 #include "core/message_boxes.h"
@@ -29,6 +31,18 @@ bool TDataForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (editingEventFilter(watched, event))
         return true;
+    if (watched == Panel1 && event->type() == QEvent::ToolTip) {
+        // Worked out when asked: the case's cells change under the panel.
+        Panel1->setToolTip(CurrentCaseDescription());
+        return false;
+    }
+    if (watched == Panel1 && event->type() == QEvent::MouseButtonDblClick) {
+        if (Data().isOpen() && CaseDescForm) {
+            CaseDescForm->prepare();
+            runDialog(*CaseDescForm);
+        }
+        return true;
+    }
     if (watched == QueryPanel && event->type() == QEvent::MouseButtonPress) {
         QueryPanelClick();
         return true;
