@@ -6,6 +6,7 @@
 #include "data/data_set.h"
 #include "data/grid_display.h"
 #include "data/variable_info.h"
+#include "platform/xbase/number_fit.h"
 #include "platform/xbase/table.h"
 
 #include <cmath>
@@ -101,6 +102,9 @@ QString CellTextRefusal(const xbase::Table &table, int field, const QString &tex
         bool ok = ReadDecimal(trimmed, value) && std::isfinite(value);
         if (ok && f.kind == xbase::FieldKind::Integer)
             ok = value == std::floor(value) && value >= -2147483648.0 && value <= 2147483647.0;
+        // The engine's own limits: a number too wide for N or F, out of
+        // the range of currency.
+        ok = ok && xbase::numberFits(f, value);
         return ok ? QString() : GetIntlString(798) + text;
     }
     if (f.isText() && text.size() > f.length)

@@ -1,9 +1,12 @@
 #include "platform/xbase/field.h"
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/number_fit.h"
+#include "platform/xbase/number_text.h"
 #include "platform/xbase/text_util.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace xbase {
 
@@ -211,6 +214,26 @@ std::string typeLetter(const Field &field, std::string_view dateTimeLetter)
         return "L";
     default:
         return std::string(dateTimeLetter);
+    }
+}
+
+bool numberFits(const Field &field, double x)
+{
+    if (!std::isfinite(x))
+        return false;
+    switch (field.type) {
+    case 'N':
+    case 'F':
+        // Stored as text: the digits with the field's decimals.
+        return detail::formatFixed(x, field.decimals).size() <= static_cast<std::size_t>(field.length);
+    case 'I': {
+        const double r = std::round(x);
+        return r >= -2147483648.0 && r <= 2147483647.0;
+    }
+    case 'Y':
+        return std::fabs(std::round(x * 10000.0)) < 9.2e18;
+    default:
+        return true;
     }
 }
 

@@ -4,6 +4,7 @@
 // the survey fixture (tests/fixtures/data/make_opening_fixtures.py).
 #include "core/interaction.h"
 #include "core/preference_values.h"
+#include "core/shared_flags.h"
 #include "core/startup_state.h"
 #include "data/variable_info.h"
 #include "ui/data/data_form.h"
@@ -13,6 +14,7 @@
 #include "opening_support.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTableView>
@@ -181,6 +183,126 @@ TEST_F(GridReplaceTest, AValueSomeColumnCannotTakeChangesNothing)
     EXPECT_EQ(setting("FindStr1"), "34.5");
     EXPECT_EQ(setting("Scope"), "Variable");
     EXPECT_EQ(setting("CaseSensitive"), "");
+}
+
+TEST_F(GridReplaceTest, ValuesTooWideForAColumnAndTextsTooLongForOne)
+{
+    // CODE C(5) and AMT N(5,1), added to the survey; AMT of case 1 is 34.5
+    // like its AGE, case 2's 1.5.
+    ASSERT_NO_THROW(table().restructure("CODE,CHAR,5;AMT,NUMERIC,5,1", "", ""));
+    TheDataSet().ReOpenDataFile();
+    const auto put = [](std::uint32_t recno, const char *code, double amount) {
+        table().goToRecno(recno);
+        table().edit();
+        table().setText(field("CODE"), code);
+        table().setNumber(field("AMT"), amount);
+        table().post();
+    };
+    put(1, "b", 34.5);
+    put(2, "abcd", 1.5);
+    put(3, "b", 1.5);
+    InteractionService::instance().clearShownBoxes();
+    const auto tableBytes = [] {
+        QFile f(DataFileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // With one decimal AMT holds five places: "1000.0" and "-100.0" take
+    // six and are refused before AGE changes, the table byte for byte as
+    // it was; "999.0" and "-99.0" fit exactly.
+    const QByteArray before = tableBytes();
+    select("AGE", 0);
+    for (const char *text : {"1000", "-100"}) {
+        InteractionService::instance().clearShownBoxes();
+        replace(true, "34.5", text, true, false);
+        EXPECT_EQ(errorTexts(), QStringList{QString("Illegal value: ") + text});
+        EXPECT_EQ(table().getNumberAt(1, field("AGE")), 34.5);
+        EXPECT_EQ(table().getNumberAt(1, field("AMT")), 34.5);
+        EXPECT_EQ(tableBytes(), before);
+    }
+    QString from = "34.5";
+    for (const char *text : {"999", "-99"}) {
+        InteractionService::instance().clearShownBoxes();
+        replace(true, from, text, true, false);
+        EXPECT_TRUE(errorTexts().isEmpty()) << text;
+        EXPECT_EQ(table().getNumberAt(1, field("AMT")), QString(text).toDouble());
+        EXPECT_EQ(table().getNumberAt(1, field("AGE")), QString(text).toDouble());
+        from = text;
+    }
+
+    // Text: "abbbcd" is six characters for C(5). Case 1 was replaced, case
+    // 2 stops the walk unchanged, case 3 is not reached.
+    InteractionService::instance().clearShownBoxes();
+    select("CODE", 0);
+    replace(false, "b", "bbb", false, false);
+    EXPECT_EQ(table().getTextAt(1, field("CODE")), "bbb");
+    EXPECT_EQ(table().getTextAt(2, field("CODE")), "abcd");
+    EXPECT_EQ(table().getTextAt(3, field("CODE")), "b");
+    EXPECT_EQ(errorTexts(), QStringList{"Illegal value: abbbcd (CODE, case 2)"});
+}
+
+TEST_F(GridReplaceTest, ReplacingInTheSortKeyVisitsEachCaseOnce)
+{
+    // NAME is the sort key; "a" -> "aa" moves case 1 ("a") behind case 2
+    // ("a!": "!" sorts before "a") while the walk runs.
+    const std::pair<std::uint32_t, const char *> names[] = {{1, "a"}, {2, "a!"}, {3, "Ann"}, {5, "ba"}};
+    for (const auto &[recno, text] : names) {
+        table().goToRecno(recno);
+        table().edit();
+        table().setText(field("NAME"), text);
+        table().post();
+    }
+    QueryState sorted;
+    sorted.IsSortActive = true;
+    sorted.SortExp = "NAME";
+    ASSERT_TRUE(TheDataSet().ApplyQueryState(sorted));
+    select("NAME", 0);
+    replace(false, "a", "aa", false, false);
+    EXPECT_EQ(name(1), "aa");
+    EXPECT_EQ(name(2), "aa!");
+    EXPECT_EQ(name(3), "Ann");  // the search is case-sensitive here
+    EXPECT_EQ(name(5), "baa");
+    EXPECT_TRUE(errorTexts().isEmpty());
+}
+
+TEST_F(GridReplaceTest, GaugeFollowsTheWalkEveryTwentyCases)
+{
+    // 45 more cases make 49 shown: the gauge is set at cases 0, 20 and 40
+    // (20 * 100 / 49 = 40.8, 40 * 100 / 49 = 81.6, cut to whole numbers),
+    // then reset.
+    for (int i = 0; i < 45; ++i) {
+        table().append();
+        table().setText(field("NAME"), "x");
+        table().post();
+    }
+    TheDataSet().ReOpenDataFile();
+    ASSERT_EQ(form->GridModel()->rowCount(), 49);
+    std::vector<int> gauge;
+    ShellHooks.setGauge = [&gauge](int position) { gauge.push_back(position); };
+    select("NAME", 0);
+    replace(false, "x", "y", false, false);
+    EXPECT_EQ(gauge, (std::vector<int>{0, 40, 81, 0}));
+    EXPECT_EQ(name(49), "y");
+}
+
+TEST_F(GridReplaceTest, TextDialogForgetsItsTextsWhileAScriptRuns)
+{
+    select("NAME", 0);
+    replace(false, "Bob", "Rob", false, false);
+    replace(true, "61", "62", true, false);
+    const struct
+    {
+        bool values;
+        const char *search;
+    } cases[] = {{false, ""}, {true, "61"}};
+    ScriptRunning = true;
+    for (const auto &c : cases) {
+        std::unique_ptr<TReplaceDlg> dlg(c.values ? new TReplaceValueDlg : new TReplaceDlg);
+        EXPECT_EQ(dlg->FindStr->currentText(), c.search) << c.values;
+    }
+    ScriptRunning = false;
+    TReplaceDlg restored;
+    EXPECT_EQ(restored.FindStr->currentText(), "Bob");
 }
 
 TEST(ReplaceValueText, OnlyNumbersOrTheEmptyText)
