@@ -3,6 +3,7 @@
 #include "core/file_helpers.h"
 #include "core/message_table.h"
 #include "core/project_state.h"
+#include "core/shell_services.h"
 #include "core/startup_state.h"
 #include "data/data_set.h"
 #include "data/packed_project.h"
@@ -191,7 +192,9 @@ QString WriteNewFileMembers(const std::vector<VariableDefinition> &rows, const Q
     try {
         BeginFieldDefs();
         AddTableFieldDef(kKeyField, QStringLiteral("C"), 10, 0);
+        std::int64_t read = 0;
         for (const VariableDefinition &row : rows) {
+            ShowCaseCount(++read);  // the run window's counter follows the rows
             const DefinitionField f = FieldOfDefinition(row);
             AddTableFieldDef(row.name, f.type, f.length, f.decimals);
         }
@@ -230,7 +233,9 @@ QString AddDefinitionsToOpenFile(const std::vector<VariableDefinition> &rows)
     if (VarInfoList.count() - 1 + static_cast<int>(rows.size()) > kMaxDataFileVariables)
         return GetIntlString(750);
     QStringList items;
+    std::int64_t read = 0;
     for (const VariableDefinition &row : rows) {
+        ShowCaseCount(++read);
         const DefinitionField f = FieldOfDefinition(row);
         // The restructure's type letters: text is "C", pictures and
         // documents both binary "T".

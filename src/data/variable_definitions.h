@@ -86,7 +86,8 @@ QStringList NumberedLabelLines(const QStringList &values);
 // "R3C_N0" (C, 10) and one field per row, its ".str" with the rows'
 // descriptions, decimals and picture and text marks, and its ".vlb" with
 // their values and links. `legacy` gives VARCHAR text fields and
-// Windows-1252 side files (and switches the program's text mode). Returns
+// Windows-1252 side files (and switches the program's text mode). The run
+// window's counter (ShowCaseCount) shows each row as it is read. Returns
 // the error ("Could not create table", CR LF, the reason; or 750 "Too many
 // variables"), empty on success. VarInfoList is empty afterwards.
 QString WriteNewFileMembers(const std::vector<VariableDefinition> &rows, const QString &folder, bool legacy);

@@ -1,5 +1,6 @@
 #include "ui/data/new_dlg.h"
 
+#include "core/message_boxes.h"
 #include "core/project_state.h"
 #include "data/data_set.h"
 #include "data/variable_definitions.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -168,19 +168,25 @@ bool AskOdbcImport(QWidget *parent, OdbcImportChoice &choice,
     dialog.setWindowTitle(QStringLiteral("ODBC Connection"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *form = new QFormLayout;
+    dialog.setObjectName(QStringLiteral("OdbcDialog"));
     auto *sources = new QComboBox(&dialog);
+    sources->setObjectName(QStringLiteral("DataSources"));
     sources->addItems(OdbcDataSources());
     auto *user = new QLineEdit(&dialog);
+    user->setObjectName(QStringLiteral("UserName"));
     auto *password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("Password"));
     password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Data source:"), sources);
     form->addRow(QStringLiteral("User:"), user);
     form->addRow(QStringLiteral("Password:"), password);
     layout->addLayout(form);
     auto *connectBtn = new QPushButton(QStringLiteral("&Connect"), &dialog);
+    connectBtn->setObjectName(QStringLiteral("ConnectBtn"));
     layout->addWidget(connectBtn);
     layout->addWidget(new QLabel(QStringLiteral("Tables:"), &dialog));
     auto *tables = new QListWidget(&dialog);
+    tables->setObjectName(QStringLiteral("Tables"));
     layout->addWidget(tables);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
@@ -191,8 +197,9 @@ bool AskOdbcImport(QWidget *parent, OdbcImportChoice &choice,
         tables->clear();
         QString error;
         tables->addItems(OdbcTables(login(), error));
+        // Through the program's boxes: unattended runs and tests answer them.
         if (!error.isEmpty())
-            QMessageBox::warning(&dialog, QStringLiteral("ODBC Connection"), error);
+            ShowErrorMessage(error);
     });
     QObject::connect(tables, &QListWidget::currentRowChanged, &dialog,
                      [&](int row) { buttons->button(QDialogButtonBox::Ok)->setEnabled(row >= 0); });

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -190,6 +191,13 @@ TNewFileForm::TNewFileForm(QWidget *parent) : QDialog(parent)
         {QStringLiteral(" VARIABLE NAME"), QStringLiteral(" DATA TYPE"), QStringLiteral(" DESCRIPTION")});
     VarGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     VarGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    {
+        // The selected row reads white on the highlight, focused or not.
+        QPalette palette = VarGrid->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        VarGrid->setPalette(palette);
+    }
     VarGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VarGrid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(VarGrid);

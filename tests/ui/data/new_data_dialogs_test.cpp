@@ -10,7 +10,9 @@
 #include "ui/data/new_dlg.h"
 #include "ui/data/new_file_form.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -23,6 +25,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -346,3 +349,98 @@ TEST_F(NewDataDialogsTest, AddModeExtendsTheOpenFile)
 }
 
 } // namespace
+
+// The ODBC dialog driven through its controls: the sources of a private
+// odbc.ini, a failed connection (its message never holds the password),
+// the tables of a good one, and the project name proposed from the table.
+TEST_F(NewDataDialogsTest, OdbcDialogListsSourcesConnectsAndChoosesATable)
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
+    const QString database = folder + "sample.sqlite";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVARA_FIXTURES "/io/odbc/odbc_sample.sqlite"), database));
+    QFile ini(folder + "odbc.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[TolvaraBroken]\nDriver=NoSuchDriver\n\n[TolvaraSample]\nDriver=SQLite3\nDatabase=" + database
+               + "\n").toUtf8());
+    ini.close();
+    qputenv("ODBCINI", ini.fileName().toUtf8());
+
+    QStringList offered;
+    QString proposed;
+    bool cancelFirst = true;
+    const auto drive = [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        if (cancelFirst) {
+            dialog->reject();
+            return;
+        }
+        auto *sources = dialog->findChild<QComboBox *>("DataSources");
+        auto *tables = dialog->findChild<QListWidget *>("Tables");
+        auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        for (int i = 0; i < sources->count(); ++i)
+            offered << sources->itemText(i);
+        dialog->findChild<QLineEdit *>("UserName")->setText("ann");
+        dialog->findChild<QLineEdit *>("Password")->setText("s3cret");
+        sources->setCurrentText("TolvaraBroken");
+        dialog->findChild<QPushButton *>("ConnectBtn")->click();
+        EXPECT_EQ(tables->count(), 0);
+        sources->setCurrentText("TolvaraSample");
+        dialog->findChild<QPushButton *>("ConnectBtn")->click();
+        EXPECT_FALSE(ok->isEnabled());
+        const auto found = tables->findItems("people", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        tables->setCurrentItem(found[0]);
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    };
+    const auto askProject = [&](const QString &name) {
+        proposed = name;
+        return folder + "people";
+    };
+
+    OdbcImportChoice choice;
+    QTimer::singleShot(0, drive);
+    EXPECT_FALSE(AskOdbcImport(nullptr, choice, askProject));
+    EXPECT_TRUE(proposed.isEmpty());
+
+    cancelFirst = false;
+    InteractionService::instance().clearShownBoxes();
+    QTimer::singleShot(0, drive);
+    const bool accepted = AskOdbcImport(nullptr, choice, askProject);
+    qunsetenv("ODBCINI");
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(offered.contains("TolvaraSample"));
+    EXPECT_TRUE(offered.contains("TolvaraBroken"));
+    EXPECT_EQ(proposed, "people.kprj");
+    EXPECT_EQ(choice.login.dataSource, "TolvaraSample");
+    EXPECT_EQ(choice.login.user, "ann");
+    EXPECT_EQ(choice.table, "people");
+    EXPECT_EQ(choice.project, folder + "people");
+    const QStringList errors = errorTexts();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Cannot import from TolvaraBroken: ")) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains("s3cret"));
+}
+
+TEST_F(NewDataDialogsTest, FormCountsTheRowsItReadsAndShowsTheSelectedRowWhite)
+{
+    CreatingNewFile = true;
+    TNewFileForm form;
+    form.show();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_EQ(form.VarGrid->palette().color(group, QPalette::HighlightedText), QColor(Qt::white));
+    define(form, "A", DefinitionKind::Date);
+    define(form, "B", DefinitionKind::Boolean);
+    define(form, "C", DefinitionKind::Date);
+    std::vector<std::int64_t> counter;
+    ShellHooks.showCaseCount = [&counter](std::int64_t n) { counter.push_back(n); };
+    form.askSaveProject = [this](bool &legacy) {
+        legacy = false;
+        return folder + "three";
+    };
+    form.CreateBtn->click();
+    ASSERT_TRUE(TheDataSet().isOpen());
+    EXPECT_EQ(counter, (std::vector<std::int64_t>{1, 2, 3}));
+}
