@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <vector>
 
@@ -69,7 +70,7 @@ const QHash<QString, char16_t> &symbolWords()
         {QStringLiteral("lquote"), 0x2018},     {QStringLiteral("rquote"), 0x2019},
         {QStringLiteral("ldblquote"), 0x201C},  {QStringLiteral("rdblquote"), 0x201D},
         {QStringLiteral("emspace"), 0x2003},    {QStringLiteral("enspace"), 0x2002},
-        {QStringLiteral("line"), 0x2028},       {QStringLiteral("cell"), u'\t'},
+        {QStringLiteral("line"), 0x2028},
     };
     return words;
 }
@@ -96,6 +97,15 @@ private:
     void newParagraph();
     QTextCharFormat formatOf(const GroupState &state) const;
 
+    // Tables: paragraphs marked \intbl go into the cells of a QTextTable,
+    // \cell moves to the next cell, \row ends the row; the next paragraph
+    // without \intbl ends the table.
+    void placeText();
+    void enterTable();
+    void leaveTable();
+    void endCell();
+    void endRow();
+
     QStringView m_src;
     qsizetype m_pos = 0;
     QTextDocument &m_doc;
@@ -117,7 +127,18 @@ private:
 
     QString m_text;                // run of text in the look of m_runState
     GroupState m_runState;
+
+    bool m_inTableParagraph = false;  // \intbl since the last \pard
+    int m_rowCells = 0;               // \cellx of the current row definition
+    QTextTable *m_table = nullptr;
+    int m_row = 0, m_column = 0;
+    bool m_rowEnded = false;          // \row seen: a new row on more content
+    bool m_cellEnded = false;         // \cell seen: the next cell on more content
 };
+
+// Cells a table may grow to: past it, what follows stays in the last cell,
+// so a short damaged text cannot make a huge table.
+constexpr int kMaxRtfTableCells = 100000;
 
 QTextCharFormat RtfParser::formatOf(const GroupState &state) const
 {
@@ -152,8 +173,76 @@ void RtfParser::flushText()
 
 void RtfParser::newParagraph()
 {
+    placeText();
     flushText();
     m_cursor.insertBlock(QTextBlockFormat(), formatOf(m_state));
+}
+
+void RtfParser::placeText()
+{
+    // Inside an unfinished row text stays in the table, \intbl or not.
+    if (m_inTableParagraph || (m_table && !m_rowEnded))
+        enterTable();
+    else if (m_table)
+        leaveTable();
+}
+
+void RtfParser::enterTable()
+{
+    if (!m_table) {
+        flushText();
+        m_table = m_cursor.insertTable(1, qBound(1, m_rowCells, 256));
+        m_row = m_column = 0;
+        m_rowEnded = m_cellEnded = false;
+        m_cursor = m_table->cellAt(0, 0).firstCursorPosition();
+        return;
+    }
+    const qint64 cells = qint64(m_table->rows()) * m_table->columns();
+    if (m_rowEnded) {
+        flushText();
+        m_rowEnded = m_cellEnded = false;
+        if (cells + m_table->columns() <= kMaxRtfTableCells) {
+            m_table->appendRows(1);
+            ++m_row;
+            m_column = 0;
+        }
+        m_cursor = m_table->cellAt(m_row, m_column).lastCursorPosition();
+    } else if (m_cellEnded) {
+        flushText();
+        m_cellEnded = false;
+        if (m_column + 1 < m_table->columns()) {
+            ++m_column;
+        } else if (cells + m_table->rows() <= kMaxRtfTableCells) {
+            m_table->appendColumns(1);
+            ++m_column;
+        }
+        m_cursor = m_table->cellAt(m_row, m_column).lastCursorPosition();
+    }
+}
+
+void RtfParser::leaveTable()
+{
+    flushText();
+    // A document always holds a block after a table.
+    m_cursor.setPosition(m_table->lastPosition() + 1);
+    m_table = nullptr;
+}
+
+void RtfParser::endCell()
+{
+    enterTable();
+    flushText();
+    m_cellEnded = true;
+}
+
+void RtfParser::endRow()
+{
+    if (!m_table) {
+        newParagraph();
+        return;
+    }
+    flushText();
+    m_rowEnded = true;
 }
 
 void RtfParser::emitChar(char16_t c)
@@ -184,6 +273,7 @@ void RtfParser::emitChar(char16_t c)
     case Destination::Text:
         break;
     }
+    placeText();
     if (!m_text.isEmpty() && !m_state.sameLook(m_runState))
         flushText();
     if (m_text.isEmpty())
@@ -276,11 +366,36 @@ void RtfParser::controlWord(const QString &word, bool hasParam, int param)
         --m_pendingSkip;
         return;
     }
-    if (word == QLatin1String("par") || word == QLatin1String("sect") || word == QLatin1String("page")
-        || word == QLatin1String("row")) {
+    if (word == QLatin1String("par") || word == QLatin1String("sect") || word == QLatin1String("page")) {
         if (m_state.destination == Destination::Text)
             newParagraph();
         return;
+    }
+    if (m_state.destination == Destination::Text) {
+        if (word == QLatin1String("cell")) {
+            endCell();
+            return;
+        }
+        if (word == QLatin1String("row")) {
+            endRow();
+            return;
+        }
+        if (word == QLatin1String("intbl")) {
+            m_inTableParagraph = true;
+            return;
+        }
+        if (word == QLatin1String("pard")) {
+            m_inTableParagraph = false;
+            return;
+        }
+        if (word == QLatin1String("trowd")) {
+            m_rowCells = 0;
+            return;
+        }
+        if (word == QLatin1String("cellx")) {
+            ++m_rowCells;
+            return;
+        }
     }
     const auto symbol = symbolWords().constFind(word);
     if (symbol != symbolWords().constEnd()) {

@@ -3,9 +3,11 @@
 // older word processors commonly put around it: groups, the font and colour
 // tables, \par, \line, \tab, \'hh (Windows-1252), \uN with \ucN, symbol
 // characters (\emdash, \bullet, quotes ...), fields (their shown result),
-// \bin data. Ignorable destinations (\*) and known non-text destinations
-// (style sheet, document information, pictures, headers and footers ...)
-// are skipped; unknown control words are ignored.
+// \bin data, tables (\trowd, \cellx, \intbl, \cell, \row: a QTextTable
+// with one cell per \cell, at most 100,000 cells). Ignorable destinations
+// (\*) and known non-text destinations (style sheet, document information,
+// pictures, headers and footers ...) are skipped; unknown control words are
+// ignored.
 //
 // Damaged input never crashes or hangs: reading is linear in the input,
 // and the reader fails (returns false with a reason, document emptied) on

@@ -4,7 +4,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -145,6 +149,72 @@ TEST(Rtf, ReadsCommonLegacyDocuments)
     EXPECT_EQ(red.foreground().color(), QColor(255, 0, 0));
     EXPECT_EQ(red.fontFamilies().toStringList().value(0), QStringLiteral("Calibri"));
     EXPECT_DOUBLE_EQ(red.fontPointSize(), 11.0);
+}
+
+// The cells of the document's first table, row by row; empty without one.
+static std::vector<QStringList> tableCells(const QTextDocument &doc)
+{
+    std::vector<QStringList> rows;
+    QTextCursor cursor(const_cast<QTextDocument *>(&doc));
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList row;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                cursor.setPosition(cell.firstPosition());
+                cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                row << cursor.selectedText().replace(QChar::ParagraphSeparator, '\n');
+            }
+            rows.push_back(row);
+        }
+        break;
+    }
+    return rows;
+}
+
+TEST(Rtf, TablesReadBackCellByCell)
+{
+    struct Case
+    {
+        const char *name;
+        const char *rtf;
+        std::vector<QStringList> cells;
+        QString after;  // the text after the table
+    } cases[] = {
+        {"two rows of two cells, the header bold",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\n"
+         "\\trowd\\trrh300\\cellx1500\\cellx3000\n"
+         "\\pard\\intbl{\\b Name}\\cell\n\\pard\\intbl{\\b Gr\\'f6\\'dfe}\\cell\n\\row\n"
+         "\\trowd\\trrh300\\cellx1500\\cellx3000\n"
+         "\\pard\\intbl Ann\\cell\n\\pard\\intbl 12,5\\cell\n\\row\n"
+         "\\pard after\\par}",
+         {{"Name", QString::fromUtf8("Größe")}, {"Ann", "12,5"}},
+         "after"},
+        {"empty cells and a paragraph inside a cell",
+         "{\\rtf1\\trowd\\cellx100\\cellx200\\cellx300\\intbl a\\par b\\cell\\cell c\\cell\\row}",
+         {{"a\nb", "", "c"}},
+         ""},
+        {"a row with more cells than its definition grows the table",
+         "{\\rtf1\\trowd\\cellx100\\intbl x\\cell y\\cell\\row\\trowd\\cellx100\\intbl z\\cell\\row}",
+         {{"x", "y"}, {"z", ""}},
+         ""},
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(QString::fromLatin1(c.rtf), doc)) << c.name;
+        EXPECT_EQ(tableCells(doc), c.cells) << c.name;
+        if (!c.after.isEmpty())
+            EXPECT_TRUE(doc.toPlainText().trimmed().endsWith("\n" + c.after)) << c.name;
+    }
+
+    // The header row keeps its bold.
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(QString::fromLatin1(cases[0].rtf), doc));
+    EXPECT_EQ(formatAt(doc, find(doc, "Name")).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(doc, find(doc, "Ann")).fontWeight(), QFont::Bold);
 }
 
 TEST(Rtf, DamagedInputFailsCleanly)

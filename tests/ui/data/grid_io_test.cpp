@@ -1,12 +1,17 @@
 // The grid exports of the hidden GridIO form, offscreen: documents by
 // extension, the clipboard, a workbook refused with its reason.
 #include "started_state_fixture.h"
+#include "platform/rtf/rtf_reader.h"
 #include "ui/data/grid_io.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,22 @@ TEST_F(GridIOTest, DocumentsByExtension)
     EXPECT_TRUE(io.ToDocument(grid, rtf));
     EXPECT_TRUE(read(rtf).startsWith("{\\rtf1"));
     EXPECT_EQ(RTFtoWide(QString::fromLatin1(read(rtf))).count("Gr"), 1);
+    // Read back as a table, one cell per grid cell.
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(QString::fromLatin1(read(rtf)), doc));
+    const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 1);
+    auto *table = qobject_cast<QTextTable *>(frames[0]);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows(), 3);
+    ASSERT_EQ(table->columns(), 2);
+    QTextCursor cursor(&doc);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+            cursor.setPosition(table->cellAt(r, c).firstPosition());
+            cursor.setPosition(table->cellAt(r, c).lastPosition(), QTextCursor::KeepAnchor);
+            EXPECT_EQ(cursor.selectedText(), grid.cells[r][c]) << r << "," << c;
+        }
 
     EXPECT_TRUE(io.ToDocument(grid, home.root() + "grid.doc"));
     EXPECT_EQ(lastBox(), "Not supported");
