@@ -1,9 +1,11 @@
 #include "io/string_grid.h"
 
+#include "core/message_boxes.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/rtf_writer.h"
 #include "platform/safe_write.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -119,9 +121,23 @@ QString GridClipboardText(const StringGrid &grid, bool selectionOnly)
     return out;
 }
 
+int GridProgressMilliseconds = 500;
+
 bool WriteGridWorkbook(const StringGrid &grid, const QString &fileName, const QString &sheetName,
                        const QLocale &locale, QString *error)
 {
+    // Hides the progress window on every way out once it was shown.
+    struct ProgressWindow
+    {
+        bool shown = false;
+        ~ProgressWindow()
+        {
+            if (shown)
+                ShowProgress(QString(), false, 0);
+        }
+    } progress;
+    QElapsedTimer clock;
+    clock.start();
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         *error = scratch.errorString();
@@ -177,6 +193,11 @@ bool WriteGridWorkbook(const StringGrid &grid, const QString &fileName, const QS
                 status = worksheet_write_string(sheet, row, col, text.toStdString().c_str(), nullptr);
                 break;
             }
+        }
+        if (clock.elapsed() >= GridProgressMilliseconds) {
+            clock.restart();
+            progress.shown = true;
+            ShowProgress(QStringLiteral("Exporting data"), false, (r + 1) * 100.0 / grid.rowCount());
         }
     }
     const lxw_error closed = workbook_close(book);

@@ -56,7 +56,10 @@ QString GridClipboardText(const StringGrid &grid, bool selectionOnly);
 // Writes the grid as a workbook of one sheet: numbers and percents typed
 // as ClassifyGridCell finds them under the locale, other cells text (rich
 // text as its plain text, wrapped), column widths and row heights kept.
-// Written through a temporary file; false with the reason in error.
+// Written through a temporary file; false with the reason in error. The
+// progress window shows "Exporting data" and the share of rows written, at
+// most every GridProgressMilliseconds, and is hidden at the end.
+extern int GridProgressMilliseconds;  // 500; tests lower it
 bool WriteGridWorkbook(const StringGrid &grid, const QString &fileName, const QString &sheetName,
                        const QLocale &locale, QString *error);
 

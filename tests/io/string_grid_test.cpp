@@ -1,3 +1,4 @@
+#include "core/interaction.h"
 #include "io/string_grid.h"
 
 #include "qstring_print.h"
@@ -95,6 +96,46 @@ TEST(WriteGridWorkbook, CellsTypedUnderTheLocale)
                                  "B4\tn\t-987654321\t0", "A5\ts\t=A1\tGeneral", "B5\ts\tabc\tGeneral"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                   << lines.join('\n').toStdString();
+}
+
+// Records what the progress window is told to show.
+class ProgressRecorder : public InteractionAdapter
+{
+public:
+    std::vector<ProgressState> states;
+    int showBox(const BoxRequest &) override { return mrOk; }
+    bool inputBox(const BoxRequest &, QString &) override { return false; }
+    void beep() override {}
+    void showProgress(const ProgressState &state) override { states.push_back(state); }
+};
+
+TEST(WriteGridWorkbook, ProgressFollowsTheRowsWrittenThenHides)
+{
+    QTemporaryDir dir;
+    StringGrid g;
+    g.cells = {{"name"}, {"a"}, {"b"}, {"c"}};
+    ProgressRecorder recorder;
+    auto &service = InteractionService::instance();
+    const InteractionService::Mode mode = service.mode();
+    service.setMode(InteractionService::Mode::Interactive);
+    service.setAdapter(&recorder);
+    GridProgressMilliseconds = 0;  // every row
+    QString error;
+    const bool written = WriteGridWorkbook(g, dir.filePath("grid.xlsx"), "Notarium", QLocale::c(), &error);
+    GridProgressMilliseconds = 500;
+    service.setAdapter(nullptr);
+    service.setMode(mode);
+    ASSERT_TRUE(written) << error.toStdString();
+    // Rows written of 4, by hand: 25, 50, 75 and 100 per cent.
+    std::vector<int> positions;
+    for (const ProgressState &state : recorder.states)
+        if (state.visible) {
+            EXPECT_EQ(state.caption, "Exporting data");
+            positions.push_back(state.position);
+        }
+    EXPECT_EQ(positions, (std::vector<int>{25, 50, 75, 100}));
+    ASSERT_FALSE(recorder.states.empty());
+    EXPECT_FALSE(recorder.states.back().visible);
 }
 
 TEST(GridToRtfTable, RowsCellsAndTwips)
