@@ -7,6 +7,7 @@
 #include "core/preference_values.h"
 #include "core/startup_state.h"
 #include "data/case_description.h"
+#include "data/restructure.h"
 #include "ui/data/case_desc_form.h"
 #include "ui/data/data_form.h"
 #include "ui/data/data_grid_model.h"
@@ -147,6 +148,20 @@ TEST_F(CaseDescFormTest, AnUnwritableSettingsFileShowsItsError)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("NTRPROJ.wpj")) << errors[0].toStdString();
     EXPECT_EQ(TheDataSet().CaseDescTemplate, "x {CASENUM}");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaseDescFormTest, ARenamedVariableLeavesItsMarkerAsText)
+{
+    RenameVariable(DataFileName, "AGE", "YEARS");
+    ASSERT_TRUE(TheDataSet().ReOpenDataFile());
+    form->DataGrid->setCurrentIndex(form->GridModel()->index(0, 1));
+    EXPECT_EQ(panelTip(), "1: {AGE} years, Male");
+    CaseDescForm->prepare();
+    EXPECT_EQ(CaseDescForm->VarList->item(1)->text(), "YEARS");
 }
 
 } // namespace
