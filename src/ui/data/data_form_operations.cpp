@@ -2,8 +2,6 @@
 // recorded lines and the model's operations behind them.
 #include "ui/data/data_form.h"
 
-#include "ui/data/case_desc_form.h"
-
 #include "analysis/transformations.h"
 #include "core/interaction.h"
 #include "core/message_boxes.h"
@@ -11,6 +9,7 @@
 #include "data/data_operation.h"
 #include "data/data_set.h"
 #include "data/query_text.h"
+#include "ui/data/case_desc_form.h"
 #include "ui/data/data_grid_model.h"
 #include "ui/data/filter_dlg.h"
 #include "ui/data/transform_dlg.h"
