@@ -419,6 +419,16 @@ void OptionSet::choose()
     notify({});
 }
 
+void OptionSet::press(const QString &name)
+{
+    const OptionRow *row = m_table->find(name);
+    if (!row || !row->action)
+        return;
+    row->action(*this);
+    runUpdate();
+    notify({});
+}
+
 void OptionSet::enter(const QString &name)
 {
     if (m_table->entered)

@@ -130,6 +130,8 @@ public:
     void toggleGroup(const QString &name);
     // The up-down button of a grid.
     void step(int direction);
+    // A push button of the table (a row with an action); nothing for others.
+    void press(const QString &name);
 
     // The result of the dialog when it was shown: mrOk, mrCancel, or mrNone.
     int modalResult = 0;

@@ -230,6 +230,14 @@ DialogBuilder::Row DialogBuilder::other(const QString &name, const QString &capt
     return add(makeRow(name, ControlKind::Other, caption, QString(), QString()));
 }
 
+DialogBuilder::Row DialogBuilder::button(const QString &name, const QString &caption,
+                                         std::function<void(OptionSet &)> action)
+{
+    OptionRow row = makeRow(name, ControlKind::Other, caption, QString(), QString());
+    row.action = std::move(action);
+    return add(std::move(row));
+}
+
 // ---- The program's tables -----------------------------------------------------------
 
 const std::vector<const DialogTable *> &AllDialogTables()

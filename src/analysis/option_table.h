@@ -68,6 +68,9 @@ struct OptionRow
     bool editable = false; // grid: its cells can be typed into
     QString label;         // boxes and buttons: a label before the control ("Direction:")
     QString after;         // a label after the control ("values.")
+    // A push button: what pressing it does to the set (OptionSet::press);
+    // the dialog shows a row with an action as a button.
+    std::function<void(OptionSet &)> action;
 
     QString creationValue() const { return hasScriptDef ? scriptDef : def; }
     // The group a radio button belongs to: the upper-cased part of its name
@@ -182,6 +185,7 @@ public:
     Row spin(const QString &name, const QString &label, const QString &hint, int min, int max, int value);
     Row grid(const QString &name, const QString &caption);
     Row other(const QString &name, const QString &caption);
+    Row button(const QString &name, const QString &caption, std::function<void(OptionSet &)> action);
 
     DialogTable &table() { return m_table; }
     DialogTable take() { return std::move(m_table); }

@@ -5,6 +5,7 @@
 #include "analysis/option_set.h"
 #include "analysis/option_table.h"
 #include "core/message_table.h"
+#include "core/random_generator.h"
 #include "core/script_options.h"
 
 int BootstrapDialogMode = 1;
@@ -81,6 +82,14 @@ bool needsGroups(int item)
     }
 }
 
+// The Shuffle button: a fresh seed from the clock, shown unsigned so that
+// the run can be repeated by typing it back.
+void shuffleSeed(OptionSet &s)
+{
+    SeedFromClock();
+    s.setText("Seed", QString::number(RandomSeed));
+}
+
 void showModeControls(OptionSet &s)
 {
     const bool one = BootstrapDialogMode == 1;
@@ -107,7 +116,7 @@ const DialogTable &bootstrapTable()
         b.spin("NumberOfSamples", "&Number of samples:", "SAMPLING", 1, 100000, 1000);
         // a seed is shown unsigned, but a signed 32-bit seed is accepted too
         b.numEdit("Seed", "Initial seed &value:", "SEED", "").integer().maxLength(11);
-        b.other("Button1", "Shu&ffle");
+        b.button("Button1", "Shu&ffle", shuffleSeed);
         b.check("SameSize", "Same as original", "", false);
         b.spin("SampleSize", "Size:", "SIZE", 1, 100000, 50);
         b.numEdit("Value1", "Values:", "VALUE(", "");
@@ -158,11 +167,11 @@ const DialogTable &fullTable()
         b.list("Analysis", "&Analysis:", FullAnalysisItems(), "", 0);
         b.spin("NumberOfSamples", "&Number of samples:", "SAMPLING", 1, 32000, 1);
         b.numEdit("Seed", "Initial seed &value:", "SEED", "").integer().maxLength(11);
-        b.other("Button1", "Shu&ffle");
+        b.button("Button1", "Shu&ffle", shuffleSeed);
         b.check("SameSize", "Same as &original", "", true);
         b.spin("SampleSize", "&Size:", "SIZE", 1, 100000, 10);
         b.check("InitialAnalysis", "&Print initial sample analysis", "INITIAL", true);
-        b.other("BitBtn1", "&Choose");
+        b.other("BitBtn1", "&Choose").hidden();  // the dialog's own Choose button serves
         DialogTable t = b.take();
         // the chosen analysis' own dialog asks for its variables; only
         // Kruskal-Wallis asks here

@@ -4,6 +4,7 @@
 #include "option_test_support.h"
 
 #include "core/option_extraction.h"
+#include "core/random_generator.h"
 #include "core/settings_text.h"
 #include "data/variable_info.h"
 #include "analysis/option_order_grids.h"
@@ -332,6 +333,28 @@ TEST_F(OptionSetTest, ReactionsOfTheDialogs)
     correl.setChecked("PValue_Level", true);
     EXPECT_FALSE(correl.checked("Pvalue_None"));
     EXPECT_TRUE(correl.checked("Test_OneTail"));
+}
+
+TEST_F(OptionSetTest, ShuffleShowsAFreshSeedUnsigned)
+{
+    for (const char *instance : {"opBootstrap", "opFull"}) {
+        OptionSet &set = shown(instance);
+        set.setText("Seed", "17");
+        RandomSeed = 17;
+        set.press("Button1");
+        EXPECT_EQ(set.text("Seed"), QString::number(RandomSeed)) << instance;
+        // The shown text is the seed itself, so typing it back repeats the run.
+        bool ok = false;
+        EXPECT_EQ(set.text("Seed").toUInt(&ok), RandomSeed) << instance;
+        EXPECT_TRUE(ok) << instance;
+    }
+    // Pressing a control that is no button changes nothing.
+    OptionSet &full = shown("opFull");
+    full.setText("Seed", "5");
+    full.press("SameSize");
+    full.press("NoSuchControl");
+    EXPECT_EQ(full.text("Seed"), "5");
+    EXPECT_TRUE(full.checked("SameSize"));
 }
 
 TEST_F(OptionSetTest, RecordedOptions)

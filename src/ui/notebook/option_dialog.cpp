@@ -285,6 +285,11 @@ void TOptionDialog::addControl(int rowIndex)
             connect(up, &QToolButton::clicked, this, [this] { m_set.step(+1); });
             connect(down, &QToolButton::clicked, this, [this] { m_set.step(-1); });
             widget = buttons;
+        } else if (row.action) {
+            auto *button = new QPushButton(row.caption, this);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, [this, name] { m_set.press(name); });
+            widget = button;
         } else {
             widget = new QLabel(row.caption, this);
         }

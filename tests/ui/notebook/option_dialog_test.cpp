@@ -3,6 +3,7 @@
 #include "option_test_support.h"
 
 #include "widgets/radio_group.h"
+#include "core/random_generator.h"
 #include "core/settings_text.h"
 #include "ui/notebook/num_edit.h"
 #include "ui/notebook/option_dialog.h"
@@ -173,6 +174,27 @@ TEST_F(OptionDialogTest, TheDialogMirrorsItsOptionSet)
     QTest::mouseDClick(dialog.control("GroupBox2"), Qt::LeftButton);
     EXPECT_TRUE(set.checked("ErrorBar"));
     EXPECT_TRUE(set.checked("LinkBars"));
+}
+
+TEST_F(OptionDialogTest, ATableButtonRunsItsAction)
+{
+    OptionSet &set = CreateOptions("opFull");
+    set.activate();
+    TOptionDialog dialog(set);
+    auto *shuffle = qobject_cast<QPushButton *>(dialog.control("Button1"));
+    ASSERT_NE(shuffle, nullptr);
+    EXPECT_EQ(shuffle->text(), "Shu&ffle");
+    auto *seed = qobject_cast<TNumEdit *>(dialog.control("Seed"));
+    ASSERT_NE(seed, nullptr);
+    seed->setText("");
+    RandomSeed = 0;
+    dialog.show();
+    QTest::mouseClick(shuffle, Qt::LeftButton);
+    EXPECT_EQ(set.text("Seed"), QString::number(RandomSeed));
+    EXPECT_EQ(seed->text(), QString::number(RandomSeed));
+    EXPECT_EQ(dialog.result(), 0);  // the dialog stays open
+    // The table's Choose row is not shown twice beside the dialog's own button.
+    EXPECT_TRUE(dialog.holder("BitBtn1")->isHidden());
 }
 
 TEST_F(OptionDialogTest, OkWaitsForTheVariablesCancelKeepsTheSettings)
