@@ -23,6 +23,7 @@
 #include "notebook/notebook_model.h"
 #include "notebook/page_text.h"
 #include "notebook/command_table.h"
+#include "notebook/multiple_response_frame.h"
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "platform/xbase/table.h"
@@ -35,6 +36,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -194,6 +196,13 @@ std::int64_t countCaseUnits(bool everyRecord)
     return units;
 }
 
+// Frequencies, crosstabs and inter-rater tables read text values as
+// categories, each page from a list of its own, as their plain runs do.
+bool readsTextCategories(int code)
+{
+    return code >= 0 && code <= 2;
+}
+
 QString itemTitle(int code)
 {
     return FullAnalysisItems().value(code).toUpper() + QStringLiteral(":  ");
@@ -235,6 +244,9 @@ void fullPages(int code)
             CurrentXIndex = v;
             const int Nx = FieldIndexOf(names.at(v - 1));
             Entete(S1, QString(), v, Nx, 1, 1);
+            std::optional<TextCategoryScope> categories;
+            if (readsTextCategories(code))
+                categories.emplace();
             fullPage(
                 [&] {
                     ReadVariableValues(Nx);
@@ -285,6 +297,9 @@ void fullPages(int code)
                 const int Ny = chooser.PosListY[j];
                 Entete(S1, by, i, Nx, j, Ny);
                 PageLines << QString();
+                std::optional<TextCategoryScope> categories;
+                if (readsTextCategories(code))
+                    categories.emplace();
                 fullPage(
                     [&] {
                         ReadVariablePairs(Nx, Ny);
@@ -416,6 +431,10 @@ void RunFullAnalysis(const QString &names)
     vmatrixptr population;
     if (!shape.counts && CaseData)
         CloneMatrix(*CaseData, population);
+    // The population's text values are numbers of this list; the
+    // frequencies renumber the list alphabetically on every page, so each
+    // sample starts from the list its values were read with.
+    const QStringList populationCategories = StringCategoryList;
     const std::uint8_t xDecimals = XDecimals, yDecimals = YDecimals;
     bool pageOpen = false;
     if (full->checked(QStringLiteral("InitialAnalysis"))) {
@@ -474,6 +493,8 @@ void RunFullAnalysis(const QString &names)
             }
             XDecimals = xDecimals;
             YDecimals = yDecimals;
+            if (StringsAsCategories)
+                StringCategoryList = populationCategories;
         }
         const QString title = GetIntlString(400) + QString::number(i) + QStringLiteral("  ->  ") + item;
         TempTitle = title;

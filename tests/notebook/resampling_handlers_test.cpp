@@ -12,6 +12,7 @@
 #include "notebook/run_protocol.h"
 #include "notebook/script_recorder.h"
 #include "stats/core/resampling_state.h"
+#include "analysis/analysis_data.h"
 #include "stats/more/bootstrap.h"
 
 #include "handler_test_support.h"
@@ -236,6 +237,45 @@ TEST_F(ResamplingHandlerTest, FullRunOfAnAnalysisNotBuilt)
     scriptRun(Fullanalysis1Click, "SAMPLING=2");
     EXPECT_EQ(errorBoxes(), QStringList({"This version cannot run the command FULL LOGISTIC"}));
     EXPECT_TRUE(pages().isEmpty());
+}
+
+// Texts are categories in FULL FREQUENCY as in a plain run, each page with
+// its own list: NAME holds b, a, b, c, b (by hand: b 3 times, a and c once).
+TEST_F(ResamplingHandlerTest, FullFrequencyCountsTextCategories)
+{
+    data.reset();
+    data = std::make_unique<TestDataTable>("NAME,CHAR,4");
+    for (const char *name : {"b", "a", "b", "c", "b"})
+        data->append({{"NAME", T(name)}});
+    // the sample of rows 2, 2, 4, 4, 4: a twice, c three times
+    listIndexes({1, 1, 3, 3, 3});
+    TestDataTable::choose({"NAME"});
+    dialogRun(Fullanalysis1Click, [](OptionSet &s) {
+        if (s.instance() == "opFull") {
+            s.setItem("Analysis", 0);
+            s.setValue("NumberOfSamples", 1);
+            s.setText("Seed", "1");
+            s.setChecked("InitialAnalysis", true);
+        } else {
+            s.setChecked("FrequencyTable", true);
+        }
+    });
+    ASSERT_EQ(pages().size(), 2);
+    const QStringList initial = linesOf(pages().at(0));
+    for (const char *line : {"a                                0         1     20.0     20.0     20.0",
+                             "b                                1         3     60.0     60.0     80.0",
+                             "c                                2         1     20.0     20.0    100.0"})
+        EXPECT_TRUE(initial.contains(line)) << line << "\n" << qPrintable(initial.join('\n'));
+    // the sample's codes still name the texts they were read as, after the
+    // first page put its categories in alphabetical order
+    const QStringList sample = linesOf(pages().at(1));
+    for (const char *line : {"a                                0         2     40.0     40.0     40.0",
+                             "c                                2         3     60.0     60.0    100.0"})
+        EXPECT_TRUE(sample.contains(line)) << line << "\n" << qPrintable(sample.join('\n'));
+    EXPECT_FALSE(std::any_of(sample.begin(), sample.end(), [](const QString &l) { return l.startsWith("b "); }));
+    // the run's categories end with its page
+    EXPECT_TRUE(StringCategoryList.isEmpty());
+    EXPECT_FALSE(StringsAsCategories);
 }
 
 TEST_F(ResamplingHandlerTest, FullWilcoxonResamplesTheScoresNotTheirRanks)
