@@ -70,6 +70,9 @@ int NotebookModel::parentOf(int index) const
 {
     if (!isPage(index) || item(index).level == 0)
         return -1;
+    const int top = lastTopLevel();
+    if (index > top)
+        return top >= 0 && item(top).isTab ? top : -1;
     for (int i = index - 1; i >= 0; --i)
         if (item(i).level == 0)
             return item(i).isTab ? i : -1;
@@ -78,6 +81,8 @@ int NotebookModel::parentOf(int index) const
 
 int NotebookModel::endOfChildren(int tab) const
 {
+    if (tab >= 0 && tab == lastTopLevel())
+        return count();
     int i = tab + 1;
     while (i < count() && item(i).level > 0)
         ++i;
@@ -124,6 +129,7 @@ void NotebookModel::reset()
 void NotebookModel::clear()
 {
     m_items.clear();
+    forgetLastTopLevel();
     m_selected = -1;
     structureDidChange();
     selectionDidChange();
@@ -139,13 +145,8 @@ int NotebookModel::appendPage(const NotebookItem &page)
 {
     NotebookItem p = page;
     p.isTab = false;
-    bool inTab = false;
-    for (int i = count() - 1; i >= 0; --i)
-        if (item(i).level == 0) {
-            inTab = item(i).isTab;
-            break;
-        }
-    p.level = inTab ? 1 : 0;
+    const int top = lastTopLevel();
+    p.level = top >= 0 && item(top).isTab ? 1 : 0;
     insertItem(count(), p);
     return count() - 1;
 }
@@ -304,6 +305,7 @@ int NotebookModel::dropPage(int from, int target)
         if (page.level == level)
             return from;
         m_items[std::size_t(from)].level = level;
+        forgetLastTopLevel();
         structureDidChange();
         ModifiedBN = true;
         return from;
@@ -311,6 +313,7 @@ int NotebookModel::dropPage(int from, int target)
     page.level = level;
     const int selectedBefore = m_selected;
     m_items.erase(m_items.begin() + from);
+    forgetLastTopLevel();
     if (position > from)
         --position;
     m_items.insert(m_items.begin() + position, page);
@@ -376,7 +379,14 @@ void NotebookModel::endUpdate()
 // others are inserted or removed around them.
 void NotebookModel::insertItem(int position, const NotebookItem &item)
 {
+    const bool atEnd = position == count();
     m_items.insert(m_items.begin() + position, item);
+    if (atEnd && m_lastTopLevelKnown) {
+        if (item.level == 0)
+            m_lastTopLevel = position;
+    } else {
+        forgetLastTopLevel();
+    }
     if (CurrentPageNo >= position && CurrentPageNo > 0)
         ++CurrentPageNo;
     structureDidChange();
@@ -389,6 +399,7 @@ void NotebookModel::insertItem(int position, const NotebookItem &item)
 void NotebookModel::removeItems(int first, int last)
 {
     m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+    forgetLastTopLevel();
     const int n = last - first + 1;
     if (CurrentPageNo > last)
         CurrentPageNo -= n;
@@ -402,6 +413,20 @@ void NotebookModel::removeItems(int first, int last)
         m_selected = -1;
         selectionDidChange();
     }
+}
+
+int NotebookModel::lastTopLevel() const
+{
+    if (!m_lastTopLevelKnown) {
+        m_lastTopLevel = -1;
+        for (int i = count() - 1; i >= 0; --i)
+            if (item(i).level == 0) {
+                m_lastTopLevel = i;
+                break;
+            }
+        m_lastTopLevelKnown = true;
+    }
+    return m_lastTopLevel;
 }
 
 void NotebookModel::structureDidChange()

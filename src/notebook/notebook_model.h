@@ -145,8 +145,15 @@ private:
     void removeItems(int first, int last);
     void structureDidChange();
     void selectionDidChange();
+    // The last top-level item (-1 for none). Kept across pages appended at
+    // the end, so that a run adding thousands of pages finds their tab
+    // without scanning the pages; any other change finds it again once.
+    int lastTopLevel() const;
+    void forgetLastTopLevel() { m_lastTopLevelKnown = false; }
 
     std::vector<NotebookItem> m_items;
+    mutable int m_lastTopLevel = -1;
+    mutable bool m_lastTopLevelKnown = false;
     int m_selected = -1;
     int m_updateDepth = 0;
     bool m_pendingStructure = false;

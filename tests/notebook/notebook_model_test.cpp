@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The tree in one line: "[tab]" for a tab, a page's title for a page inside
@@ -76,6 +78,50 @@ TEST(NotebookModel, NewNotebookHoldsOneAnalysisTabAndAddsPagesUnderIt)
     m.select(indexOf(m, "C"));
     m.addPage("n3", "", "", 0);
     EXPECT_EQ(outline(m), "[A] a b n1 [B] c n2 [C] n3*");
+}
+
+// New pages find their tab after every kind of change to the tree, and a
+// long run of pages keeps them in the one tab.
+TEST(NotebookModel, NewPagesFindTheirTabAfterEveryChange)
+{
+    struct Case
+    {
+        const char *tree;
+        std::function<void(NotebookModel &)> change;
+        const char *select;  // then a page "n" is added
+        const char *expected;
+    } cases[] = {
+        {"[A] a b", [](NotebookModel &m) { m.select(indexOf(m, "b")); m.splitTab("N", true); }, "b",
+         "[A] a b n* [N]"},
+        {"[A] a [B] b", [](NotebookModel &m) { m.select(indexOf(m, "B")); m.deleteSelected(); }, "a", "[A] a n*"},
+        {"[A] a [B] b", [](NotebookModel &m) { m.dropPage(indexOf(m, "b"), indexOf(m, "A")); }, "b",
+         "[A] a b n* [B]"},
+        {"[A] a [B] b", [](NotebookModel &m) { m.appendTab("C"); }, "b", "[A] a [B] b n* [C]"},
+        {"[A] a [B] b", [](NotebookModel &m) { m.appendTab("C"); }, "C", "[A] a [B] b [C] n*"},
+        {"^x ^y", [](NotebookModel &) {}, "y", "^x ^y ^n*"},
+        {"^x", [](NotebookModel &m) { m.appendTab("T"); m.appendPage(MakePage("t", "", "", 0)); }, "t",
+         "^x [T] t n*"},
+        {"[A] a", [](NotebookModel &m) { m.clear(); m.appendPage(MakePage("z", "", "", 0)); }, "z", "^z ^n*"},
+    };
+    for (const Case &c : cases) {
+        NotebookModel m;
+        build(m, c.tree);
+        c.change(m);
+        m.select(indexOf(m, c.select));
+        m.addPage("n", "", "", 0);
+        EXPECT_EQ(outline(m), c.expected) << c.tree << " / " << c.select;
+    }
+
+    NotebookModel m;
+    build(m, "[A] a [B]");
+    m.select(indexOf(m, "B"));
+    for (int i = 0; i < 1000; ++i)
+        m.addPage(QString::number(i), "", "", 0);
+    EXPECT_EQ(m.parentOf(m.count() - 1), indexOf(m, "B"));
+    EXPECT_EQ(m.parentOf(indexOf(m, "a")), 0);
+    EXPECT_EQ(m.endOfChildren(0), indexOf(m, "B"));
+    EXPECT_EQ(m.endOfChildren(indexOf(m, "B")), m.count());
+    EXPECT_EQ(m.pageCount(), 1001);
 }
 
 TEST(NotebookModel, SplitsTheSelectedPagesTab)
