@@ -6,31 +6,48 @@
 //     std::sort calls on 10^4 pairs;
 //   - FULL T-TEST, 1000 samples of 10^4 rows, against 1000 runs of the
 //     t-test engine on a 10^4-row case matrix, each closed as a page;
+//   - FULL MULTREG, 200 samples of 10^5 case units of a table made here,
+//     against 200 plain runs of the multiple regression, each closed as a
+//     page;
 //   - the time per page of a FULL run at 32,000 pages against 1,000.
 // Best of three each.
 //   build/bench/resampling_bench
 #include "analysis/apply_script_options.h"
 #include "analysis/case_matrix.h"
+#include "analysis/chooser_model.h"
 #include "analysis/option_set.h"
 #include "analysis/page_buffer.h"
 #include "core/random_generator.h"
 #include "core/shared_flags.h"
 #include "notebook/analysis_pages.h"
 #include "notebook/notebook_model.h"
+#include "notebook/regression_handlers.h"
 #include "notebook/resampling_handlers.h"
 #include "notebook/run_protocol.h"
 #include "stats/core/resampling_state.h"
+#include "stats/core/regression.h"
 #include "stats/more/bootstrap.h"
 
+#include "bench_fixture.h"
 #include "bench_timing.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// The multiple regression's page registers itself in its handler's file:
+// this keeps that file in the program.
+void (*volatile g_keepRegressionPages)() = Multipleregression1Click;
+
+// n cases: values of one variable, or pairs of a group (1 or 2) and a value.
+// The groups come in random order, as in data and in every resample of
+// them: the engines test the group case by case, and groups that simply
+// alternate would let the processor predict that test, which a resample
+// never does.
 void loadCases(std::int64_t n, bool pairs)
 {
     NewMatrix(CaseData, n, 2, 0.0);
@@ -39,8 +56,9 @@ void loadCases(std::int64_t n, bool pairs)
         RandomSeed = seed;
         const double x = RandomBelow(1000) / 10.0;
         const double y = pairs ? x / 2 + RandomBelow(500) / 10.0 : 0;
+        const double group = pairs ? double(1 + RandomBelow(2)) : x;
         seed = RandomSeed;
-        CaseData->SetPair(i, pairs ? double(1 + i % 2) : x, y);
+        CaseData->SetPair(i, group, y);
     }
     CaseCount = n;
 }
@@ -146,6 +164,54 @@ int main()
     });
     std::printf("FULL T-TEST 1000 x 10000: %.3f s, %.2f x 1000 plain pages (goal 1.3)\n", fullTime,
                 fullTime / plain);
+
+    // FULL MULTREG: the regression reads the table itself, each case unit
+    // as often as the sample drew it.
+    constexpr std::uint32_t kUnits = 100000;
+    const std::string dir = scratchFolder("resampling-bench");
+    const std::string path = dir + "/units.dbf";
+    writeGeneratedTable(path, doubleFieldDefinitions(4), kUnits, 4,
+                        [](int f, std::uint64_t seed) { return std::optional<double>(double(seed >> 40) / 1000.0 + f); });
+    xbase::Table table;
+    openAnalysisTable(table, path, 3);
+    ChooserModel &chooser = TheChooser();
+    chooser.IndepList = {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")};
+    chooser.DepList = {QStringLiteral("F4")};
+    UpdateSelectionCounts();
+    ResolveChosenPositions();
+    OptionSet &multReg = CreateOptions("opMultRegress");
+    multReg.setItem("Method", MethodAll);
+    for (const char *name : {"CasePlot", "ResScatGraphic", "ResidualPplot", "SaveRes"})
+        multReg.setChecked(QLatin1String(name), false);
+    CurrentYIndex = 1;
+    FullAnalysisType = 9;
+    const AnalysisPageEngine regression = AnalysisPageOf(9);
+    full.setValue("NumberOfSamples", 200);
+    const double fullRegression = best([&] {
+        TheNotebook().reset();
+        const ScopedAnalysisRun run;
+        PageLines.clear();
+        CaseCount = kUnits;
+        RunFullAnalysis(QStringLiteral("F4"));
+        FinAnal();
+    });
+    const double plainRegression = best([&] {
+        TheNotebook().reset();
+        const ScopedAnalysisRun run;
+        for (int i = 0; i < 200; ++i) {
+            PageLines << QStringLiteral("MULTREG");
+            CaseCount = kUnits;
+            regression();
+            AddNewPage();
+        }
+    });
+    std::printf("FULL MULTREG 200 x %u units: %.3f s, %.2f x 200 plain runs (goal 1.5)\n", kUnits, fullRegression,
+                fullRegression / plainRegression);
+    SetAnalysisTable(nullptr);
+    table.close();
+    std::filesystem::remove_all(dir);
+    TheChooser() = ChooserModel();
+    FullAnalysisType = 4;
 
     const double few = fullSeconds(full, 1000, 10) / 1000;
     const double many = fullSeconds(full, 32000, 10) / 32000;
