@@ -67,3 +67,13 @@ find_package(GTest)
 tolvara_require(GTest_FOUND "GoogleTest" "libgtest-dev libgmock-dev")
 find_package(QCustomPlotQt6)
 tolvara_require(QCustomPlotQt6_FOUND "QCustomPlot (Qt 6)" "libqcustomplot-dev")
+
+# Qt Multimedia plays the media files of scripts (PLAY). It is optional: a
+# build without it answers PLAY with the missing-device messages.
+find_package(Qt6 6.4 QUIET COMPONENTS Multimedia MultimediaWidgets)
+if(TARGET Qt6::Multimedia AND TARGET Qt6::MultimediaWidgets)
+  set(TOLVARA_MULTIMEDIA ON)
+else()
+  set(TOLVARA_MULTIMEDIA OFF)
+  message(STATUS "Qt Multimedia not found (apt-get install qt6-multimedia-dev): PLAY reports no device")
+endif()

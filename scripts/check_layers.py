@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layer check: every include line under src/ must go to its own folder
 or to a folder its row of cmake/layers.txt allows, and GUI headers may only
-be included where the row lists the Qt module (Gui, Widgets). Every source
+be included where the row lists the Qt module (Gui, Widgets, Multimedia,
+MultimediaWidgets). Every source
 file of a library or test folder must be listed in its CMakeLists.txt.
 
     scripts/check_layers.py [--src DIR] [--tests DIR] [--layers FILE] [--qt-include DIR]
@@ -22,6 +23,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 WIDGETS_DIRS = {'QtWidgets', 'QtPrintSupport', 'QtCharts', 'QtOpenGLWidgets', 'QtSvgWidgets', 'Qsci',
                 'QtQuickWidgets', 'QtDataVisualization'}
 GUI_DIRS = {'QtGui', 'QtOpenGL', 'QtSvg'}
+# Modules a folder may use only when its row names them.
+MODULE_DIRS = {'QtMultimedia': 'Multimedia', 'QtMultimediaWidgets': 'MultimediaWidgets'}
 WIDGETS_HEADERS = {'qcustomplot.h'}
 
 
@@ -55,12 +58,14 @@ def read_layers(path):
 
 
 def qt_module_index(qt_root):
-    """Class-style header name -> 'Widgets' or 'Gui' from Qt's header folders."""
+    """Class-style header name -> 'Widgets', 'Gui' or a module of MODULE_DIRS
+    from Qt's header folders."""
     index = {}
     if not qt_root or not os.path.isdir(qt_root):
         return index
     for module in sorted(os.listdir(qt_root)):
-        level = 'Widgets' if module in WIDGETS_DIRS else 'Gui' if module in GUI_DIRS else None
+        level = ('Widgets' if module in WIDGETS_DIRS else 'Gui' if module in GUI_DIRS
+                 else MODULE_DIRS.get(module))
         folder = os.path.join(qt_root, module)
         if level is None or not os.path.isdir(folder):
             continue
@@ -73,7 +78,7 @@ def qt_module_index(qt_root):
 
 
 def gui_level(header, qt_index):
-    """'Widgets', 'Gui' or None for a <...> include."""
+    """'Widgets', 'Gui', a module of MODULE_DIRS or None for a <...> include."""
     if header in WIDGETS_HEADERS:
         return 'Widgets'
     first = header.split('/')[0]
@@ -82,7 +87,7 @@ def gui_level(header, qt_index):
             return 'Widgets'
         if first in GUI_DIRS:
             return 'Gui'
-        return None
+        return MODULE_DIRS.get(first)
     return qt_index.get(header)
 
 
@@ -155,6 +160,9 @@ def check(src, layers, qt_root=None, tests=None):
                         elif level == 'Gui' and not modules & {'Gui', 'Widgets'}:
                             problems.append(f'{where}: {source} may not include <{header}> '
                                             '(a GUI header in a folder without Qt Gui)')
+                        elif level in MODULE_DIRS.values() and level not in modules:
+                            problems.append(f'{where}: {source} may not include <{header}> '
+                                            f'(a Qt {level} header in a folder without it)')
                         continue
                     if os.path.exists(os.path.join(directory, header)) and '/' not in header:
                         continue  # beside the including file

@@ -17,6 +17,7 @@ LAYERS = textwrap.dedent('''\
     core     | lib_core     | Core Gui | platform
     data     | lib_data     | Core | core platform
     widgets  | lib_widgets  | Core Gui Widgets | core platform
+    media    | lib_media    | Core Gui Widgets Multimedia | core platform
     app      | lib_app      | Core Gui Widgets | widgets data core platform
     ''')
 
@@ -34,7 +35,7 @@ class LayerCheckTest(unittest.TestCase):
         self.src = os.path.join(self.root, 'src')
         self.qt = os.path.join(self.root, 'qt')
         for module, classes in {'QtCore': ['QString'], 'QtGui': ['QFont', 'QImage'],
-                                'QtWidgets': ['QWidget', 'QDialog']}.items():
+                                'QtWidgets': ['QWidget', 'QDialog'], 'QtMultimedia': ['QMediaPlayer']}.items():
             os.makedirs(os.path.join(self.qt, module))
             for c in classes:
                 open(os.path.join(self.qt, module, c), 'w').close()
@@ -70,6 +71,9 @@ class LayerCheckTest(unittest.TestCase):
             ('core/a.cpp', '\n#include <QWidget>\n', 1, ['core/a.cpp:2:', '<QWidget>', 'widget header']),
             ('core/a.cpp', '#include <QtWidgets/QDialog>\n', 1, ['<QtWidgets/QDialog>']),
             ('data/d.cpp', '#include <QImage>\n', 1, ['data/d.cpp:1:', '<QImage>', 'GUI header']),
+            ('media/m.cpp', '#include <QMediaPlayer>\n#include <QtMultimedia/QAudioOutput>\n', 0, []),
+            ('app/a.cpp', '#include <QMediaPlayer>\n', 1, ['app/a.cpp:1:', '<QMediaPlayer>', 'Multimedia']),
+            ('app/a.cpp', '#include <QtMultimedia/QAudioOutput>\n', 1, ['Multimedia header']),
             ('core/a.cpp', '#include "nowhere/x.h"\n', 1, ['"nowhere/x.h" lies in no folder']),
             ('stray/s.cpp', '#include "core/b.h"\n', 1, ['src/stray has no row']),
         ]

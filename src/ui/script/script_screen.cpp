@@ -132,6 +132,13 @@ QString TEmpty::setPicture(const ScriptScreenPicture &picture, const QImage &ima
     return {};
 }
 
+TScriptPlayer &TEmpty::player()
+{
+    if (!m_player)
+        m_player = std::make_unique<TScriptPlayer>(this);
+    return *m_player;
+}
+
 TEmpty *ScriptBackground()
 {
     if (!g_screen)
@@ -160,9 +167,15 @@ void ConnectScriptScreen(std::function<QImage()> currentChart)
             chart = currentChart();
         return ScriptBackground()->setPicture(p, chart);
     };
-    // Sound and video need the media module, which this build does not
-    // hold: PLAY reports the missing device and the run goes on.
-    ScriptScreenHooks.mediaAvailable = [] { return false; };
-    ScriptScreenHooks.play = nullptr;
-    ScriptScreenHooks.stopPlaying = nullptr;
+    // Without a player or a sound output PLAY reports the missing device
+    // and the run goes on.
+    ScriptScreenHooks.mediaAvailable = [] { return MediaOutputAvailable(); };
+    ScriptScreenHooks.play = [](const QString &file, bool video, int left, int top) {
+        return ScriptBackground()->player().play(file, video, left, top);
+    };
+    // Only a screen that exists can have something playing.
+    ScriptScreenHooks.stopPlaying = [] {
+        if (g_screen)
+            g_screen->player().stop();
+    };
 }

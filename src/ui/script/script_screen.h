@@ -4,12 +4,14 @@
 // title, a note and five pictures. It is made hidden for a run when first
 // asked for and freed when the run hides it at its end.
 #include "script/script_box_commands.h"
+#include "ui/script/script_player.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class TEmpty : public QWidget
 {
@@ -23,6 +25,9 @@ public:
     // image is not null) into image 1-5 and places it; an error text when
     // the file cannot be read.
     QString setPicture(const ScriptScreenPicture &picture, const QImage &image = QImage());
+    // The screen's media player (PLAY), made on first use; it stops when
+    // the screen is freed at the end of the run.
+    TScriptPlayer &player();
 
 private:
     void placeLabel(QLabel *label, int left, int top, int defaultTop);
@@ -30,6 +35,7 @@ private:
     QLabel *ScreenTitle;
     QLabel *Memo1;
     std::array<QLabel *, 5> Images{};
+    std::unique_ptr<TScriptPlayer> m_player;
 };
 
 // The run's background screen, made on first use.
