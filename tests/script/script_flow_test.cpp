@@ -229,6 +229,43 @@ TEST_F(ScriptTest, CallRunsTheScriptAndComesBackAfterTheCall)
     EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(var("$BACK"), "N1");
     EXPECT_TRUE(QFile::exists(temp));
+
+    // A caller deleted while the called script shows a box: the return
+    // finds no file, the run stops naming it and runs nothing after the CALL.
+    class DeletingScreen : public InteractionAdapter
+    {
+    public:
+        explicit DeletingScreen(QString file) : m_file(std::move(file)) {}
+        int showBox(const BoxRequest &) override { return mrOk; }
+        bool inputBox(const BoxRequest &, QString &) override { return false; }
+        void beep() override {}
+        void showProgress(const ProgressState &) override {}
+        bool scriptBox(const ScriptBoxRequest &, ScriptBoxAnswer &) override
+        {
+            QFile::remove(m_file);
+            return true;
+        }
+
+    private:
+        QString m_file;
+    };
+    write("caller.scr", {"CALL \"asks.scr\";", "LET NUMERIC $RETURNED = 1;"});
+    write("asks.scr", {"QBOX 'Going';", "LET NUMERIC $ASKED = 1;"});
+    ScriptText caller;
+    ASSERT_TRUE(caller.loadScriptFile(folder + "caller.scr", &error));
+    DeletingScreen screen(folder + "caller.scr");
+    InteractionService &service = InteractionService::instance();
+    const InteractionService::Mode mode = service.mode();
+    service.setAdapter(&screen);
+    service.setMode(InteractionService::Mode::Interactive);
+    service.clearShownBoxes();
+    RunScriptSource(caller, kRunAll, folder + "caller.scr");
+    service.setMode(mode);
+    service.setAdapter(nullptr);
+    EXPECT_FALSE(QFile::exists(folder + "caller.scr"));
+    EXPECT_EQ(var("$ASKED"), "N1");
+    EXPECT_EQ(errors(), Lines{"File " + folder + "caller.scr not found"});
+    EXPECT_EQ(var("$RETURNED"), "-");
 }
 
 TEST_F(ScriptTest, MenuRunsTheChosenItemsStatement)

@@ -155,6 +155,45 @@ TEST_F(TableCommandsTest, AnInlineDataBlockIsAnalysedEndToEnd)
     EXPECT_TRUE(contents.value(0).contains("3.5")) << qPrintable(contents.value(0));
 }
 
+// WEIGHT from a script: each case counts as often as its weight, a weight
+// of 0 not at all, as R does on rep(x, w):
+//   x <- c(3,5,8,100,4,6,9,10); g <- c(1,1,1,1,2,2,2,2); w <- c(2,1,3,0,1,2,2,1)
+//   xr <- rep(x, w); gr <- rep(g, w)
+//   length(xr) 12; mean(xr) 6.583333; sd(xr) 2.429303; min 3; max 10
+//   t.test(xr[gr == 1], xr[gr == 2], var.equal = TRUE): t = -1.0772458, df = 10, p = .306671
+//   t.test(xr[gr == 1], xr[gr == 2]): t = -1.0772458, df = 9.963924, p = .3067601
+//   group means 5.833333 and 7.333333, sds 2.483277 and 2.338090, standard
+//   errors 1.013794 and .954521; one-tailed p: pt(-1.0772458, 10) = .153335,
+//   pt(-1.0772458, 9.963924) = .153380
+//   Levene: anova(lm(abs(xr - ave(xr, gr)) ~ factor(gr))): F = .13889, p = .71717
+TEST_F(TableCommandsTest, WeightedDescriptivesAndTTestCountEachCaseByItsWeight)
+{
+    TheNotebook().reset();
+    EXPECT_TRUE(run({"DATA;", "X,G,W", "3,1,2", "5,1,1", "8,1,3", "100,1,0", "4,2,1", "6,2,2", "9,2,2", "10,2,1",
+                     "ENDDATA", "WEIGHT W;", "DESC X;", "T-TEST X BY G / GROUP(1,2);"})
+                    .isEmpty())
+        << qPrintable(errorTexts().join('|'));
+    QStringList contents;
+    for (int i = 0; i < TheNotebook().count(); ++i)
+        if (!TheNotebook().item(i).isTab)
+            contents << TheNotebook().item(i).content;
+    ASSERT_EQ(contents.size(), 2);
+    const QStringList desc = contents.at(0).split("\r\n");
+    const QStringList ttest = contents.at(1).split("\r\n");
+    const auto holds = [](const QStringList &page, const QString &line) {
+        EXPECT_TRUE(page.contains(line)) << qPrintable(line) << "\n" << qPrintable(page.join('\n'));
+    };
+    holds(desc, "X                6.58       2.43      3.00     10.00       79.00     12  ");
+    for (const char *line : {" G = 1                        6        5.833      2.483     1.014",
+                             " G = 2                        6        7.333      2.338      .955",
+                             " Mean difference = -1.500",
+                             " Levene's test of homogeneity of variance:  F = .139   P = .717",
+                             "      Equal variance       -1.08       10         .153",
+                             "      Unequal variance     -1.08        9.96      .153",
+                             "VALID CASES: 12     MISSING CASES: 0"})
+        holds(ttest, QString::fromLatin1(line));
+}
+
 // A recorded IMPORT of a workbook replays without a screen (the whole
 // first sheet, row 1 the names); EXPORT chooses its writer by extension.
 TEST_F(TableCommandsTest, ImportAndExportReachWorkbooksAndXml)
