@@ -548,6 +548,40 @@ void PrintMosesTest(const MosesResult &r, QStringList &lines)
 
 // ---- Friedman -----------------------------------------------------------------------------
 
+namespace {
+
+// The ranks of values[0..k) among themselves, ties given their mean rank,
+// into ranks[0..k). A few values are ranked by counting, which needs no
+// order array; many by sorting `order` (k entries), sized by the caller.
+void rankWithinCase(const double *values, double *ranks, std::size_t k, std::size_t *order)
+{
+    if (k <= 16) {
+        for (std::size_t v = 0; v < k; ++v) {
+            std::size_t less = 0, equal = 0;
+            for (std::size_t u = 0; u < k; ++u) {
+                less += values[u] < values[v];
+                equal += values[u] == values[v];
+            }
+            // the tie group of v spans positions less .. less + equal - 1
+            ranks[v] = double(less + (less + equal - 1)) / 2 + 1;
+        }
+        return;
+    }
+    std::iota(order, order + k, std::size_t(0));
+    std::sort(order, order + k, [values](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+    for (std::size_t b = 0; b < k;) {
+        std::size_t e = b;
+        while (e + 1 < k && values[order[e + 1]] == values[order[b]])
+            ++e;
+        const double rank = double(b + e) / 2 + 1;
+        for (std::size_t i = b; i <= e; ++i)
+            ranks[order[i]] = rank;
+        b = e + 1;
+    }
+}
+
+} // namespace
+
 FriedmanResult RunFriedman(const FriedmanInput &input)
 {
     FriedmanResult r;
@@ -574,28 +608,22 @@ FriedmanResult RunFriedman(const FriedmanInput &input)
                 continue;
             bool valid = true;
             for (std::size_t v = 0; v < k && valid; ++v) {
-                values[v] = ReadPassValue(table, variables[v]);
-                const MissingKind kind = variables[v].classify(values[v]);
-                if (kind != MissingKind::None) {
-                    CountMissing(kind, w);
+                const PassVariable &variable = variables[v];
+                double &x = values[v];
+                if (variable.type == ftFloat) {
+                    if (!table.getNumber(variable.index, x) || !std::isfinite(x))
+                        x = SystemMissingValue;
+                } else {
+                    x = ReadFieldValue(table, variable.index, variable.type);
+                }
+                if (!variable.isValid(x)) {
+                    CountMissing(variable.classify(x), w);
                     valid = false;
                 }
             }
             if (!valid)
                 continue;
-            // ranks across the variables, ties given their mean rank
-            std::iota(order.begin(), order.end(), std::size_t(0));
-            std::stable_sort(order.begin(), order.end(),
-                             [&values](std::size_t a, std::size_t b) { return values[a] < values[b]; });
-            for (std::size_t b = 0; b < k;) {
-                std::size_t e = b;
-                while (e + 1 < k && values[order[e + 1]] == values[order[b]])
-                    ++e;
-                const double rank = double(b + e) / 2 + 1;
-                for (std::size_t i = b; i <= e; ++i)
-                    ranks[order[i]] = rank;
-                b = e + 1;
-            }
+            rankWithinCase(values.data(), ranks.data(), k, order.data());
             for (std::size_t v = 0; v < k; ++v)
                 r.rankSums[v] += w * ranks[v];
             r.caseCount += w;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,39 @@ TEST_F(NparStatisticsTest, NumberRuns)
     EXPECT_EQ(ReadNumberRuns("-3 2", true), (std::vector<double>{3, 2}));
     EXPECT_EQ(ReadNumberRuns("2-3", true), (std::vector<double>{3}));
     EXPECT_TRUE(ReadNumberRuns("", true).empty());
+}
+
+TEST_F(NparStatisticsTest, FriedmanRanksManyVariablesWithTies)
+{
+    // 18 variables: case 1 holds 1..18, case 2 is all tied, case 3 holds
+    // 1..9 then 10 nine times (ranks 1..9, then 14 each). Rank sums by hand:
+    // j + 9.5 + (j or 14); chi-square 12/(3*18*19) * sum(R^2) - 3*3*19 =
+    // 1172/57 (Python's fractions), no tie correction.
+    std::string definition;
+    QStringList names;
+    for (int v = 1; v <= 18; ++v) {
+        names << QStringLiteral("V%1").arg(v);
+        definition += (v > 1 ? ";V" : "V") + std::to_string(v) + ",DOUBLE,8,0,NULL";
+    }
+    TestDataTable data(definition);
+    for (int c = 0; c < 3; ++c) {
+        data.table.append();
+        for (int v = 1; v <= 18; ++v)
+            data.table.setValue(v - 1, N(c == 0 ? v : c == 1 ? 5 : std::min(v, 10)));
+        data.table.post();
+    }
+    FriedmanInput input;
+    input.names = names;
+    for (int v = 0; v < 18; ++v) {
+        input.fields.push_back(v);
+        input.captions.push_back(QString());
+    }
+    const FriedmanResult r = RunFriedman(input);
+    ASSERT_EQ(r.caseCount, 3);
+    for (int j = 1; j <= 18; ++j)
+        EXPECT_EQ(r.rankSums[std::size_t(j - 1)], j + 9.5 + (j <= 9 ? j : 14)) << j;
+    EXPECT_NEAR(r.chiSquare, 1172.0 / 57.0, 1e-12);
+    EXPECT_EQ(r.df, 17);
 }
 
 TEST_F(NparStatisticsTest, FriedmanAfterAStopGivesNoStatistic)
