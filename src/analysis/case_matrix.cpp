@@ -191,16 +191,27 @@ double RankColumn(vmatrix &m, std::int64_t count, int c)
     double ties = 0;
     m.SortedCol = 0;
     m.SortRows(1, count, SortDirection::Ascending, c);
+    if (count < 1)
+        return ties;
+    // a rank written outside the matrix throws, before anything is written
+    m.SetValue(count, c, m.GetValue(count, c));
+    // Straight through the cells of column c (row r at cell (r - 1) * stride);
+    // the sort mark stays, as the ranks keep the sorted order.
+    const int mark = m.SortedCol;
+    double *cell = m.rowData(1) + (c - 1);
+    m.SortedCol = mark;
+    const std::size_t stride = static_cast<std::size_t>(m.Cols());
+    const auto at = [cell, stride](std::int64_t r) -> double & { return cell[static_cast<std::size_t>(r - 1) * stride]; };
     std::int64_t b = 1;
     while (b <= count) {
-        const double value = m.GetValue(b, c);
+        const double value = at(b);
         std::int64_t e = b;
-        while (e < count && m.GetValue(e + 1, c) == value)
+        while (e < count && at(e + 1) == value)
             ++e;
         const double t = static_cast<double>(e - b + 1);
         const double rank = static_cast<double>(b) + (t - 1) / 2;
         for (std::int64_t r = b; r <= e; ++r)
-            m.SetValue(r, c, rank);
+            at(r) = rank;
         ties += t * t * t - t;
         b = e + 1;
     }

@@ -101,6 +101,23 @@ TEST_F(CaseMatrixTest, RanksWithTies)
     EXPECT_EQ(TieCorrection, 6);  // one pair: 2^3 - 2
 }
 
+TEST_F(CaseMatrixTest, RanksOneColumnOfWiderRows)
+{
+    // Three columns: column 3 holds ten times the value, so it must travel with its row.
+    setCases({4, 2, 4, 4, 9}, 3);
+    for (std::int64_t i = 1; i <= CaseCount; ++i)
+        CaseData->SetValue(i, 3, 10 * CaseData->GetValue(i, 1));
+    RankColumn(1);
+    // by hand: 2 is rank 1, the three 4s share (2 + 3 + 4)/3 = 3, 9 is rank 5
+    EXPECT_EQ(column(1), std::vector<double>({1, 3, 3, 3, 5}));
+    EXPECT_EQ(column(3), std::vector<double>({20, 40, 40, 40, 90}));
+    EXPECT_EQ(TieCorrection, 24);  // 3^3 - 3
+    EXPECT_EQ(CaseData->SortedCol, 1);  // the ranks keep the sorted order
+    // more cases than rows: the matrix error, nothing ranked
+    CaseCount = CaseData->RowCount() + 1;
+    EXPECT_THROW(RankColumn(1), MatrixError);
+}
+
 TEST_F(CaseMatrixTest, PercentilesAndMedian)
 {
     setCases({1, 2, 3, 4});

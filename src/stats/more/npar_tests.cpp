@@ -141,18 +141,25 @@ double SignTestStatistic()
 
 double ComputeWilcoxonStatistic(vmatrix &cases, std::int64_t count, vmatrix &summary, double &tieCorrection)
 {
-    for (std::int64_t i = 1; i <= count; ++i) {
-        double x, y;
-        cases.GetPair(i, x, y);
-        const double d = x - y;
-        cases.SetPair(i, d, std::fabs(d));
+    // The rows straight through their cells (row i at (i - 1) * stride);
+    // writing row `count` first throws as a write outside the matrix would.
+    if (count > 0)
+        cases.SetPair(count, cases.GetValue(count, 1), cases.GetValue(count, 2));
+    const std::size_t stride = static_cast<std::size_t>(cases.Cols());
+    if (count > 0) {
+        double *row = cases.rowData(1);
+        for (std::int64_t i = 1; i <= count; ++i, row += stride) {
+            const double d = row[0] - row[1];
+            row[0] = d;
+            row[1] = std::fabs(d);
+        }
     }
     tieCorrection = RankColumn(cases, count, 2);
     RunningStats all, positive, negative;
     double zeros = 0;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        double d, rank;
-        cases.GetPair(i, d, rank);
+    const double *row = count > 0 ? static_cast<const vmatrix &>(cases).rowData(1) : nullptr;
+    for (std::int64_t i = 1; i <= count; ++i, row += stride) {
+        const double d = row[0], rank = row[1];
         if (d == 0) {
             zeros += 1;
             continue;
