@@ -21,14 +21,18 @@ namespace {
 
 constexpr int kBlock = 40;
 
-// The sums of the pairs of columns (a, b), a <= b, kept side by side so
-// that the pass walks them in order. A block of records is summed as
-// plain products of the deviations from the pair's first values in the
-// block (no division per case), and each block is then merged into the
-// running totals in the difference form: the means move by
-// nb (block mean - mean) / (n + nb). A value equal to the shift adds
-// exactly nothing, so a variable constant on a pair's cases keeps exactly
-// zero deviations, and the first block sets the means exactly.
+// The sums of the pairs of columns (a, b), a <= b, kept side by side in
+// the order of (a, b), so that the pairs of one column a with consecutive
+// columns b form runs that are summed as vectors. A block of records is
+// summed as plain products of the deviations from the pair's values in its
+// first record of the block that has both (no division per case), and each
+// block is then merged into the running totals in the difference form: the
+// means move by nb (block mean - mean) / (n + nb). A value equal to the
+// shift adds exactly nothing, so a variable constant on a pair's cases
+// keeps exactly zero deviations, and the first block sets the means
+// exactly. Each pair's sums take the block's records one by one in order
+// (a record missing one of its values adds exactly nothing), so the totals
+// do not depend on how the pairs are grouped or on the vector width.
 struct PairSums
 {
     std::vector<int> a, b;
@@ -42,31 +46,6 @@ struct PairSums
         for (std::vector<double> *v : {&n, &meanA, &meanB, &ssA, &ssB, &scp, &bn, &shiftA, &shiftB, &sA, &sB, &sAA,
                                        &sBB, &sAB})
             v->assign(count, 0);
-    }
-    // One record: value x[c] of column c counting wc[c] times (0 when
-    // missing); a pair counts when both of its columns do. Returns the
-    // pairs that counted.
-    std::int64_t addAll(const double *x, const double *wc)
-    {
-        std::int64_t entered = 0;
-        const std::size_t count = n.size();
-        for (std::size_t k = 0; k < count; ++k) {
-            const double xa = x[a[k]], xb = x[b[k]];
-            const double w = wc[a[k]] * (wc[b[k]] != 0 ? 1.0 : 0.0);
-            const bool first = bn[k] == 0 && w != 0;
-            shiftA[k] = first ? xa : shiftA[k];
-            shiftB[k] = first ? xb : shiftB[k];
-            const double dx = xa - shiftA[k], dy = xb - shiftB[k];
-            const double wx = w * dx, wy = w * dy;
-            bn[k] += w;
-            sA[k] += wx;
-            sB[k] += wy;
-            sAA[k] += wx * dx;
-            sBB[k] += wy * dy;
-            sAB[k] += wx * dy;
-            entered += w != 0;
-        }
-        return entered;
     }
     // The block into the totals; the block starts again.
     void merge()
@@ -97,6 +76,147 @@ struct PairSums
 
 // Records summed before a block is merged.
 constexpr int kBlockRecords = 256;
+// Pairs summed side by side, and the spare cells after each record's
+// values so that the last group of a run may read past its end.
+constexpr int kLanes = 4;
+constexpr int kRecordPad = kLanes;
+// Records whose values are walked at once for every run (they stay in the
+// first-level cache).
+constexpr int kSubBlock = 32;
+
+// A run: pairs first .. first + count - 1 are (column, runStart + j).
+struct PairRun
+{
+    int column = 0;
+    int runStart = 0;
+    std::size_t first = 0;
+    int count = 0;
+};
+
+// The records of one block that entered the pass: their values (0 where
+// missing), validity (1 or 0) and case units.
+struct BlockRecords
+{
+    int width = 0;  // columns per record, padding included
+    int size = 0;
+    std::vector<double> x, valid, times;
+
+    void reset(int columns)
+    {
+        width = columns + kRecordPad;
+        size = 0;
+        x.assign(std::size_t(width) * kBlockRecords, 0.0);
+        valid.assign(std::size_t(width) * kBlockRecords, 0.0);
+        times.assign(kBlockRecords, 0.0);
+    }
+    const double *xOf(int r) const { return x.data() + std::size_t(r) * std::size_t(width); }
+    const double *validOf(int r) const { return valid.data() + std::size_t(r) * std::size_t(width); }
+};
+
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double)), aligned(sizeof(double))));
+
+// Records from .. to - 1 of the block into the sums of one run, kLanes
+// pairs at a time. Each lane is one pair and takes, record by record, the
+// same operations as a lone pair would: w = times (a valid) (b valid),
+// the deviations from the pair's shifts, and the six sums. Padding lanes
+// read spare cells (validity 0) and are not stored.
+template <class Run>
+[[gnu::always_inline]] inline void sumRun(const Run &run, const BlockRecords &block, int from, int to, PairSums &s)
+{
+    for (int j = 0; j < run.count; j += kLanes) {
+        const std::size_t k = run.first + std::size_t(j);
+        const int lanes = std::min(kLanes, run.count - j);
+        Lanes shA{}, shB{}, bn{}, sA{}, sB{}, sAA{}, sBB{}, sAB{};
+        for (int l = 0; l < lanes; ++l) {
+            shA[l] = s.shiftA[k + l];
+            shB[l] = s.shiftB[k + l];
+            bn[l] = s.bn[k + l];
+            sA[l] = s.sA[k + l];
+            sB[l] = s.sB[k + l];
+            sAA[l] = s.sAA[k + l];
+            sBB[l] = s.sBB[k + l];
+            sAB[l] = s.sAB[k + l];
+        }
+        const int bColumn = run.runStart + j;
+        for (int r = from; r < to; ++r) {
+            const double *x = block.xOf(r);
+            const double *v = block.validOf(r);
+            Lanes xb, vb;
+            __builtin_memcpy(&xb, x + bColumn, sizeof xb);
+            __builtin_memcpy(&vb, v + bColumn, sizeof vb);
+            const double wa = block.times[std::size_t(r)] * v[run.column];
+            const Lanes w = wa * vb;
+            const Lanes dx = x[run.column] - shA;
+            const Lanes dy = xb - shB;
+            const Lanes wx = w * dx, wy = w * dy;
+            bn += w;
+            sA += wx;
+            sB += wy;
+            sAA += wx * dx;
+            sBB += wy * dy;
+            sAB += wx * dy;
+        }
+        for (int l = 0; l < lanes; ++l) {
+            s.bn[k + l] = bn[l];
+            s.sA[k + l] = sA[l];
+            s.sB[k + l] = sB[l];
+            s.sAA[k + l] = sAA[l];
+            s.sBB[k + l] = sBB[l];
+            s.sAB[k + l] = sAB[l];
+        }
+    }
+}
+
+template <class Run>
+void sumBlockPortable(const std::vector<Run> &runs, const BlockRecords &block, int from, int to, PairSums &s)
+{
+    for (const Run &run : runs)
+        sumRun(run, block, from, to, s);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code for processors with AVX2 (four lanes in one register).
+// Only AVX2 is enabled, not FMA: a fused multiply-add would round
+// differently from the portable code.
+template <class Run>
+[[gnu::target("avx2")]] void sumBlockAvx2(const std::vector<Run> &runs, const BlockRecords &block, int from, int to,
+                                           PairSums &s)
+{
+    for (const Run &run : runs)
+        sumRun(run, block, from, to, s);
+}
+#endif
+
+// The block's records into the pair sums, then merged into the totals.
+void sumBlock(const std::vector<PairRun> &runs, const BlockRecords &block, PairSums &s)
+{
+    // each pair's shifts: its values in the first record that has both
+    const std::size_t pairs = s.a.size();
+    for (std::size_t k = 0; k < pairs; ++k) {
+        for (int r = 0; r < block.size; ++r) {
+            const double *v = block.validOf(r);
+            if (v[s.a[k]] != 0 && v[s.b[k]] != 0) {
+                s.shiftA[k] = block.xOf(r)[s.a[k]];
+                s.shiftB[k] = block.xOf(r)[s.b[k]];
+                break;
+            }
+        }
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    for (int from = 0; from < block.size; from += kSubBlock) {
+        const int to = std::min(from + kSubBlock, block.size);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (avx2) {
+            sumBlockAvx2(runs, block, from, to, s);
+            continue;
+        }
+#endif
+        sumBlockPortable(runs, block, from, to, s);
+    }
+    s.merge();
+}
 
 QString stars(double p)
 {
@@ -157,23 +277,39 @@ CorrelationResult RunCorrelation(const CorrelationInput &input)
     if (!pairwise)
         for (int f : input.chosenFields)
             columnOf(f);
+    // each unordered pair once, in the order of (a, b)
     std::map<std::pair<int, int>, std::size_t> pairIndex;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int a = rowColumn[std::size_t(r)], b = colColumn[std::size_t(c)];
+            pairIndex.emplace(std::pair<int, int>(std::min(a, b), std::max(a, b)), 0);
+        }
     PairSums sums;
+    std::vector<PairRun> runs;
+    // the pairs of each column, by the other column
+    std::vector<std::vector<int>> partners(static_cast<std::size_t>(cellColumns));
+    for (auto &[key, index] : pairIndex) {
+        index = sums.a.size();
+        sums.a.push_back(key.first);
+        sums.b.push_back(key.second);
+        if (!runs.empty() && runs.back().column == key.first
+            && runs.back().runStart + runs.back().count == key.second) {
+            ++runs.back().count;
+        } else {
+            runs.push_back({key.first, key.second, index, 1});
+        }
+        partners[std::size_t(key.first)].push_back(key.second);
+        if (key.second != key.first)
+            partners[std::size_t(key.second)].push_back(key.first);
+    }
     std::vector<std::size_t> cellPair(result.cells.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const int a = rowColumn[std::size_t(r)], b = colColumn[std::size_t(c)];
-            const std::pair<int, int> key(std::min(a, b), std::max(a, b));
-            auto it = pairIndex.find(key);
-            if (it == pairIndex.end()) {
-                it = pairIndex.emplace(key, sums.a.size()).first;
-                sums.a.push_back(key.first);
-                sums.b.push_back(key.second);
-            }
-            cellPair[std::size_t(r) * std::size_t(cols) + std::size_t(c)] = it->second;
+            cellPair[std::size_t(r) * std::size_t(cols) + std::size_t(c)] =
+                pairIndex.at(std::pair<int, int>(std::min(a, b), std::max(a, b)));
         }
     sums.resize(sums.a.size());
-    (void)cellColumns;
 
     const bool ok = RunGuardedPass([&] {
         std::vector<PassVariable> vars;
@@ -185,7 +321,9 @@ CorrelationResult RunCorrelation(const CorrelationInput &input)
         DataPassProgress progress(567);
         std::vector<double> x(fields.size());
         std::vector<std::uint8_t> valid(fields.size());
-        std::vector<double> weightOf(fields.size());
+        std::vector<int> invalid;
+        BlockRecords block;
+        block.reset(cellColumns);
         std::int64_t records = 0, unit = 0;
         const std::size_t pairCount = sums.a.size();
         for (; !table.eof() && !StopRequested; table.next()) {
@@ -209,24 +347,36 @@ CorrelationResult RunCorrelation(const CorrelationInput &input)
                     unit += w;
                 }
                 if (times > 0) {
-                    // without branches: a pair with a missing value adds
-                    // with weight 0 (its values read as 0, so that nothing
-                    // turns into NaN)
-                    for (std::size_t k = 0; k < vars.size(); ++k) {
-                        weightOf[k] = valid[k] ? times : 0.0;
-                        if (!valid[k])
-                            x[k] = 0;
+                    // a missing value is kept as 0 with validity 0, so that
+                    // its pairs add exactly nothing and nothing turns into NaN
+                    const int at = block.size++;
+                    double *bx = block.x.data() + std::size_t(at) * std::size_t(block.width);
+                    double *bv = block.valid.data() + std::size_t(at) * std::size_t(block.width);
+                    block.times[std::size_t(at)] = times;
+                    invalid.clear();
+                    for (int k = 0; k < cellColumns; ++k) {
+                        bx[k] = valid[std::size_t(k)] ? x[std::size_t(k)] : 0.0;
+                        bv[k] = valid[std::size_t(k)] ? 1.0 : 0.0;
+                        if (!valid[std::size_t(k)])
+                            invalid.push_back(k);
                     }
-                    const std::int64_t entered = sums.addAll(x.data(), weightOf.data());
-                    MissingCaseCount += std::int64_t(pairCount) - entered;
+                    // each pair with a missing value counts once, from the
+                    // lower of its missing columns
+                    std::int64_t missed = 0;
+                    for (const int m : invalid)
+                        for (const int other : partners[std::size_t(m)])
+                            missed += valid[std::size_t(other)] || other >= m;
+                    MissingCaseCount += missed;
                 }
             }
-            if (records % kBlockRecords == 0)
-                sums.merge();
+            if (records % kBlockRecords == 0) {
+                sumBlock(runs, block, sums);
+                block.size = 0;
+            }
             if (!input.resampling)
                 progress.tick(records, 1 + std::int64_t(pairCount) / 8);
         }
-        sums.merge();
+        sumBlock(runs, block, sums);
         if (!input.resampling)
             progress.finish(records);
         result.caseUnits = unit;

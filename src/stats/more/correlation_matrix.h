@@ -10,9 +10,12 @@
 // deletion gives every cell its own cases. Blocks of records are summed
 // as products of deviations from the pair's first values in the block and
 // merged into the totals in the difference form (mean += nb (block mean -
-// mean) / (n + nb)): a constant variable keeps exactly zero deviations. PrintCorrelation writes the page in blocks of
-// at most 40 rows by 40 columns, each block in column pages that fit the
-// line width.
+// mean) / (n + nb)): a constant variable keeps exactly zero deviations.
+// The pairs of one variable with consecutive variables are summed several
+// at a time (one vector lane each, the same operations as one by one, so
+// the sums are the same to the bit on every processor). PrintCorrelation
+// writes the page in blocks of at most 40 rows by 40 columns, each block in
+// column pages that fit the line width.
 #include <QString>
 #include <QStringList>
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 const QString kLead(10, u' ');
@@ -189,6 +192,68 @@ TEST_F(CorrelationTest, CellsWithoutACorrelation)
         EXPECT_FALSE(line.contains("nan", Qt::CaseInsensitive)) << qPrintable(line);
         EXPECT_FALSE(line.contains("inf", Qt::CaseInsensitive)) << qPrintable(line);
     }
+}
+
+// Many blocks of cases, seven variables with gaps in different places:
+// every pair's n, sums of squares and cross-products against a direct
+// two-pass computation in long double over that pair's cases, and the
+// missing pairs counted once each. K is constant (3) wherever Z has a
+// value, so the pair K, Z has exactly no variance while K varies elsewhere.
+TEST_F(CorrelationTest, ManyCasesWithGapsMatchATwoPassComputation)
+{
+    const std::vector<const char *> names = {"A", "B", "C", "D", "E", "K", "Z"};
+    const int cases = 1100, count = int(names.size());
+    std::vector<std::vector<double>> columns(names.size());
+    for (int i = 0; i < cases; ++i) {
+        const bool zMissing = i % 5 == 0;
+        columns[0].push_back(i % 7 == 3 ? NAN : (i * 37 % 101) / 4.0);
+        columns[1].push_back(i % 11 == 0 ? NAN : (i * 53 % 97) / 8.0 - 3);
+        columns[2].push_back((i * i % 89) * 0.25);
+        columns[3].push_back(i % 13 < 2 ? NAN : 1000 + (i * 29 % 61) / 2.0);
+        columns[4].push_back(i % 3 == 1 && i % 7 == 3 ? NAN : (i * 17 % 43) - 20.5);
+        columns[5].push_back(zMissing ? double(i % 9) : 3.0);
+        columns[6].push_back(zMissing ? NAN : (i * 7 % 31) / 2.0);
+    }
+    data.reset();
+    data = makeColumns(names, columns);
+    QStringList list;
+    for (const char *n : names)
+        list << n;
+    const CorrelationResult res = run(list);
+    std::int64_t missingPairs = 0;
+    for (int i = 0; i < cases; ++i)
+        for (int a = 0; a < count; ++a)
+            for (int b = a; b < count; ++b)
+                missingPairs += std::isnan(columns[a][i]) || std::isnan(columns[b][i]);
+    EXPECT_EQ(MissingCaseCount, missingPairs);
+    for (int a = 0; a < count; ++a)
+        for (int b = 0; b < count; ++b) {
+            long double n = 0, ma = 0, mb = 0;
+            for (int i = 0; i < cases; ++i)
+                if (!std::isnan(columns[a][i]) && !std::isnan(columns[b][i])) {
+                    n += 1;
+                    ma += columns[a][i];
+                    mb += columns[b][i];
+                }
+            ma /= n;
+            mb /= n;
+            long double ssa = 0, ssb = 0, sab = 0;
+            for (int i = 0; i < cases; ++i)
+                if (!std::isnan(columns[a][i]) && !std::isnan(columns[b][i])) {
+                    const long double da = columns[a][i] - ma, db = columns[b][i] - mb;
+                    ssa += da * da;
+                    ssb += db * db;
+                    sab += da * db;
+                }
+            const CorrelationCell &cell = res.cell(a, b);
+            const std::string at = std::string(names[a]) + " " + names[b];
+            EXPECT_EQ(cell.n, double(n)) << at;
+            EXPECT_NEAR(cell.ssx, double(ssa), 1e-10 * double(ssa) + 1e-12) << at;
+            EXPECT_NEAR(cell.ssy, double(ssb), 1e-10 * double(ssb) + 1e-12) << at;
+            EXPECT_NEAR(cell.scp, double(sab), 1e-10 * std::sqrt(double(ssa * ssb)) + 1e-12) << at;
+        }
+    EXPECT_EQ(res.cell(5, 6).ssx, 0.0);  // K where Z has a value, exactly
+    EXPECT_GT(res.cell(5, 5).ssx, 0.0);
 }
 
 // A weight of 2 counts the case twice, as does a replication count of 2
