@@ -249,6 +249,7 @@ const std::vector<const DialogTable *> &AllDialogTables()
         AddSeriesDialogTables(all);
         AddNparDialogTables(all);
         AddResamplingDialogTables(all);
+        AddMvspDialogTables(all);
         return all;
     }();
     return tables;

@@ -209,3 +209,4 @@ void AddModelDialogTables(std::vector<const DialogTable *> &tables);   // t-test
 void AddSeriesDialogTables(std::vector<const DialogTable *> &tables);  // reliability, ROC, single case, series
 void AddNparDialogTables(std::vector<const DialogTable *> &tables);    // nonparametric tests
 void AddResamplingDialogTables(std::vector<const DialogTable *> &tables);  // bootstrap, full analysis
+void AddMvspDialogTables(std::vector<const DialogTable *> &tables);        // the MVSP analyses

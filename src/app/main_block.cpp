@@ -1,6 +1,7 @@
 #include "app/main_block.h"
 
 #include "core/external_programs.h"
+#include "core/mvsp_program.h"
 #include "notebook/run_protocol.h"
 #include "widgets/tools_setup_dlg.h"
 
@@ -224,6 +225,7 @@ void connectShellServices()
         TOptionDialog dialog(set, QApplication::activeWindow());
         return dialog.exec() == QDialog::Accepted;
     };
+    OptionApplication.reloadMvspPath = ReloadMvspProgramPath;
     PartialCorrelationWindow.showWindow = [](PartialCorrelationModel &model, OptionSet &set) {
         if (!InteractionService::instance().isInteractive())
             return false;

@@ -5,6 +5,7 @@
 #include "notebook/frequency_handlers.h"
 #include "notebook/glm_handlers.h"
 #include "notebook/list_cases_handler.h"
+#include "notebook/mvsp_handlers.h"
 #include "notebook/npar_handlers.h"
 #include "notebook/regression_handlers.h"
 #include "notebook/resampling_handlers.h"
@@ -152,11 +153,11 @@ std::vector<AnalysisCommand> &commandTable()
             language("SAVE"),
             language("IMPORT"),
             language("APPENDFROM"),
-            typed(29),
-            typed(28),
-            typed(27),
-            typed(26),
-            typed(30),
+            typed(29, Cluster1Click, 539, true, true),
+            typed(28, Corresp1Click, 541, true, true),
+            typed(27, PCO1Click, 564, true, true),
+            typed(26, PCA1Click, 563, true, true),
+            typed(30, Diversity1Click, 542, true, true),
             language("CALL"),
             language("TIMER"),
             language("DELETE"),

@@ -232,10 +232,9 @@ TEST_F(ScriptTest, FullAnalysisTakesTheRecordedWordsAndWholeWordsOnly)
         // the lists read, then the full-analysis handler runs; the analyses
         // without an engine here stop it at once
         EXPECT_FALSE(shown.contains(CommandNotAvailableText("FULL"))) << qPrintable(c.statement);
-        if (c.code >= 24) {
-            EXPECT_TRUE(shown.contains("This version cannot run the command FULL " + c.statement.section(' ', 1, 1)))
-                << qPrintable(shown.join('|'));
-        }
+        // the MVSP analyses (26 to 30) are built
+        EXPECT_FALSE(shown.contains("This version cannot run the command FULL " + c.statement.section(' ', 1, 1)))
+            << qPrintable(shown.join('|'));
     }
 }
 
@@ -244,7 +243,7 @@ TEST_F(ScriptTest, OneListCommandsReadTheirRecordedVariables)
     // DIVERSITY and FORECAST read one list: what the recorder writes reads back
     run({"DIVERSITY A B C;"});
     EXPECT_EQ(TheChooser().DepList, QStringList({"A", "B", "C"}));
-    EXPECT_EQ(errors(), QStringList{CommandNotAvailableText("DIVERSITY")});
+    EXPECT_EQ(errors(), QStringList{"MVSP program not found"});  // not installed here
     EXPECT_TRUE(run({"FORECAST A B;", "ACORR C", "  D;", "IFCOMPUTE;", "PAUSE;"}).isEmpty());
     EXPECT_EQ(TheChooser().DepList, QStringList({"C", "D"}));
     // MRESPONSE: FREQUENCY reads one list, the others two

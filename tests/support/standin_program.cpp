@@ -12,6 +12,7 @@
 //   silent   writes nothing
 //   exit3    copies the fixtures, then exits with 3
 //   hang     starts a child that sleeps too, logs both ids, sleeps
+//   mvsp     plays the multivariate program (standin_mvsp.cpp)
 // Only the C++ library: no shell or interpreter is needed.
 #include <cstdio>
 #include <cstdlib>
@@ -105,9 +106,13 @@ int checkInput()
 
 } // namespace
 
+int RunMvspStandIn(int argc, char **argv);  // standin_mvsp.cpp
+
 int main(int argc, char **argv)
 {
     const std::string mode = env("TOLVARA_STANDIN_MODE");
+    if (mode == "mvsp")
+        return RunMvspStandIn(argc, argv);
     if (mode == "module") {
         if (const int rc = checkInput())
             return rc;
