@@ -143,3 +143,22 @@ TEST_F(MvspScriptTest, MissingProgramStopsTheScript)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MvspScriptTest, FullResamplingRunsTheProgramOncePerResample)
+{
+    installProgram();
+    const QStringList made = runScript({"FULL CLUSTER A B C", "  /SAMPLING=3 SEED=5;"});
+    EXPECT_EQ(ShownErrors(), QStringList());
+    ASSERT_FALSE(made.isEmpty());
+    QStringList runs = QString::fromUtf8(readFile(log)).split('\n').filter("/CLU");
+    EXPECT_EQ(runs.size(), 3);
+    // every resample is as large as the sample: 4 case lines
+    const QStringList data = QString::fromLatin1(readFile(log + ".mvs")).split("\r\n");
+    EXPECT_TRUE(data.value(0).startsWith("*L 4 3 ")) << qPrintable(data.value(0));
+    EXPECT_EQ(data.size(), 2 + 4 + 1);
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+} // namespace
