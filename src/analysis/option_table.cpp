@@ -250,6 +250,7 @@ const std::vector<const DialogTable *> &AllDialogTables()
         AddNparDialogTables(all);
         AddResamplingDialogTables(all);
         AddMvspDialogTables(all);
+        AddBridgeDialogTables(all);
         return all;
     }();
     return tables;

@@ -210,3 +210,4 @@ void AddSeriesDialogTables(std::vector<const DialogTable *> &tables);  // reliab
 void AddNparDialogTables(std::vector<const DialogTable *> &tables);    // nonparametric tests
 void AddResamplingDialogTables(std::vector<const DialogTable *> &tables);  // bootstrap, full analysis
 void AddMvspDialogTables(std::vector<const DialogTable *> &tables);        // the MVSP analyses
+void AddBridgeDialogTables(std::vector<const DialogTable *> &tables);  // factor, logistic, item analysis

@@ -1,6 +1,7 @@
 #include "notebook/command_table.h"
 
 #include "notebook/analysis_handlers.h"
+#include "notebook/bridge_handlers.h"
 #include "notebook/crosstab_handlers.h"
 #include "notebook/frequency_handlers.h"
 #include "notebook/glm_handlers.h"
@@ -143,9 +144,9 @@ std::vector<AnalysisCommand> &commandTable()
             language("SET"),
             language("DATA"),
             language("RUN"),
-            typed(24),
-            typed(25),
-            typed(48),
+            typed(24, Logistic1Click, 547, true, true),
+            typed(25, EFA1Click, 0, true, true),
+            typed(48, Item1Click),
             language("DIM"),
             language("VARDEF"),
             language("VLABELS"),

@@ -214,7 +214,7 @@ TEST_F(OptionScriptTest, PanelShowsTheScriptsValuesAndCancelStops)
 TEST_F(OptionScriptTest, CodesWithoutADialogHere)
 {
     ScriptRunning = true;
-    for (int code : {31, 44, 51, 55, 56, 24, 48}) {
+    for (int code : {31, 44, 51, 55, 56}) {
         ScriptOptions = {"PANEL"};
         EXPECT_FALSE(ApplyScriptOptions(code)) << code;
         EXPECT_EQ(AnalysisOptions(code), nullptr) << code;

@@ -165,10 +165,12 @@ TEST_F(AnalysisMenusTest, AnAnalysisItemIsEnabledOnceItsCommandHasAHandler)
     openSurvey();
     Main->UpdateMenusButtons();
     EXPECT_TRUE(item("Ttests")->isEnabled());
-    // The factor analysis is not built: the item waits for its handler.
-    ASSERT_EQ(FindAnalysisCommand("FACTOR")->handler, nullptr);
+    // A command without a handler (the factor analysis's taken away): the
+    // item waits for its handler.
+    standIn("FACTOR", nullptr);
+    Main->UpdateMenusButtons();
     EXPECT_FALSE(item("FactorAnalysis")->isEnabled());
-    standIn("FACTOR", ran<2>);
+    SetCommandHandler("FACTOR", ran<2>);
     Main->UpdateMenusButtons();
     EXPECT_TRUE(item("FactorAnalysis")->isEnabled());
     item("FactorAnalysis")->trigger();

@@ -2,6 +2,7 @@
 // the run's start and end.
 #include "script_test_support.h"
 
+#include "notebook/command_table.h"
 #include "script/script_commands.h"
 #include "script/script_readers.h"
 
@@ -94,6 +95,9 @@ TEST_F(ScriptTest, StoppingErrorsShowTheirTextOnceAndPutTheCaretOnTheLine)
         {{"MRESPONSE A B;"}, "Multiple response analysis type expected", 1},
         {{"PAUSE;", "FACTOR A;"}, CommandNotAvailableText("FACTOR"), 2},
     };
+    // a command without a handler: the factor analysis's taken away here
+    void (*const factor)() = FindAnalysisCommand("FACTOR")->handler;
+    SetCommandHandler("FACTOR", nullptr);
     for (const Case &c : cases) {
         const QStringList shown = run(c.script);
         EXPECT_EQ(shown, QStringList{c.error}) << qPrintable(c.script.join('|'));
@@ -101,6 +105,7 @@ TEST_F(ScriptTest, StoppingErrorsShowTheirTextOnceAndPutTheCaretOnTheLine)
         EXPECT_FALSE(ScriptRunning);
         EXPECT_FALSE(StopRequested);
     }
+    SetCommandHandler("FACTOR", factor);
 
     DataFileName.clear();
     EXPECT_EQ(run({"FORECAST A;"}), QStringList{"No open file"});

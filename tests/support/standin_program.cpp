@@ -13,6 +13,8 @@
 //   exit3    copies the fixtures, then exits with 3
 //   hang     starts a child that sleeps too, logs both ids, sleeps
 //   mvsp     plays the multivariate program (standin_mvsp.cpp)
+//   factor, factor-garbage   the factor-analysis program (standin_factor.cpp)
+//   item     the item-analysis program (standin_item.cpp)
 // Only the C++ library: no shell or interpreter is needed.
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+int RunFactorStandIn(const std::string &mode, int argc, char **argv);  // standin_factor.cpp
+int RunItemStandIn(int argc, char **argv);                             // standin_item.cpp
 
 namespace {
 
@@ -113,6 +118,10 @@ int main(int argc, char **argv)
     const std::string mode = env("TOLVARA_STANDIN_MODE");
     if (mode == "mvsp")
         return RunMvspStandIn(argc, argv);
+    if (mode.rfind("factor", 0) == 0)
+        return RunFactorStandIn(mode, argc, argv);
+    if (mode == "item")
+        return RunItemStandIn(argc, argv);
     if (mode == "module") {
         if (const int rc = checkInput())
             return rc;
