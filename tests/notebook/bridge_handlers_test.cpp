@@ -322,6 +322,20 @@ TEST_F(BridgeHandlerTest, ItemAnalysisListsAndSavesScore)
     EXPECT_EQ(cell(1, "SCORE"), 10.5);
 }
 
+TEST_F(BridgeHandlerTest, AnItemProgramThatCannotStartIsNamedAndNothingIsRead)
+{
+    // Executable, but no program the system can start.
+    writeFile(exe + "QUORIX25.EXE", "not a program\n");
+    QFile::setPermissions(exe + "QUORIX25.EXE", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(work + "SCORES.{", "1\t5\r\n");  // left by an earlier run
+    TestDataTable::choose({"Q1"}, {"Q2"});
+    RunFromDialog(Item1Click, [](OptionSet &s) { s.setChecked("Save", true); });
+    EXPECT_EQ(errors(), QStringList({"Cannot run file"}));
+    EXPECT_FALSE(fieldNames().contains("SCORE"));
+    ASSERT_EQ(pageTitles(), QStringList({"ITEM ANALYSIS"}));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
 TEST_F(BridgeHandlerTest, ItemOkChecks)
 {
     OptionSet &s = CreateOptions("OpQuorix");
