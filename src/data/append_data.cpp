@@ -136,6 +136,13 @@ public:
         return xbase::Table::copyField(src, sf, dst, df);
     }
 
+    // Whether copy() may differ from copyField for these fields: a picture
+    // reference, or a missing value stored as the field's code.
+    static bool wanted(const xbase::Field &src, const xbase::Field &dst)
+    {
+        return (isMemoOrBlob(src) && isMemoOrBlob(dst)) || (!dst.nullable && dst.isNumeric());
+    }
+
     std::uint64_t missingPictures = 0;
 
 private:
@@ -325,6 +332,7 @@ AppendCasesResult AppendCasesFromFile(const QString &file)
     options.copy = [&copier](const xbase::Table &src, int sf, xbase::Table &dst, int df) {
         return copier.copy(src, sf, dst, df);
     };
+    options.copyWanted = [](const xbase::Field &src, const xbase::Field &dst) { return ValueCopier::wanted(src, dst); };
     {
         DataOperationScope scope{QString()};
         data.SetGaugeHook();

@@ -18,11 +18,23 @@ bool isDoubleField(const xbase::Field &f)
     return f.kind == xbase::FieldKind::Float || f.kind == xbase::FieldKind::Currency;
 }
 
+// Runs before every record written, so it compares the bytes: a name that
+// folds to "R3C_N0" is plain ASCII.
 int keyFieldOf(const xbase::Table &table)
 {
-    for (int i = 0; i < table.fieldCount(); ++i)
-        if (IsKeyFieldName(QString::fromStdString(table.field(i).name)))
+    static constexpr char key[] = "R3C_N0";
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const std::string &name = table.field(i).name;
+        if (name.size() != sizeof key - 1)
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < name.size() && same; ++k) {
+            const char c = name[k];
+            same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == key[k];
+        }
+        if (same)
             return i;
+    }
     return -1;
 }
 
@@ -127,9 +139,11 @@ QString CellClipboardText(const xbase::Table &table, std::uint32_t recno, int fi
 void InstallTableEvents(xbase::Table &table)
 {
     table.onNewRecord = [](xbase::Table &t) {
+        // A new record's fields are already empty, nullable ones NULL: only
+        // the codes of the fields that cannot be NULL are left to store.
         for (int i = 0; i < t.fieldCount(); ++i) {
             const xbase::Field &f = t.field(i);
-            if (isDoubleField(f) || f.kind == xbase::FieldKind::Integer)
+            if (!f.nullable && (f.type == 'B' || f.kind == xbase::FieldKind::Currency || f.kind == xbase::FieldKind::Integer))
                 StoreMissingValue(t, i);
         }
     };

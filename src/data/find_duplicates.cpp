@@ -65,10 +65,136 @@ void appendPart(std::string &key, const xbase::Table &t, int f)
     }
 }
 
+// Keys of numbers, dates and logical values: each part one word, the bits
+// of its double, so that equal words are equal values. A missing value of
+// any kind is one pattern no value read from a field has (a NaN).
+constexpr std::uint64_t kMissingWord = 0x7FF8'4D49'5353'494EULL;
+
+bool isFixedWidth(const xbase::Field &f)
+{
+    switch (f.kind) {
+    case xbase::FieldKind::Integer:
+    case xbase::FieldKind::Float:
+    case xbase::FieldKind::Currency:
+    case xbase::FieldKind::Date:
+    case xbase::FieldKind::DateTime:
+    case xbase::FieldKind::Logical:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint64_t wordOf(double x)
+{
+    std::uint64_t w;
+    std::memcpy(&w, &x, sizeof w);
+    return w;
+}
+
+// The same values as appendPart gives, as one word.
+std::uint64_t keyWord(const xbase::Table &t, int f, xbase::FieldKind kind)
+{
+    switch (kind) {
+    case xbase::FieldKind::Integer:
+    case xbase::FieldKind::Float:
+    case xbase::FieldKind::Currency: {
+        // getNumber is false exactly where the field is NULL.
+        double x = 0;
+        if (!t.getNumber(f, x) || x <= SystemMissingValue || x == IntegerMissingValue)
+            return kMissingWord;
+        return wordOf(x == 0 ? 0.0 : x); // -0 and 0 are one value
+    }
+    case xbase::FieldKind::Date:
+    case xbase::FieldKind::DateTime: {
+        if (t.isNull(f))
+            return kMissingWord;
+        const auto d = t.getDate(f);
+        if (!d)
+            return kMissingWord;
+        return wordOf(kind == xbase::FieldKind::Date ? std::floor(*d) : *d);
+    }
+    default: {
+        if (t.isNull(f))
+            return kMissingWord;
+        const auto b = t.getLogical(f);
+        return b ? wordOf(*b ? 1.0 : 0.0) : kMissingWord;
+    }
+    }
+}
+
+std::uint64_t mixWords(const std::uint64_t *w, std::size_t k)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < k; ++i) {
+        h ^= w[i] + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+// Every record's key as words in one array, then one open-addressing hash
+// over them: no allocation per record.
+std::vector<std::uint32_t> fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyFields)
+{
+    const std::size_t k = keyFields.size();
+    std::vector<xbase::FieldKind> kinds;
+    for (int f : keyFields)
+        kinds.push_back(table.field(f).kind);
+    std::vector<std::uint64_t> words;
+    std::vector<std::uint32_t> records;
+    records.reserve(table.physicalCount());
+    words.reserve(table.physicalCount() * k);
+    for (table.first(); !table.eof(); table.next()) {
+        for (std::size_t i = 0; i < k; ++i)
+            words.push_back(keyWord(table, keyFields[i], kinds[i]));
+        records.push_back(table.recno());
+    }
+    const std::size_t n = records.size();
+    std::size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    // A bucket holds the hash's upper half and the record's index + 1.
+    std::vector<std::uint64_t> buckets(size, 0);
+    std::vector<std::uint8_t> repeated(n, 0);
+    const std::uint64_t mask = size - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t *key = words.data() + i * k;
+        const std::uint64_t h = mixWords(key, k);
+        const std::uint64_t tag = h >> 32;
+        for (std::uint64_t s = h & mask;; s = (s + 1) & mask) {
+            const std::uint64_t slot = buckets[s];
+            if (slot == 0) {
+                buckets[s] = (tag << 32) | (i + 1);
+                break;
+            }
+            const std::size_t j = static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1;
+            if ((slot >> 32) == tag && std::equal(key, key + k, words.data() + j * k)) {
+                repeated[i] = repeated[j] = 1;
+                break;
+            }
+        }
+    }
+    std::vector<std::uint32_t> duplicates;
+    for (std::size_t i = 0; i < n; ++i)
+        if (repeated[i])
+            duplicates.push_back(records[i]);
+    if (!std::is_sorted(duplicates.begin(), duplicates.end()))
+        std::sort(duplicates.begin(), duplicates.end());
+    return duplicates;
+}
+
 } // namespace
 
 std::vector<std::uint32_t> DuplicateRecords(xbase::Table &table, const std::vector<int> &keyFields)
 {
+    bool fixedWidth = !keyFields.empty();
+    for (int f : keyFields)
+        fixedWidth = fixedWidth && isFixedWidth(table.field(f));
+    if (fixedWidth)
+        return fixedWidthDuplicates(table, keyFields);
+
     // Per key: the first record holding it, and whether another followed.
     struct Seen
     {

@@ -352,6 +352,48 @@ TEST(DuplicateRecords, KeysAAndBCompareAsTuples)
     EXPECT_EQ(DuplicateRecords(t, {0, 1}), (std::vector<std::uint32_t>{1, 3}));
 }
 
+TEST(DuplicateRecords, NumberAndDateKeysTreatEveryMissingFormAsOneValue)
+{
+    // By hand, as R's duplicated() treats NA: NULL, -1.66e308 and
+    // -214748364 are one missing value, -0 equals 0, dates compare by day.
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/keys.dbf").toStdString();
+    xbase::Table::create(path, "A,DOUBLE,8,2,NULL;B,INTEGER,NULL;D,DATE,NULL");
+    xbase::Table t;
+    t.open(path);
+    const std::optional<double> none;
+    const double day1 = xbase::dayNumber(2020, 1, 1), day2 = xbase::dayNumber(2020, 1, 2);
+    const struct
+    {
+        std::optional<double> a, b, d;
+    } rows[] = {
+        {1.5, none, day1},                // 1 \ the same: NULL and the integer code
+        {1.5, IntegerMissingValue, day1}, // 2 /
+        {-0.0, 3, none},                  // 3 \ -0 and 0
+        {0.0, 3, none},                   // 4 /
+        {SystemMissingValue, 3, none},    // 5 \ three forms of a missing A
+        {none, 3, none},                  // 6 |
+        {IntegerMissingValue, 3, none},   // 7 /
+        {1.5, none, day2},                // 8   another day
+        {2.0, 4, day1},                   // 9
+    };
+    for (const auto &row : rows) {
+        t.append();
+        if (row.a)
+            t.setNumber(0, *row.a);
+        if (row.b)
+            t.setNumber(1, *row.b);
+        if (row.d)
+            t.setDate(2, *row.d);
+        t.post();
+    }
+    EXPECT_EQ(DuplicateRecords(t, {0, 1, 2}), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(DuplicateRecords(t, {2}), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 9}));
+    // Under an order, the records of its cases only, in record order.
+    ASSERT_EQ(t.setOrder("A", "B = 3"), "");
+    EXPECT_EQ(DuplicateRecords(t, {1}), (std::vector<std::uint32_t>{3, 4, 5, 6, 7}));
+}
+
 // ---- The two lists of the choosing dialogs -------------------------------------------------
 
 TEST(TwoListModel, MovesSortingAndSelection)

@@ -535,16 +535,111 @@ uint32_t Table::appendFrom(Table &source)
     return appendFrom(source, AppendOptions{});
 }
 
+namespace {
+
+// How appendFrom fills one field of a new record. The typed kinds write
+// exactly the bytes copyField would for the values they take, straight
+// from the source record; anything else goes the general way.
+enum class AppendCopy {
+    General,  // copyField
+    Callback, // the caller's copy
+    Double,   // B into B
+    Integer,  // I into I
+    Logical,  // L into L
+    Ascii,    // C into C of the same code page, printable ASCII
+};
+
+struct AppendPair
+{
+    int from;
+    int to;
+    AppendCopy how;
+};
+
+AppendCopy appendCopyOf(const detail::Column &a, const detail::Column &b, bool sameCodePage)
+{
+    if (a.info.type == 'B' && b.info.type == 'B')
+        return AppendCopy::Double;
+    if (a.info.type == 'I' && b.info.type == 'I')
+        return AppendCopy::Integer;
+    if (a.info.type == 'L' && b.info.type == 'L')
+        return AppendCopy::Logical;
+    if (a.info.type == 'C' && b.info.type == 'C' && !a.info.unicode && !b.info.unicode && sameCodePage)
+        return AppendCopy::Ascii;
+    return AppendCopy::General;
+}
+
+// One value of the source record `rec` into the new record `dst`; false
+// when it needs the general way.
+bool copyTyped(AppendCopy how, const TableImpl &s, const detail::Column &a, const uint8_t *rec, TableImpl &t,
+               const detail::Column &b, uint8_t *dst)
+{
+    if (!rec || s.nullBit(a, rec))
+        return false;
+    const uint8_t *p = rec + a.offset;
+    uint8_t *q = dst + b.offset;
+    switch (how) {
+    case AppendCopy::Double: {
+        double x;
+        std::memcpy(&x, p, 8);
+        if (!std::isfinite(x))
+            return false;
+        std::memcpy(q, &x, 8);
+        break;
+    }
+    case AppendCopy::Integer:
+        std::memcpy(q, p, 4);
+        break;
+    case AppendCopy::Logical:
+        switch (*p) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            *q = 'T';
+            break;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            *q = 'F';
+            break;
+        default:
+            return false;
+        }
+        break;
+    case AppendCopy::Ascii: {
+        const std::string_view text = detail::trimRight(std::string_view(reinterpret_cast<const char *>(p), a.size));
+        if (text.size() > b.size)
+            return false;
+        for (const char c : text)
+            if (c < 0x20 || c > 0x7E)
+                return false;
+        std::memset(q, ' ', b.size);
+        std::memcpy(q, text.data(), text.size());
+        break;
+    }
+    default:
+        return false;
+    }
+    t.setNullBit(b, dst, false);
+    return true;
+}
+
+} // namespace
+
 uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
 {
     TableImpl &t = *m_impl;
+    TableImpl &s = *source.m_impl;
     t.requireWritable();
-    source.impl().requireOpen();
+    s.requireOpen();
     if (&source == this)
         throw Error("A table cannot be appended to itself");
     post();
     source.post();
-    std::vector<std::pair<int, int>> pairs;
+    const bool sameCodePage = s.codePage == t.codePage;
+    std::vector<AppendPair> pairs;
     for (int f = 0; f < source.fieldCount(); ++f) {
         const int g = fieldIndex(source.field(f).name);
         if (g < 0)
@@ -552,11 +647,53 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
         bool skipped = false;
         for (const std::string &name : options.skip)
             skipped = skipped || fieldIndex(name) == g;
-        if (!skipped)
-            pairs.emplace_back(f, g);
+        if (skipped)
+            continue;
+        const detail::Column &a = s.column(f);
+        const detail::Column &b = t.column(g);
+        AppendCopy how = appendCopyOf(a, b, sameCodePage);
+        if (options.copy && (!options.copyWanted || options.copyWanted(a.info, b.info)))
+            how = AppendCopy::Callback;
+        pairs.push_back({f, g, how});
     }
     if (options.refused)
         options.refused->assign(static_cast<std::size_t>(fieldCount()), 0);
+
+    // The records are gathered in memory and written in large pieces, the
+    // header's count with each piece. An autoincrement field numbers each
+    // record through its descriptor: such tables take one write a record.
+    bool inBulk = true;
+    for (const auto &c : t.layout.columns)
+        inBulk = inBulk && !c.autoIncrement;
+    std::string newRecord = t.blank;
+    {
+        auto *rec = reinterpret_cast<uint8_t *>(newRecord.data());
+        for (const auto &c : t.layout.columns) {
+            if (!c.info.nullable)
+                continue;
+            if (c.info.type == 'L')
+                rec[c.offset] = ' ';
+            t.setNullBit(c, rec, true);
+        }
+    }
+    std::string chunk;
+    uint32_t queued = 0;
+    const auto flush = [&] {
+        if (queued == 0)
+            return;
+        t.markModified();
+        const uint64_t offset = t.layout.headerLength + static_cast<uint64_t>(t.count()) * t.layout.recordLength;
+        chunk.push_back('\x1A');
+        detail::pwriteAll(t.fd, chunk.data(), chunk.size(), offset, t.path);
+        t.layout.recordCount += queued;
+        t.fileSize = std::max<uint64_t>(t.fileSize, offset + chunk.size());
+        chunk.clear();
+        queued = 0;
+        t.writeHeaderCount();
+        t.remap();
+        t.recno = t.count();
+    };
+
     const uint32_t oldCount = t.count();
     const uint32_t oldMemoNext = t.memo.isOpen() ? t.memo.nextFree() : 0;
     const uint32_t total = source.recordCount();
@@ -565,18 +702,61 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
     t.suspendOrder = true;
     try {
         for (source.first(); !source.eof(); source.next()) {
-            if (!t.reportProgress(appended, total, lastPercent))
-                throw Cancelled();
-            append();
-            for (const auto &[f, g] : pairs) {
-                const bool stored = options.copy ? options.copy(source, f, *this, g) : copyField(source, f, *this, g);
-                if (!stored && options.refused)
-                    ++(*options.refused)[static_cast<std::size_t>(g)];
+            if (t.progress && total > 0) {
+                const int percent = static_cast<int>(static_cast<uint64_t>(appended) * 100 / total);
+                if (percent != lastPercent) {
+                    // What the callback may show is in the file.
+                    flush();
+                    lastPercent = percent;
+                    if (!t.progress(percent))
+                        throw Cancelled();
+                }
             }
-            post();
+            if (inBulk) {
+                // As append() starts a record.
+                t.buffer = newRecord;
+                t.pendingMemo.clear();
+                t.state = State::Append;
+                if (onNewRecord)
+                    onNewRecord(*this);
+            } else {
+                append();
+            }
+            const uint8_t *rec = s.mappedCurrent();
+            for (const AppendPair &p : pairs) {
+                if (p.how != AppendCopy::General && p.how != AppendCopy::Callback
+                    && copyTyped(p.how, s, s.column(p.from), rec, t, t.column(p.to),
+                                 reinterpret_cast<uint8_t *>(t.buffer.data())))
+                    continue;
+                const bool stored = p.how == AppendCopy::Callback ? options.copy(source, p.from, *this, p.to)
+                                                                  : copyField(source, p.from, *this, p.to);
+                if (!stored && options.refused)
+                    ++(*options.refused)[static_cast<std::size_t>(p.to)];
+            }
+            if (inBulk) {
+                // As post() ends it, the record queued instead of written.
+                if (beforePost)
+                    beforePost(*this);
+                t.flushPendingMemos(t.buffer);
+                chunk += t.buffer;
+                ++queued;
+                t.state = State::Browse;
+                t.buffer.clear();
+                t.recno = t.count() + queued;
+                t.atBof = t.atEof = false;
+                if (afterPost)
+                    afterPost(*this);
+                if (chunk.size() >= (1u << 20))
+                    flush();
+            } else {
+                post();
+            }
             ++appended;
         }
+        flush();
     } catch (...) {
+        chunk.clear();
+        queued = 0;
         cancel();
         // Undo: the header count, the file length and the memo file go back.
         t.layout.recordCount = oldCount;

@@ -57,6 +57,12 @@ void Order::evaluate(uint32_t r, const uint8_t *rec)
         }
     }
     m_in[r - 1] = in;
+    if (m_explicit && !in) {
+        // Only the listed records are ever compared: an edit of another
+        // record evaluates it afresh.
+        m_null[r - 1] = 1;
+        return;
+    }
     if (m_kind == KeyKind::Recno) {
         m_null[r - 1] = 0;
         return;

@@ -272,12 +272,16 @@ public:
     uint32_t appendFrom(Table &source);
     // The same with a say in each field: `skip` names target fields left to
     // the table's events (any letter case); `copy`, when set, replaces
-    // copyField; `refused` receives, per target field, how many values it
-    // could not take.
+    // copyField, for every pair of fields or, with `copyWanted`, for the
+    // pairs it accepts (the others are copied as copyField copies them);
+    // `refused` receives, per target field, how many values it could not
+    // take. The records reach the file in large writes; the table's events
+    // run for each record as append() and post() run them.
     struct AppendOptions
     {
         std::vector<std::string> skip;
         std::function<bool(const Table &src, int srcField, Table &dst, int dstField)> copy;
+        std::function<bool(const Field &srcField, const Field &dstField)> copyWanted;
         std::vector<uint64_t> *refused = nullptr;
     };
     uint32_t appendFrom(Table &source, const AppendOptions &options);

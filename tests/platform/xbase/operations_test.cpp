@@ -275,6 +275,98 @@ TEST_F(OperationsTest, AppendFromMatchesNamesAndRollsBackOnStop)
     EXPECT_THROW(table.appendFrom(table), Error);
 }
 
+TEST(AppendFromInBulk, CopiesTypedValuesAndRunsTheEventsOfEachRecord)
+{
+    // 50,000 records of about 30 bytes: more than one large write.
+    constexpr int n = 50000;
+    xbase_test::TempDir dir;
+    const std::string from = dir.file("from.dbf"), to = dir.file("to.dbf");
+    Table::create(from, "FLAG,LOGICAL,NULL;ID,INTEGER,NULL;X,DOUBLE,8,2,NULL;NAME,C,8,0,NULL;LONGER,C,6");
+    {
+        Table src;
+        src.open(from);
+        for (int r = 1; r <= n; ++r) {
+            src.append();
+            if (r % 3 != 0)
+                src.setLogical(0, r % 2 == 0);
+            if (r % 7 != 0)
+                src.setNumber(1, r);
+            if (r % 5 != 0)
+                src.setNumber(2, r * 0.5);
+            src.setText(3, r % 11 == 0 ? "café" : "n" + std::to_string(r));
+            src.setText(4, r % 13 == 0 ? "abcdef" : "ab");
+            src.post();
+        }
+    }
+    // The first record's flag as another writer stores true: "y".
+    std::string bytes = xbase_test::readFile(from);
+    const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    ASSERT_EQ(bytes[header + 1], 'F');
+    bytes[header + 1] = 'y';
+    xbase_test::writeFile(from, bytes);
+
+    Table::create(to, "ID,INTEGER,NULL;X,DOUBLE,8,2,NULL;NAME,C,8,0,NULL;LONGER,C,4;FLAG,LOGICAL,NULL");
+    Table src, dst;
+    src.open(from, true);
+    dst.open(to);
+    int created = 0, before = 0, after = 0, progressCalls = 0, copied = 0;
+    dst.onNewRecord = [&](Table &) { ++created; };
+    dst.beforePost = [&](Table &) { ++before; };
+    dst.afterPost = [&](Table &) { ++after; };
+    const std::string empty = xbase_test::readFile(to);
+    const auto le16 = [&empty](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(empty[at]) | static_cast<unsigned char>(empty[at + 1]) << 8);
+    };
+    const std::size_t headerLength = le16(8), recordLength = le16(10);
+    EXPECT_EQ(recordLength, 1u + 4 + 8 + 8 + 4 + 1 + 1); // the fields and the NULL flags
+    dst.setProgressCallback([&](int) {
+        // What a window could show meanwhile is in the file, counted.
+        ++progressCalls;
+        EXPECT_EQ(fs::file_size(to), headerLength + dst.physicalCount() * recordLength + 1);
+        return true;
+    });
+    std::vector<uint64_t> refused;
+    Table::AppendOptions options;
+    options.refused = &refused;
+    options.copy = [&](const Table &s, int sf, Table &d, int df) {
+        ++copied;
+        return Table::copyField(s, sf, d, df);
+    };
+    options.copyWanted = [](const Field &, const Field &target) { return target.name == "NAME"; };
+    EXPECT_EQ(dst.appendFrom(src, options), static_cast<uint32_t>(n));
+    EXPECT_EQ(created, n);
+    EXPECT_EQ(before, n);
+    EXPECT_EQ(after, n);
+    EXPECT_EQ(copied, n);
+    EXPECT_GT(progressCalls, 50);
+    // Every 13th text is too long for LONGER: 50,000 / 13 = 3846.
+    EXPECT_EQ(refused, (std::vector<uint64_t>{0, 0, 0, 3846, 0}));
+    dst.close();
+
+    dst.open(to, true);
+    ASSERT_EQ(dst.physicalCount(), static_cast<uint32_t>(n));
+    int r = 0;
+    for (dst.first(); !dst.eof(); dst.next()) {
+        ++r;
+        SCOPED_TRACE("record " + std::to_string(r));
+        ASSERT_EQ(dst.recno(), static_cast<uint32_t>(r));
+        EXPECT_EQ(dst.isNull(0), r % 7 == 0);
+        if (r % 7 != 0)
+            EXPECT_EQ(*dst.getNumber(0), r);
+        EXPECT_EQ(dst.isNull(1), r % 5 == 0);
+        if (r % 5 != 0)
+            EXPECT_EQ(*dst.getNumber(1), r * 0.5);
+        EXPECT_EQ(dst.getText(2), r % 11 == 0 ? "café" : "n" + std::to_string(r));
+        EXPECT_EQ(dst.getText(3), r % 13 == 0 ? "" : "ab");
+        EXPECT_EQ(dst.isNull(4), r % 3 == 0);
+        if (r % 3 != 0)
+            EXPECT_EQ(dst.getText(4), r == 1 || r % 2 == 0 ? "T" : "F");
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_EQ(r, n);
+}
+
 namespace {
 
 // A loose table of every kind the conversion pairs, with the old missing
