@@ -7,6 +7,7 @@
 #include "platform/xbase/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -134,45 +135,72 @@ std::uint64_t mixWords(const std::uint64_t *w, std::size_t k)
     return h;
 }
 
-// Every record's key as words in one array, then one open-addressing hash
-// over them: no allocation per record.
+// Every record's key as words in one array with its hash; the records are
+// then spread by the hash's top bits into groups small enough that each
+// group's open-addressing table stays in the cache. No allocation per
+// record, no random access into a large table.
 std::vector<std::uint32_t> fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyFields)
 {
     const std::size_t k = keyFields.size();
     std::vector<xbase::FieldKind> kinds;
     for (int f : keyFields)
         kinds.push_back(table.field(f).kind);
-    std::vector<std::uint64_t> words;
+    std::vector<std::uint64_t> words, hashes;
     std::vector<std::uint32_t> records;
     records.reserve(table.physicalCount());
+    hashes.reserve(table.physicalCount());
+    words.resize(k);
     words.reserve(table.physicalCount() * k);
     for (table.first(); !table.eof(); table.next()) {
+        const std::size_t at = words.size() - k;
         for (std::size_t i = 0; i < k; ++i)
-            words.push_back(keyWord(table, keyFields[i], kinds[i]));
+            words[at + i] = keyWord(table, keyFields[i], kinds[i]);
+        hashes.push_back(mixWords(words.data() + at, k));
         records.push_back(table.recno());
+        words.resize(words.size() + k);
     }
     const std::size_t n = records.size();
-    std::size_t size = 16;
-    while (size < 2 * n)
-        size *= 2;
-    // A bucket holds the hash's upper half and the record's index + 1.
-    std::vector<std::uint64_t> buckets(size, 0);
+
+    // About a thousand records a group.
+    int bits = 0;
+    while (bits < 12 && (n >> bits) > 1024)
+        ++bits;
+    const std::size_t groups = std::size_t(1) << bits;
+    const auto groupOf = [bits](std::uint64_t h) { return bits == 0 ? std::size_t(0) : std::size_t(h >> (64 - bits)); };
+    std::vector<std::uint32_t> start(groups + 1, 0);
+    for (std::uint64_t h : hashes)
+        ++start[groupOf(h) + 1];
+    for (std::size_t g = 0; g < groups; ++g)
+        start[g + 1] += start[g];
+    // An entry: the hash's lower half, then the record's index + 1 (so
+    // that 0 is an empty bucket).
+    std::vector<std::uint64_t> entries(n);
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            entries[next[groupOf(hashes[i])]++] = (hashes[i] << 32) | (i + 1);
+    }
     std::vector<std::uint8_t> repeated(n, 0);
-    const std::uint64_t mask = size - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t *key = words.data() + i * k;
-        const std::uint64_t h = mixWords(key, k);
-        const std::uint64_t tag = h >> 32;
-        for (std::uint64_t s = h & mask;; s = (s + 1) & mask) {
-            const std::uint64_t slot = buckets[s];
-            if (slot == 0) {
-                buckets[s] = (tag << 32) | (i + 1);
-                break;
-            }
-            const std::size_t j = static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1;
-            if ((slot >> 32) == tag && std::equal(key, key + k, words.data() + j * k)) {
-                repeated[i] = repeated[j] = 1;
-                break;
+    std::vector<std::uint64_t> buckets;
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * (start[g + 1] - start[g])));
+        const std::uint64_t mask = size - 1;
+        buckets.assign(size, 0);
+        for (std::size_t e = start[g]; e < start[g + 1]; ++e) {
+            const std::uint64_t entry = entries[e];
+            const std::size_t i = static_cast<std::size_t>(entry & 0xFFFFFFFFu) - 1;
+            const std::uint64_t *key = words.data() + i * k;
+            for (std::uint64_t b = (entry >> 32) & mask;; b = (b + 1) & mask) {
+                const std::uint64_t held = buckets[b];
+                if (held == 0) {
+                    buckets[b] = entry;
+                    break;
+                }
+                const std::size_t j = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
+                if ((held >> 32) == (entry >> 32) && std::equal(key, key + k, words.data() + j * k)) {
+                    repeated[i] = repeated[j] = 1;
+                    break;
+                }
             }
         }
     }

@@ -5,6 +5,8 @@
 #include "platform/xbase/text_util.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace xbase::detail {
 
@@ -29,6 +31,9 @@ Order::Order(TableImpl &table, Expression key, std::vector<uint32_t> records)
             m_members.resize(r, 0);
         m_members[r - 1] = 1;
     }
+    for (uint32_t r = 1; r <= m_members.size(); ++r)
+        if (m_members[r - 1])
+            m_list.push_back(r);
 }
 
 void Order::grow(uint32_t r)
@@ -121,6 +126,73 @@ bool Order::less(uint32_t a, uint32_t b) const
     return a < b; // equal keys keep record order in both directions
 }
 
+namespace {
+
+// The bits of a key as an unsigned number of the same order: -0 is 0,
+// negative numbers have every bit turned, positive ones the sign bit.
+uint64_t orderedBits(double key)
+{
+    if (key == 0)
+        key = 0;
+    uint64_t b;
+    std::memcpy(&b, &key, sizeof b);
+    return (b >> 63) ? ~b : (b | (uint64_t(1) << 63));
+}
+
+} // namespace
+
+bool Order::sortByRadix(std::vector<Pair> &pairs, bool descending)
+{
+    // Below this many pairs, or with a NaN among the keys (which orders
+    // nothing), the comparison sort does it.
+    constexpr std::size_t kLeast = 4096;
+    const std::size_t n = pairs.size();
+    if (n < kLeast)
+        return false;
+    struct Item
+    {
+        uint64_t bits;
+        uint32_t rec;
+    };
+    std::vector<Item> items(n), other(n);
+    // Counts of each 11-bit digit of the six (few enough buckets for the
+    // scatter to stay in the cache); a digit all keys share needs no pass.
+    constexpr int kDigits = 6, kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(pairs[i].key))
+            return false;
+        uint64_t bits = orderedBits(pairs[i].key);
+        if (descending)
+            bits = ~bits;
+        items[i] = {bits, pairs[i].rec};
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[static_cast<std::size_t>(d) * kBuckets + ((bits >> (kBits * d)) & (kBuckets - 1))];
+    }
+    // A stable pass per digit, lowest first: pairs come in record order,
+    // so equal keys stay in record order.
+    for (int d = 0; d < kDigits; ++d) {
+        uint32_t *count = counts.data() + static_cast<std::size_t>(d) * kBuckets;
+        const int shift = kBits * d;
+        if (count[(items[0].bits >> shift) & (kBuckets - 1)] == n)
+            continue;
+        uint32_t start = 0;
+        for (std::size_t v = 0; v < kBuckets; ++v) {
+            const uint32_t c = count[v];
+            count[v] = start;
+            start += c;
+        }
+        for (const Item &it : items)
+            other[count[(it.bits >> shift) & (kBuckets - 1)]++] = it;
+        items.swap(other);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        pairs[i].rec = items[i].rec;
+    // The keys are not read again: only the records' order matters.
+    return true;
+}
+
 bool Order::build()
 {
     const uint32_t n = m_table.count();
@@ -131,8 +203,23 @@ bool Order::build()
     else if (m_kind == KeyKind::Text)
         m_texts.assign(n, std::string());
     int lastPercent = -1;
+    if (m_explicit) {
+        // Only the listed records are read.
+        const std::size_t listed = m_list.size();
+        const std::size_t step = std::max<std::size_t>(1, listed / 100);
+        for (std::size_t i = 0; i < listed; ++i) {
+            const uint32_t r = m_list[i];
+            if (r > n)
+                break;
+            if (i % step == 0 && !m_table.reportProgress(i, listed, lastPercent))
+                return false;
+            const uint8_t *rec = m_table.recordAt(r);
+            if (rec[0] != '*')
+                evaluate(r, rec);
+        }
+    }
     const uint32_t step = std::max<uint32_t>(1, n / 100);
-    for (uint32_t r = 1; r <= n; ++r) {
+    for (uint32_t r = 1; r <= n && !m_explicit; ++r) {
         if (r % step == 0 && !m_table.reportProgress(r, n, lastPercent))
             return false;
         const uint8_t *rec = m_table.recordAt(r);
@@ -150,11 +237,6 @@ bool Order::build()
     } else if (m_kind == KeyKind::Number) {
         // Sorting (key, record) pairs directly is much faster than sorting
         // record numbers through the key array.
-        struct Pair
-        {
-            double key;
-            uint32_t rec;
-        };
         std::size_t in = 0, nullKeys = 0;
         for (uint32_t r = 1; r <= n; ++r) {
             in += m_in[r - 1];
@@ -172,14 +254,16 @@ bool Order::build()
             else
                 pairs.push_back({m_numbers[r - 1], r});
         }
-        if (m_descending)
-            std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
-                return a.key > b.key || (a.key == b.key && a.rec < b.rec);
-            });
-        else
-            std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
-                return a.key < b.key || (a.key == b.key && a.rec < b.rec);
-            });
+        if (!sortByRadix(pairs, m_descending)) {
+            if (m_descending)
+                std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+                    return a.key > b.key || (a.key == b.key && a.rec < b.rec);
+                });
+            else
+                std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+                    return a.key < b.key || (a.key == b.key && a.rec < b.rec);
+                });
+        }
         m_entries.reserve(in);
         if (!m_descending)
             m_entries.insert(m_entries.end(), nulls.begin(), nulls.end());

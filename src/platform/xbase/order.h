@@ -45,8 +45,18 @@ public:
     // Record r was deleted.
     void remove(uint32_t r);
 
+    // A record and its numeric key, as the sort of a build takes them.
+    struct Pair
+    {
+        double key;
+        uint32_t rec;
+    };
+
 private:
     enum class KeyKind { Recno, Number, Text };
+    // Sorts large lists of pairs (given in record order) by key, equal keys
+    // in record order, in linear time; false leaves them to the caller.
+    static bool sortByRadix(std::vector<Pair> &pairs, bool descending);
     void evaluate(uint32_t r, const uint8_t *rec);
     bool less(uint32_t a, uint32_t b) const;
     void grow(uint32_t r);
@@ -55,6 +65,7 @@ private:
     Expression m_key;
     std::optional<Expression> m_condition;
     std::vector<uint8_t> m_members; // the explicit record list, when given
+    std::vector<uint32_t> m_list;   // ... its records in ascending order
     bool m_explicit = false;
     bool m_descending = false;
     KeyKind m_kind = KeyKind::Number;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 using namespace xbase;
 
@@ -104,6 +105,69 @@ TEST_F(OrderTest, MatchesABruteForceSortInBothDirections)
         table.goToRecno(expected[5]);
         EXPECT_EQ(table.keyPosition(), 6u);
     }
+}
+
+TEST(LargeOrder, MatchesAStableSortOverSignsZerosAndTies)
+{
+    // Enough records for the linear-time sort: negative, -0 and 0, tiny and
+    // huge keys, many ties and NULLs, against std::stable_sort.
+    xbase_test::TempDir dir;
+    const std::string path = dir.file("big.dbf");
+    Table::create(path, "K,DOUBLE,8,2,NULL");
+    Table t;
+    t.open(path);
+    const double specials[] = {-0.0, 0.0, -1e300, 1e300, 1e-300, -1e-300, -2.5, 2.5, 1e15, -1e15};
+    std::vector<std::pair<std::optional<double>, uint32_t>> rows;
+    uint32_t seed = 99;
+    for (uint32_t r = 1; r <= 20000; ++r) {
+        seed = seed * 1103515245u + 12345u;
+        std::optional<double> key;
+        if (seed % 17 == 0)
+            key = std::nullopt;
+        else if (seed % 5 == 0)
+            key = specials[(seed >> 8) % 10];
+        else
+            key = static_cast<double>(static_cast<int>((seed >> 8) % 2001) - 1000) / 4;
+        t.append();
+        if (key)
+            t.setNumber(0, *key);
+        t.post();
+        rows.emplace_back(key, r);
+    }
+    for (bool descending : {false, true}) {
+        auto expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [descending](const auto &a, const auto &b) {
+            if (a.first.has_value() != b.first.has_value())
+                return descending ? a.first.has_value() : !a.first.has_value();
+            if (!a.first)
+                return false;
+            return descending ? *a.first > *b.first : *a.first < *b.first;
+        });
+        std::vector<uint32_t> want, got;
+        for (const auto &row : expected)
+            want.push_back(row.second);
+        ASSERT_EQ(t.setOrder("K", "", descending), "");
+        for (t.first(); !t.eof(); t.next())
+            got.push_back(t.recno());
+        EXPECT_EQ(got, want) << (descending ? "descending" : "ascending");
+    }
+    // Over a list of records: the same order of just those.
+    std::vector<uint32_t> listed, want, got;
+    for (uint32_t r = 3; r <= 20000; r += 3)
+        listed.push_back(r);
+    auto expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+        if (a.first.has_value() != b.first.has_value())
+            return !a.first.has_value();
+        return a.first && *a.first < *b.first;
+    });
+    for (const auto &row : expected)
+        if (row.second % 3 == 0)
+            want.push_back(row.second);
+    ASSERT_EQ(t.setOrderOfRecords("K", listed), "");
+    for (t.first(); !t.eof(); t.next())
+        got.push_back(t.recno());
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(OrderTest, TextKeysWithLowerCaseAndDescend)
