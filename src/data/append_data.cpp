@@ -21,7 +21,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -439,20 +438,11 @@ MatchResult MatchVariables(AppendSource &source, const QStringList &keys, const 
         items << fieldItem(src.field(s));
     }
 
-    // One hash over the source's keys; the records whose key an earlier
-    // record already holds are counted for the warning.
+    // One hash over the source's keys, which also counts the keys that
+    // more than one record holds, for the warning.
     xbase::Lookup lookup;
-    std::set<std::uint32_t> repeated;
     try {
         lookup = src.buildLookup(srcKeys);
-        std::vector<xbase::Value> values(srcKeys.size());
-        for (src.first(); !src.eof(); src.next()) {
-            for (std::size_t k = 0; k < srcKeys.size(); ++k)
-                values[k] = src.getValue(srcKeys[k]);
-            const std::uint32_t first = lookup.find(values);
-            if (first != 0 && first != src.recno())
-                repeated.insert(first);
-        }
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
         return result;
@@ -516,8 +506,8 @@ MatchResult MatchVariables(AppendSource &source, const QStringList &keys, const 
     QStringList warnings;
     if (!result.warning.isEmpty())
         warnings << result.warning;
-    if (!repeated.empty())
-        warnings << source.fileName + QStringLiteral(": ") + QString::number(repeated.size())
+    if (lookup.repeatedKeys() > 0)
+        warnings << source.fileName + QStringLiteral(": ") + QString::number(lookup.repeatedKeys())
                         + QStringLiteral(" key values occur more than once; the first record of each was used");
     const QString refusedText = refusedWarning(t, refused, copier.missingPictures);
     if (!refusedText.isEmpty())

@@ -1079,44 +1079,178 @@ bool valueFits(int cls, const Value &v)
 }
 } // namespace
 
+namespace {
+
+// One part of a key of numbers, dates or logical values as a word; the
+// same values give the same word as appendKeyPart gives the same bytes.
+uint64_t keyWord(int cls, const Value &v)
+{
+    double x = 0;
+    switch (static_cast<ValueClass>(cls)) {
+    case ValueClass::Number:
+        x = v.asNumber();
+        break;
+    case ValueClass::Date:
+        x = std::floor(v.asDate());
+        break;
+    default:
+        x = v.asLogical() ? 1 : 0;
+        break;
+    }
+    if (x == 0)
+        x = 0; // -0 and 0 are one value
+    uint64_t w;
+    std::memcpy(&w, &x, sizeof w);
+    return w;
+}
+
+uint64_t hashWords(const uint64_t *w, std::size_t k)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < k; ++i) {
+        h ^= w[i] + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+} // namespace
+
 Lookup Table::buildLookup(const std::vector<int> &fields) const
 {
     const TableImpl &t = *m_impl;
     t.requireOpen();
     Lookup lookup;
     lookup.m_fields = fields;
-    for (int f : fields)
-        lookup.m_classes.push_back(static_cast<int>(classOf(field(f))));
+    bool fixed = !fields.empty();
+    for (int f : fields) {
+        const ValueClass cls = classOf(field(f));
+        lookup.m_classes.push_back(static_cast<int>(cls));
+        fixed = fixed && cls != ValueClass::Text && cls != ValueClass::Binary;
+    }
+    const std::size_t k = fields.size();
+    if (fixed) {
+        // The keys of the records not deleted and without NULL, in record
+        // order, then the table over them.
+        lookup.m_fixed = true;
+        std::vector<uint64_t> &words = lookup.m_words;
+        words.reserve(static_cast<std::size_t>(t.count()) * k);
+        for (uint32_t r = 1; r <= t.count(); ++r) {
+            const uint8_t *rec = t.recordAt(r);
+            if (rec[0] == '*')
+                continue;
+            const std::size_t at = words.size();
+            bool hasNull = false;
+            for (std::size_t i = 0; i < k && !hasNull; ++i) {
+                const Value v = t.value(fields[i], rec);
+                hasNull = v.isNull();
+                if (!hasNull)
+                    words.push_back(keyWord(lookup.m_classes[i], v));
+            }
+            if (hasNull)
+                words.resize(at);
+            else
+                lookup.m_records.push_back(r);
+        }
+        const std::size_t n = lookup.m_records.size();
+        std::size_t size = 16;
+        while (size < 2 * n)
+            size *= 2;
+        lookup.m_buckets.assign(size, 0);
+        const uint64_t mask = size - 1;
+        std::vector<uint8_t> counted(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint64_t *key = words.data() + i * k;
+            const uint64_t h = hashWords(key, k);
+            for (uint64_t b = h & mask;; b = (b + 1) & mask) {
+                const uint64_t held = lookup.m_buckets[b];
+                if (held == 0) {
+                    lookup.m_buckets[b] = (h & 0xFFFFFFFF00000000ULL) | (i + 1);
+                    break;
+                }
+                const std::size_t j = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
+                if ((held >> 32) == (h >> 32) && std::equal(key, key + k, words.data() + j * k)) {
+                    // The first record wins.
+                    if (!counted[j]) {
+                        counted[j] = 1;
+                        ++lookup.m_repeated;
+                    }
+                    break;
+                }
+            }
+        }
+        return lookup;
+    }
     std::string key;
+    std::vector<uint8_t> counted;
     for (uint32_t r = 1; r <= t.count(); ++r) {
         const uint8_t *rec = t.recordAt(r);
         if (rec[0] == '*')
             continue;
         key.clear();
         bool hasNull = false;
-        for (std::size_t k = 0; k < fields.size() && !hasNull; ++k) {
-            const Value v = t.value(fields[k], rec);
+        for (std::size_t i = 0; i < k && !hasNull; ++i) {
+            const Value v = t.value(fields[i], rec);
             if (v.isNull())
                 hasNull = true;
             else
-                appendKeyPart(key, lookup.m_classes[k], v);
+                appendKeyPart(key, lookup.m_classes[i], v);
         }
-        if (!hasNull)
-            lookup.m_map.emplace(key, r); // the first record wins
+        if (hasNull)
+            continue;
+        const auto [it, inserted] = lookup.m_map.emplace(key, r); // the first record wins
+        if (!inserted) {
+            if (counted.size() < it->second)
+                counted.resize(t.count(), 0);
+            if (!counted[it->second - 1]) {
+                counted[it->second - 1] = 1;
+                ++lookup.m_repeated;
+            }
+        }
     }
     return lookup;
+}
+
+uint32_t Lookup::findWords(const uint64_t *key) const
+{
+    if (m_buckets.empty())
+        return 0;
+    const std::size_t k = m_classes.size();
+    const uint64_t mask = m_buckets.size() - 1;
+    const uint64_t h = hashWords(key, k);
+    for (uint64_t b = h & mask;; b = (b + 1) & mask) {
+        const uint64_t held = m_buckets[b];
+        if (held == 0)
+            return 0;
+        const std::size_t j = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
+        if ((held >> 32) == (h >> 32) && std::equal(key, key + k, m_words.data() + j * k))
+            return m_records[j];
+    }
 }
 
 uint32_t Lookup::find(const std::vector<Value> &values) const
 {
     if (values.size() != m_classes.size())
         return 0;
-    std::string key;
-    for (std::size_t k = 0; k < values.size(); ++k) {
+    for (std::size_t k = 0; k < values.size(); ++k)
         if (values[k].isNull() || !valueFits(m_classes[k], values[k]))
             return 0;
-        appendKeyPart(key, m_classes[k], values[k]);
+    if (m_fixed) {
+        uint64_t small[8];
+        std::vector<uint64_t> large;
+        uint64_t *key = small;
+        if (values.size() > 8) {
+            large.resize(values.size());
+            key = large.data();
+        }
+        for (std::size_t k = 0; k < values.size(); ++k)
+            key[k] = keyWord(m_classes[k], values[k]);
+        return findWords(key);
     }
+    std::string key;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        appendKeyPart(key, m_classes[k], values[k]);
     const auto it = m_map.find(key);
     return it == m_map.end() ? 0 : it->second;
 }

@@ -59,13 +59,25 @@ public:
     // The record number, or 0 when no record holds these values (also when
     // a value is NULL or of another type than its field).
     uint32_t find(const std::vector<Value> &values) const;
-    std::size_t size() const { return m_map.size(); }
+    std::size_t size() const { return m_fixed ? m_records.size() : m_map.size(); }
+    // How many of the keys more than one record holds.
+    std::size_t repeatedKeys() const { return m_repeated; }
 
 private:
     friend class Table;
+    uint32_t findWords(const uint64_t *key) const;
+
     std::vector<int> m_fields;
     std::vector<int> m_classes;
+    std::size_t m_repeated = 0;
+    // Texts and blobs: a key string per value.
     std::unordered_map<std::string, uint32_t> m_map;
+    // Numbers, dates and logical values: one word a part, an open-
+    // addressing table of (hash's upper half, index + 1).
+    bool m_fixed = false;
+    std::vector<uint64_t> m_words;
+    std::vector<uint32_t> m_records;
+    std::vector<uint64_t> m_buckets;
 };
 
 class Table

@@ -651,6 +651,28 @@ TEST(Table, TypedLookup)
     EXPECT_EQ(byIdAndNumber.find({Value::string("a\"b"), Value()}), 0u); // NULL matches nothing
     const Lookup byDate = t.buildLookup({2});
     EXPECT_EQ(byDate.find({Value::date(40001.75)}), 2u); // dates compare by day
+    EXPECT_EQ(byDate.find({Value::string("40001")}), 0u);
+    // Counted by hand: "1" and day 40001 are each held twice; the pairs
+    // are all different.
+    EXPECT_EQ(byId.repeatedKeys(), 1u);
+    EXPECT_EQ(byDate.repeatedKeys(), 1u);
+    EXPECT_EQ(byIdAndNumber.repeatedKeys(), 0u);
+
+    // Numbers by value: -0 is 0, a NULL key is not held.
+    add("z", -0.0, 40003);
+    add("z", 0, std::nullopt);
+    add("z", 0, std::nullopt);
+    const Lookup byNumber = t.buildLookup({1});
+    EXPECT_EQ(byNumber.find({Value::number(0)}), 5u);
+    EXPECT_EQ(byNumber.find({Value::number(2.0)}), 2u);
+    EXPECT_EQ(byNumber.find({Value::number(2.05)}), 0u);
+    EXPECT_EQ(byNumber.find({Value()}), 0u);
+    EXPECT_EQ(byNumber.size(), 6u);
+    EXPECT_EQ(byNumber.repeatedKeys(), 1u);
+    const Lookup byNumberAndDate = t.buildLookup({1, 2});
+    EXPECT_EQ(byNumberAndDate.find({Value::number(3), Value::date(40001)}), 3u);
+    EXPECT_EQ(byNumberAndDate.find({Value::number(0), Value::date(40003.5)}), 5u);
+    EXPECT_EQ(byNumberAndDate.size(), 4u); // records 1, 2, 3 and 5
 }
 
 TEST(Table, CopyFieldIsTyped)
