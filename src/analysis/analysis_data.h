@@ -276,7 +276,7 @@ int RequireFieldIndex(const QString &name);
 // touching CurVarInfo.
 double ReadFieldValue(const xbase::Table &table, int field, TFieldType type);
 // The same for a resolved variable; doubles are read inline.
-inline double ReadPassValue(const xbase::Table &table, const PassVariable &variable)
+[[gnu::always_inline]] inline double ReadPassValue(const xbase::Table &table, const PassVariable &variable)
 {
     if (variable.type == ftFloat) {
         double x;

@@ -38,13 +38,21 @@ std::int64_t CaseEntryLimit(int columns)
 
 namespace {
 
-// Makes CaseData and adds rows to it, growing it geometrically.
+// Makes CaseData and adds rows to it, growing it geometrically. It starts
+// with a row for every record of the table (most records enter once), so
+// that a pass of a million records neither copies the matrix as it grows
+// nor asks for room per record.
 class CaseRows
 {
 public:
-    explicit CaseRows(int columns) : m_limit(CaseEntryLimit(columns))
+    explicit CaseRows(int columns) : m_limit(CaseEntryLimit(columns)), m_columns(columns)
     {
-        NewMatrix(CaseData, 100, columns, SystemMissingValue);
+        std::int64_t rows = 100;
+        if (const xbase::Table *table = AnalysisTable(); table && table->isOpen())
+            rows = std::max<std::int64_t>(std::min<std::int64_t>(table->physicalCount(), m_limit), rows);
+        NewMatrix(CaseData, rows, columns, SystemMissingValue);
+        m_rows = rows;
+        m_cells = CaseData->rowData(1);
     }
 
     // Room for `count` more rows; false, after the error is shown, when the
@@ -52,6 +60,8 @@ public:
     bool makeRoom(std::int64_t count)
     {
         const std::int64_t needed = CaseCount + count;
+        if (needed <= m_rows && needed <= m_limit)
+            return true;
         if (needed > m_limit) {
             const QString reason = QStringLiteral("the case weights add up to more than %1 case entries ***")
                                        .arg(m_limit);
@@ -59,27 +69,31 @@ public:
             ReportPassError((GetIntlString(14) + reason).simplified());
             return false;
         }
-        const std::int64_t rows = CaseData->RowCount();
-        if (needed > rows) {
-            const std::int64_t target = std::min(std::max(needed, rows * 2), std::max(m_limit, needed));
-            CaseData->AddRows(target - rows, SystemMissingValue);
-        }
+        const std::int64_t target = std::min(std::max(needed, m_rows * 2), std::max(m_limit, needed));
+        CaseData->AddRows(target - m_rows, SystemMissingValue);
+        m_rows = target;
+        m_cells = CaseData->rowData(1);
         return true;
     }
 
-    void add(double x)
+    // The cells of the next row, after makeRoom.
+    double *next()
     {
-        ++CaseCount;
-        CaseData->SetValue(CaseCount, 1, x);
+        return m_cells + static_cast<std::size_t>(CaseCount++) * static_cast<std::size_t>(m_columns);
     }
+    void add(double x) { next()[0] = x; }
     void addPair(double x, double y)
     {
-        ++CaseCount;
-        CaseData->SetPair(CaseCount, x, y);
+        double *row = next();
+        row[0] = x;
+        row[1] = y;
     }
 
 private:
     std::int64_t m_limit;
+    std::int64_t m_rows = 0;
+    int m_columns;
+    double *m_cells = nullptr;
 };
 
 const QStringList &chosenList(int list)
@@ -128,6 +142,22 @@ void ReadVariableValues(int Index)
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
         DataPassProgress progress;
+        if (!weight.weighted()) {
+            // the usual pass: every record counts once
+            for (; !table.eof() && !StopRequested; table.next()) {
+                const double x = ReadPassValue(table, v);
+                if (v.isValid(x)) {
+                    if (!rows.makeRoom(1))
+                        break;
+                    rows.add(x);
+                } else {
+                    CountMissing(v.classify(x), 1);
+                }
+                progress.tick(CaseCount, 2);
+            }
+            progress.finish(CaseCount);
+            return;
+        }
         for (; !table.eof() && !StopRequested; table.next()) {
             const double x = ReadPassValue(table, v);
             const int w = weight.read(table);
@@ -204,6 +234,23 @@ void ReadVariablePairs(int IndexX, int IndexY)
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
         DataPassProgress progress;
+        if (!weight.weighted() && !PairListwise && !withRecordNumber) {
+            // the usual pass: two variables, every record counts once
+            for (; !table.eof() && !StopRequested; table.next()) {
+                const double x = ReadPassValue(table, vx);
+                const double y = ReadPassValue(table, vy);
+                if (vx.isValid(x) & vy.isValid(y)) {
+                    if (!rows.makeRoom(1))
+                        break;
+                    rows.addPair(x, y);
+                } else {
+                    ++MissingCaseCount;
+                }
+                progress.tick(CaseCount, 2);
+            }
+            progress.finish(CaseCount);
+            return;
+        }
         for (; !table.eof() && !StopRequested; table.next()) {
             const double x = ReadPassValue(table, vx);
             const double y = ReadPassValue(table, vy);
@@ -225,9 +272,11 @@ void ReadVariablePairs(int IndexX, int IndexY)
                     break;
                 const double recno = table.recno();
                 for (int i = 0; i < w; ++i) {
-                    rows.addPair(x, y);
+                    double *row = rows.next();
+                    row[0] = x;
+                    row[1] = y;
                     if (withRecordNumber)
-                        CaseData->SetValue(CaseCount, 3, recno);
+                        row[2] = recno;
                 }
             }
             progress.tick(CaseCount, 1 + std::max(w, 0));

@@ -4,6 +4,8 @@
 #include "core/message_table.h"
 #include "core/shared_flags.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -108,6 +110,20 @@ void showSorting()
     SetProgressTask(GetIntlString(959) + QStringLiteral("..."));
 }
 
+// Asks for large pages for a block of many megabytes before it is first
+// written: a case matrix of a million rows then costs a few dozen page
+// faults instead of thousands. Only advice; nothing changes if refused.
+void adviseLargePages(void *data, std::size_t bytes)
+{
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    if (bytes < 4 * kLargePage)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 [[noreturn]] void outside(const char *what, std::int64_t row, int col, std::int64_t rows, int cols)
 {
     throw MatrixError(std::string(what) + ": cell [" + std::to_string(row) + ", " + std::to_string(col)
@@ -117,10 +133,13 @@ void showSorting()
 } // namespace
 
 vmatrix::vmatrix(std::int64_t rows, int cols, double value)
+    : m_rows(std::max<std::int64_t>(rows, 0)), m_cols(std::max(cols, 0))
 {
-    Init(rows, cols);
-    if (value != 0.0)
-        Fill(value);
+    // filled once: a case matrix of millions of rows is not written twice
+    const std::size_t cells = static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_cols);
+    m_cells.reserve(cells);
+    adviseLargePages(m_cells.data(), cells * sizeof(double));
+    m_cells.assign(cells, value);
 }
 
 void vmatrix::Init(std::int64_t rows, int cols)

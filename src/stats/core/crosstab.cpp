@@ -41,7 +41,7 @@ std::uint64_t CategoryIndex::key(double x)
     return bits;
 }
 
-int CategoryIndex::find(double x) const
+int CategoryIndex::findHashed(double x) const
 {
     if (m_slots.empty())
         return -1;
@@ -71,6 +71,11 @@ void CategoryIndex::grow()
 int CategoryIndex::add(double x)
 {
     m_values.push_back(x == 0 ? 0.0 : x);
+    if (x >= 0 && x < double(kDirectValues) && double(int(x)) == x) {
+        if (m_direct.empty())
+            m_direct.assign(std::size_t(kDirectValues), 0);
+        m_direct[std::size_t(int(x))] = int(m_values.size());
+    }
     if ((m_values.size() + 1) * 2 > m_slots.size()) {
         grow();
     } else {
@@ -93,28 +98,101 @@ std::int64_t ContingencyTable::count(int r, int c) const
     return it == m_sparse.end() ? 0 : it->second;
 }
 
-void ContingencyTable::setCells(const std::vector<std::uint32_t> &rows, const std::vector<std::uint32_t> &cols)
+void ContingencyTable::setCells(const std::vector<std::int64_t> &corner,
+                                const std::vector<std::pair<std::uint64_t, std::int64_t>> &others)
 {
     const std::int64_t R = TableRowCount(), C = TableColCount();
+    const int cornerRows = int(std::min<std::int64_t>(R, kCornerSize));
+    const int cornerCols = int(std::min<std::int64_t>(C, kCornerSize));
     m_dense = R * C <= CrosstabDenseCellLimit;
     if (m_dense) {
         m_cells.assign(std::size_t(R * C), 0);
-        for (std::size_t k = 0; k < rows.size(); ++k)
-            ++m_cells[std::size_t(rows[k]) * std::size_t(C) + cols[k]];
+        for (int r = 0; r < cornerRows; ++r)
+            for (int c = 0; c < cornerCols; ++c)
+                m_cells[std::size_t(r) * std::size_t(C) + std::size_t(c)] =
+                    corner[std::size_t(r) * kCornerSize + std::size_t(c)];
+        for (const auto &[k, n] : others)
+            m_cells[std::size_t(k >> 32) * std::size_t(C) + std::size_t(k & 0xffffffffu)] = n;
     } else {
         m_sparse.clear();
-        for (std::size_t k = 0; k < rows.size(); ++k)
-            ++m_sparse[(std::uint64_t(rows[k]) << 32) | cols[k]];
+        m_sparse.reserve(others.size() + std::size_t(cornerRows) * std::size_t(cornerCols));
+        for (int r = 0; r < cornerRows; ++r)
+            for (int c = 0; c < cornerCols; ++c)
+                if (const std::int64_t n = corner[std::size_t(r) * kCornerSize + std::size_t(c)])
+                    m_sparse[(std::uint64_t(r) << 32) | std::uint32_t(c)] = n;
+        for (const auto &[k, n] : others)
+            m_sparse[k] = n;
     }
 }
+
+namespace {
+
+// Counts of cells by key (row << 32 | column), open addressing: the cells
+// outside the corner of a table are counted as the pairs come, whatever
+// the table's final size.
+class CellCounts
+{
+public:
+    CellCounts() : m_slots(1024, Slot{kEmpty, 0}) {}
+    void add(std::uint64_t key)
+    {
+        std::size_t s = slotOf(key);
+        if (m_slots[s].key == kEmpty) {
+            if ((m_used + 1) * 2 > m_slots.size()) {
+                grow();
+                s = slotOf(key);
+            }
+            m_slots[s].key = key;
+            ++m_used;
+        }
+        ++m_slots[s].count;
+    }
+    std::vector<std::pair<std::uint64_t, std::int64_t>> cells() const
+    {
+        std::vector<std::pair<std::uint64_t, std::int64_t>> out;
+        out.reserve(m_used);
+        for (const Slot &s : m_slots)
+            if (s.key != kEmpty)
+                out.emplace_back(s.key, s.count);
+        return out;
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    struct Slot
+    {
+        std::uint64_t key;
+        std::int64_t count;
+    };
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t s = std::size_t((key * 0x9e3779b97f4a7c15ULL) >> 20) & mask;
+        while (m_slots[s].key != kEmpty && m_slots[s].key != key)
+            s = (s + 1) & mask;
+        return s;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{kEmpty, 0});
+        old.swap(m_slots);
+        for (const Slot &o : old)
+            if (o.key != kEmpty)
+                m_slots[slotOf(o.key)] = o;
+    }
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
+} // namespace
 
 ContingencyTable BuildContingencyTable(const vmatrix &cases, std::int64_t count, bool agreement)
 {
     ContingencyTable t;
     t.agreement = agreement;
-    std::vector<std::uint32_t> rows, cols;
-    rows.reserve(std::size_t(std::max<std::int64_t>(count, 0)));
-    cols.reserve(std::size_t(std::max<std::int64_t>(count, 0)));
+    constexpr int corner = ContingencyTable::kCornerSize;
+    std::vector<std::int64_t> cornerCells(std::size_t(corner) * corner, 0);
+    CellCounts others;
     // In agreement mode a new category is a new row and a new column.
     const auto category = [&t](CategoryIndex &index, std::vector<std::int64_t> &totals, double v) {
         int k = index.find(v);
@@ -126,22 +204,26 @@ ContingencyTable BuildContingencyTable(const vmatrix &cases, std::int64_t count,
         }
         return k;
     };
-    double x = 0, y = 0;
-    for (std::int64_t i = 1; i <= count; ++i) {
-        cases.GetPair(i, x, y);
+    count = std::min(count, cases.RowCount());
+    const int width = cases.Cols();
+    const double *row = count > 0 && width >= 2 ? cases.rowData(1) : nullptr;
+    for (std::int64_t i = 0; row && i < count; ++i, row += width) {
+        const double x = row[0], y = row[1];
         const int r = category(t.rowIndex, t.rowTotals, x);
         const int c = agreement ? category(t.rowIndex, t.rowTotals, y) : category(t.colIndex, t.colTotals, y);
         if (r < 0 || c < 0) {
             t.pairsLeftOut = true;
             continue;
         }
-        rows.push_back(std::uint32_t(r));
-        cols.push_back(std::uint32_t(c));
+        if (r < corner && c < corner)
+            ++cornerCells[std::size_t(r) * corner + std::size_t(c)];
+        else
+            others.add((std::uint64_t(r) << 32) | std::uint32_t(c));
         ++t.rowTotals[std::size_t(r)];
         ++t.colTotals[std::size_t(c)];
         ++t.N;
     }
-    t.setCells(rows, cols);
+    t.setCells(cornerCells, others.cells());
     t.rowOrder.resize(std::size_t(t.TableRowCount()));
     std::iota(t.rowOrder.begin(), t.rowOrder.end(), 0);
     t.colOrder.resize(std::size_t(t.TableColCount()));
@@ -183,16 +265,51 @@ void SortTextCategories(ContingencyTable &table, QStringList &texts, bool xIsTex
 
 namespace {
 
+// The order a selection sort leaves: position p takes the first smallest
+// key of positions p..n-1 (a later candidate wins only when strictly
+// smaller) by an exchange. A tree of the minima over the positions finds
+// each one in O(log n): 5000 categories cost no 12.5 million comparisons,
+// and ties land where the exchanges put them.
 template <typename Key>
 void selectionSort(std::vector<int> &order, const Key &key)
 {
     const std::size_t n = order.size();
+    if (n < 2)
+        return;
+    using K = decltype(key(order[0]));
+    std::vector<K> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = key(order[i]);
+    constexpr std::uint32_t none = ~std::uint32_t(0);
+    std::size_t leaves = 1;
+    while (leaves < n)
+        leaves *= 2;
+    std::vector<std::uint32_t> tree(2 * leaves, none);
+    // of two positions, the left one unless the right one is strictly smaller
+    const auto winner = [&](std::uint32_t left, std::uint32_t right) {
+        if (left == none)
+            return right;
+        if (right == none)
+            return left;
+        return keys[right] < keys[left] ? right : left;
+    };
+    const auto update = [&](std::size_t position, std::uint32_t value) {
+        std::size_t k = leaves + position;
+        tree[k] = value;
+        for (k /= 2; k >= 1; k /= 2)
+            tree[k] = winner(tree[2 * k], tree[2 * k + 1]);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        tree[leaves + i] = std::uint32_t(i);
+    for (std::size_t k = leaves - 1; k >= 1; --k)
+        tree[k] = winner(tree[2 * k], tree[2 * k + 1]);
     for (std::size_t p = 0; p + 1 < n; ++p) {
-        std::size_t best = p;
-        for (std::size_t q = p + 1; q < n; ++q)
-            if (key(order[q]) < key(order[best]))
-                best = q;
+        const std::size_t best = tree[1];
         std::swap(order[p], order[best]);
+        std::swap(keys[p], keys[best]);
+        update(p, none);
+        if (best != p)
+            update(best, std::uint32_t(best));
     }
 }
 

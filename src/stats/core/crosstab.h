@@ -32,22 +32,35 @@ inline constexpr int kMaxTableCategories = 5000;
 // lower it to reach the sparse form with small tables).
 extern std::int64_t CrosstabDenseCellLimit;
 
-// Exact-equality look-up of category values (open addressing).
+// Exact-equality look-up of category values (open addressing). Whole
+// values 0..4095, the usual codes, are found in a plain array instead: a
+// million pairs then cost no hashing.
 class CategoryIndex
 {
 public:
     // The position of x, or -1.
-    int find(double x) const;
+    int find(double x) const
+    {
+        if (x >= 0 && x < double(kDirectValues)) {
+            const int i = int(x);
+            if (double(i) == x)
+                return m_direct.empty() ? -1 : m_direct[std::size_t(i)] - 1;
+        }
+        return findHashed(x);
+    }
     // Appends x as position size(); x must be absent.
     int add(double x);
     int size() const { return int(m_values.size()); }
     double value(int k) const { return m_values[std::size_t(k)]; }
 
 private:
+    static constexpr int kDirectValues = 4096;
     static std::uint64_t key(double x);
+    int findHashed(double x) const;
     void grow();
     std::vector<double> m_values;
-    std::vector<int> m_slots;  // position + 1, 0 empty
+    std::vector<int> m_slots;   // position + 1, 0 empty
+    std::vector<int> m_direct;  // position + 1 of the whole value i, 0 none
 };
 
 struct ContingencyTable
@@ -93,8 +106,13 @@ struct ContingencyTable
         }
     }
 
-    // Fills the cells from the category pairs found by the build.
-    void setCells(const std::vector<std::uint32_t> &rows, const std::vector<std::uint32_t> &cols);
+    // Fills the cells from the counts of the build: `corner` holds the
+    // cells of the first kCornerSize rows and columns (row-major,
+    // kCornerSize wide), `others` the other non-empty cells by key
+    // (row << 32 | column).
+    static constexpr int kCornerSize = 64;
+    void setCells(const std::vector<std::int64_t> &corner,
+                  const std::vector<std::pair<std::uint64_t, std::int64_t>> &others);
 
 private:
     bool m_dense = true;

@@ -28,6 +28,22 @@ public:
     // -1 when it is new and `limit` values are kept already.
     int findOrAdd(double x)
     {
+        if (x >= 0 && x < double(kDirectValues)) {
+            // whole codes 0..4095 sit in a plain array: no hashing
+            const int i = int(x);
+            if (double(i) == x) {
+                if (m_direct.empty())
+                    m_direct.assign(std::size_t(kDirectValues), 0);
+                int &d = m_direct[std::size_t(i)];
+                if (d > 0)
+                    return d - 1;
+                if (int(m_values.size()) >= m_limit)
+                    return -1;
+                m_values.push_back(double(i));  // -0.0 folds into 0.0
+                d = int(m_values.size());
+                return d - 1;
+            }
+        }
         if (x == 0)
             x = 0.0;  // -0.0 folds into 0.0
         if (m_last >= 0 && m_values[std::size_t(m_last)] == x)
@@ -71,10 +87,12 @@ private:
         double value;
         int at;  // position in m_values, -1: empty
     };
+    static constexpr int kDirectValues = 4096;
 
     int m_limit;
     int m_last = -1;
     std::size_t m_mask = 0;
     std::vector<Slot> m_slots;
     std::vector<double> m_values;
+    std::vector<int> m_direct;  // position + 1 of the whole value i, 0 none
 };

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
@@ -337,6 +339,67 @@ TEST_F(CrosstabTest, CategoryLimitAndSorts)
     EXPECT_EQ(values(), (std::vector<double>{4, 2, 1, 3}));
     SortContingencyTable(u, false, false);
     EXPECT_EQ(values(), (std::vector<double>{1, 2, 3, 4}));
+}
+
+// Larger tables than the ones above: codes of every kind (whole values
+// found without hashing, large and fractional ones, -0.0), more than 64
+// categories an axis, totals with many ties. Each cell must hold the count
+// of its pairs, written plainly here, and the sort by totals must leave the
+// order of a selection sort written plainly here.
+TEST_F(CrosstabTest, CellsAndSortsOfWideTablesEqualThePlainOnes)
+{
+    std::mt19937 rng(1812);
+    const auto selectionOrder = [](std::vector<int> order, const std::vector<std::int64_t> &totals) {
+        for (std::size_t p = 0; p + 1 < order.size(); ++p) {
+            std::size_t best = p;
+            for (std::size_t q = p + 1; q < order.size(); ++q)
+                if (totals[std::size_t(order[q])] < totals[std::size_t(order[best])])
+                    best = q;
+            std::swap(order[p], order[best]);
+        }
+        return order;
+    };
+    for (int round = 0; round < 12; ++round) {
+        const int categories = 3 + round * 15;
+        std::uniform_int_distribution<int> pick(0, categories - 1);
+        const auto code = [&](int k) {
+            switch (k % 4) {
+            case 0: return double(k);                  // a small whole code
+            case 1: return k == 1 ? -0.0 : k + 0.25;  // -0.0 is the code 0
+            case 2: return 5000.0 + k;                // beyond the small codes
+            default: return -double(k);
+            }
+        };
+        std::vector<Pair> v;
+        for (int i = 0; i < 40 * categories; ++i)
+            v.push_back({code(pick(rng)), code(pick(rng) / 2)});
+        vmatrix m = pairMatrix(v);
+        for (const bool sparse : {false, true}) {
+            CrosstabDenseCellLimit = sparse ? 0 : 4194304;
+            ContingencyTable t = BuildContingencyTable(m, std::int64_t(v.size()), false);
+            ASSERT_EQ(t.dense(), !sparse);
+            EXPECT_EQ(t.N, std::int64_t(v.size()));
+            for (int r = 0; r < t.TableRowCount(); ++r)
+                for (int c = 0; c < t.TableColCount(); ++c) {
+                    std::int64_t plain = 0;
+                    for (const auto &[x, y] : v)
+                        plain += x == t.TableRowValue(r) && y == t.TableColValue(c);
+                    ASSERT_EQ(t.count(r, c), plain) << round << " " << r << " " << c;
+                }
+            std::vector<int> first(std::size_t(t.TableRowCount())), firstCols(std::size_t(t.TableColCount()));
+            std::iota(first.begin(), first.end(), 0);
+            std::iota(firstCols.begin(), firstCols.end(), 0);
+            SortContingencyTable(t, true, false);
+            EXPECT_EQ(t.rowOrder, selectionOrder(first, t.rowTotals)) << round;
+            EXPECT_EQ(t.colOrder, selectionOrder(firstCols, t.colTotals)) << round;
+            // sorted again from there, as the page does
+            const std::vector<int> rows = t.rowOrder;
+            SortContingencyTable(t, true, true);
+            std::vector<int> again = selectionOrder(rows, t.rowTotals);
+            std::reverse(again.begin(), again.end());
+            EXPECT_EQ(t.rowOrder, again) << round;
+        }
+    }
 }
 
 TEST_F(CrosstabTest, PairsBeyondTheCategoryLimitStopTheStatistics)
