@@ -33,8 +33,9 @@ inline constexpr int kMaxTableCategories = 5000;
 extern std::int64_t CrosstabDenseCellLimit;
 
 // Exact-equality look-up of category values (open addressing). Whole
-// values 0..4095, the usual codes, are found in a plain array instead: a
-// million pairs then cost no hashing.
+// values 0..8191, the usual codes (5000 categories numbered from 0 or 1
+// among them), are found in a plain array instead: a million pairs then
+// cost no hashing.
 class CategoryIndex
 {
 public:
@@ -54,7 +55,7 @@ public:
     double value(int k) const { return m_values[std::size_t(k)]; }
 
 private:
-    static constexpr int kDirectValues = 4096;
+    static constexpr int kDirectValues = 8192;
     static std::uint64_t key(double x);
     int findHashed(double x) const;
     void grow();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 double OnewaySSBetween = 0.0;
 double OnewaySSWithin = 0.0;
@@ -150,8 +151,29 @@ GraphPage deviationPage(const OnewayResult &r)
 
 // ---- Printing -------------------------------------------------------------------------
 
+// The t quantile of the group intervals by degrees of freedom: thousands of
+// groups share a few hundred sizes, and each quantile is an iteration.
+class IntervalQuantiles
+{
+public:
+    explicit IntervalQuantiles(double level) : m_p(1 - (1 - level / 100) / 2) {}
+    double of(std::int64_t df)
+    {
+        const auto it = m_known.find(df);
+        if (it != m_known.end())
+            return it->second;
+        const double t = StudentTQuantile(df, m_p);
+        m_known.emplace(df, t);
+        return t;
+    }
+
+private:
+    double m_p;
+    std::unordered_map<std::int64_t, double> m_known;
+};
+
 void groupRow(const OnewayResult &r, const QString &label, const RunningStats &s, double variance,
-              QStringList &lines)
+              IntervalQuantiles &quantiles, QStringList &lines)
 {
     const int d = r.decimals;
     const double n = s.n;
@@ -159,7 +181,7 @@ void groupRow(const OnewayResult &r, const QString &label, const RunningStats &s
     const double se = sd / std::sqrt(n);
     QString line = label + fnc(6, 0, n) + fnc(10, d, s.mean) + fnc(10, d, sd) + fnc(10, d, se);
     if (variance != 0 && n >= 2) {
-        const double t = StudentTQuantile(std::int64_t(n) - 1, 1 - (1 - r.level / 100) / 2);
+        const double t = quantiles.of(std::int64_t(n) - 1);
         line += fnc(10, d, s.mean - t * se) + GetIntlString(207) + fnc(10, d, s.mean + t * se);
     }
     lines << line;
@@ -641,11 +663,12 @@ void PrintOneway(const OnewayResult &r, std::int64_t missingCases, QStringList &
     if (r.descriptives) {
         lines << GetIntlString(47) + PadRightJustify(QString::number(r.level), 3) + GetIntlString(48);
         lines << QString();
+        IntervalQuantiles quantiles(r.level);
         for (const OnewayGroup &group : r.groups)
             groupRow(r, PadLeftJustify(u' ' + r.xName + QStringLiteral(" = ") + group.label, 18), group.stats,
-                     group.variance, lines);
+                     group.variance, quantiles, lines);
         lines << QString();
-        groupRow(r, PadLeftJustify(GetIntlString(206), 19), r.total, varianceOf(r.total), lines);
+        groupRow(r, PadLeftJustify(GetIntlString(206), 19), r.total, varianceOf(r.total), quantiles, lines);
     }
 
     if (r.postHoc >= 1 && r.postHoc <= 4 && N - g > 0)
