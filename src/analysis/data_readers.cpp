@@ -48,8 +48,11 @@ public:
     explicit CaseRows(int columns) : m_limit(CaseEntryLimit(columns)), m_columns(columns)
     {
         std::int64_t rows = 100;
-        if (const xbase::Table *table = AnalysisTable(); table && table->isOpen())
-            rows = std::max<std::int64_t>(std::min<std::int64_t>(table->physicalCount(), m_limit), rows);
+        if (const xbase::Table *table = AnalysisTable(); table && table->isOpen()) {
+            // a filtered order holds its records (counting the others would cost a pass)
+            const std::int64_t records = table->orderName().empty() ? table->physicalCount() : table->recordCount();
+            rows = std::max<std::int64_t>(std::min<std::int64_t>(records, m_limit), rows);
+        }
         NewMatrix(CaseData, rows, columns, SystemMissingValue);
         m_rows = rows;
         m_cells = CaseData->rowData(1);

@@ -246,4 +246,35 @@ TEST_F(ReaderTest, TheMatrixGrowsPastItsFirstRows)
     EXPECT_EQ(CaseData->GetValue(250, 1), 250);
 }
 
+// A filtered, sorted order: the readers take its records in its order, and
+// weights that make more rows than the order has records grow the matrix.
+TEST_F(ReaderTest, AFilteredOrderAndWeightsBeyondItsRecords)
+{
+    TestDataTable t("X,DOUBLE,8,0,NULL;Y,DOUBLE,8,0,NULL;W,DOUBLE,8,0,NULL");
+    for (int i = 1; i <= 300; ++i)
+        t.append({{"X", N(i)}, {"Y", N(1000 + i)}, {"W", N(3)}});
+    ASSERT_EQ(t.table.setOrder("X", "X > 100", true), "");
+    TestDataTable::choose({"X"}, {"Y"});
+
+    ReadVariableValues(t.field("X"));
+    ASSERT_EQ(CaseCount, 200);
+    EXPECT_EQ(CaseData->GetValue(1, 1), 300);
+    EXPECT_EQ(CaseData->GetValue(200, 1), 101);
+    ReadVariablePairs(t.field("X"), t.field("Y"));
+    ASSERT_EQ(CaseCount, 200);
+    EXPECT_EQ(CaseData->GetValue(200, 1), 101);
+    EXPECT_EQ(CaseData->GetValue(200, 2), 1101);
+
+    TestDataTable::choose({"X"}, {"Y"}, "W");
+    ReadVariablePairs(t.field("X"), t.field("Y"));
+    ASSERT_EQ(CaseCount, 600);
+    EXPECT_EQ(CaseData->GetValue(1, 1), 300);
+    EXPECT_EQ(CaseData->GetValue(3, 2), 1300);
+    EXPECT_EQ(CaseData->GetValue(4, 1), 299);
+    EXPECT_EQ(CaseData->GetValue(600, 1), 101);
+    EXPECT_EQ(CaseData->GetValue(600, 2), 1101);
+    if (CaseData->RowCount() > 600)
+        EXPECT_EQ(CaseData->GetValue(601, 1), kSys);  // rows beyond the cases
+}
+
 } // namespace
