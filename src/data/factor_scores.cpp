@@ -43,14 +43,6 @@ bool validScoreName(const QString &name)
     return !IsKeyFieldName(name);
 }
 
-int variableIndex(const VariableInfoList &variables, const QString &name)
-{
-    for (int i = 0; i < variables.count(); ++i)
-        if (variables[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // The lines of a byte text, any of CR LF, LF and CR ending one.
 class LineReader
 {
@@ -152,7 +144,7 @@ FactorScoreFile ParseFactorScores(const QByteArray &bytes, const QString &fileNa
             return fail(2, QStringLiteral("\"%1\" is not a valid variable name").arg(name.left(30)));
         if (!seen.insert(name).second)
             return fail(2, QStringLiteral("\"%1\" appears more than once").arg(name));
-        if (variableIndex(variables, name) < 0)
+        if (VariableIndexNoCase(variables, name) < 0)
             ++added;
         file.names << name;
     }
@@ -222,7 +214,7 @@ bool GetFactorScore(const QString &Filename)
     try {
         QStringList existing, items;
         for (const QString &name : file.names) {
-            if (variableIndex(VarInfoList, name) >= 0)
+            if (VariableIndexNoCase(VarInfoList, name) >= 0)
                 existing << name;
             items << name + QStringLiteral("\tB\t8\t2");
         }

@@ -586,3 +586,11 @@ QStringList SplitStructureLine(const QString &Line, int Count)
     columns << rest;
     return columns;
 }
+
+int VariableIndexNoCase(const VariableInfoList &variables, const QString &name)
+{
+    for (int i = 0; i < variables.count(); ++i)
+        if (variables[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}

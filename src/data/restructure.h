@@ -24,6 +24,7 @@
 namespace xbase {
 class Table;
 }
+class VariableInfoList;
 
 class RestructureError : public std::runtime_error
 {
@@ -31,6 +32,10 @@ public:
     explicit RestructureError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };
+
+// Index in a dictionary of the variable with this name, compared without
+// case; -1 when there is none.
+int VariableIndexNoCase(const VariableInfoList &variables, const QString &name);
 
 // The definition of a new field for the engine: "AGE,DOUBLE,10,2,NULL",
 // "NAME,NVARCHAR,20", "BORN,DATE,1,NULL", "N,INTEGER,4,NULL",

@@ -113,14 +113,6 @@ bool validNewName(const QString &name)
     return !IsKeyFieldName(name);
 }
 
-int variableIndex(const VariableInfoList &variables, const QString &name)
-{
-    for (int i = 0; i < variables.count(); ++i)
-        if (variables[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 bool isNumericType(TFieldType t)
 {
     switch (t) {
@@ -402,7 +394,7 @@ SaveDataPlan PlanSaveData(const SaveDataFile &file, const VariableInfoList &vari
             fail(1, QStringLiteral("\"%1\" appears more than once").arg(name));
             return plan;
         }
-        const int index = variableIndex(variables, name);
+        const int index = VariableIndexNoCase(variables, name);
         if (index < 0)
             plan.newNames << name;
         else if (!isNumericType(variables[index].VarType)) {
@@ -467,7 +459,7 @@ void ImportResFile(const QString &fileName)
         xbase::Table &current = RequireAnalysisTable();
         std::vector<int> fields;
         for (const QString &name : file.names)
-            fields.push_back(variableIndex(VarInfoList, name));
+            fields.push_back(VariableIndexNoCase(VarInfoList, name));
         SetProgressTask(QStringLiteral("Second pass"));
         const QChar separator = localeDecimalPoint();
         for (const QStringList &row : file.rows) {

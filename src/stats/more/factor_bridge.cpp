@@ -226,10 +226,8 @@ EfaRunResult RunEFA(const QString &program, const OptionSet &options, QStringLis
     ResolveChosenPositions();
     const ChooserModel &chooser = TheChooser();
     std::vector<int> fields;
-    for (int k = 1; k <= chooser.PosListX.count(); ++k)
-        fields.push_back(chooser.PosListX[k]);
-    for (int k = 1; k <= chooser.PosListY.count(); ++k)
-        fields.push_back(chooser.PosListY[k]);
+    for (int k = 1; k <= chooser.PosListXY.count(); ++k)
+        fields.push_back(chooser.PosListXY[k]);
     const QStringList names = chooser.IndepList + chooser.DepList;
 
     SetProgressTask(GetIntlString(848));

@@ -217,10 +217,8 @@ void RunQuorix(const QString &program, const QStringList &recordedOptions, bool 
     ResolveChosenPositions();
     const ChooserModel &chooser = TheChooser();
     std::vector<int> fields;
-    for (int k = 1; k <= chooser.PosListX.count(); ++k)
-        fields.push_back(chooser.PosListX[k]);
-    for (int k = 1; k <= chooser.PosListY.count(); ++k)
-        fields.push_back(chooser.PosListY[k]);
+    for (int k = 1; k <= chooser.PosListXY.count(); ++k)
+        fields.push_back(chooser.PosListXY[k]);
 
     const QString dataFile = workFile("QUORIX.DAT");
     bool stopped = false;
