@@ -119,6 +119,7 @@ int main(int argc, char **argv)
     SearchDlg = new TSearchDlg(&form);
     SearchDlg->SearchStr->setEditText(QStringLiteral("no such text"));
     SearchDlg->TopOfFile->setChecked(true);
+    SearchDlg->RdataBase->setChecked(true);
     SearchDlg->accept();
     TReplaceValueDlg replaceDialog(&form);
     replaceDialog.FindStr->setEditText(QStringLiteral("-424242.42"));
