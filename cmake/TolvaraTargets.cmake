@@ -38,6 +38,15 @@ function(tolvara_layer_row folder out_library out_qt out_allowed)
   message(FATAL_ERROR "src/${folder} has no row in cmake/layers.txt")
 endfunction()
 
+# The precompiled header `header` of cmake/pch/ for the C++ files of
+# `target`, when TOLVARA_PCH is on.
+function(tolvara_precompile target header)
+  if(TOLVARA_PCH)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${header}>")
+  endif()
+endfunction()
+
 # tolvara_library(<target> [DEPS <outside libraries>...] [SOURCES <files>...]):
 # the library of the calling folder of src/.
 function(tolvara_library target)
@@ -72,6 +81,7 @@ function(tolvara_library target)
     target_include_directories(${target} PUBLIC ${TOLVARA_SRC_ROOT})
     target_link_libraries(${target} PUBLIC ${_links})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    tolvara_precompile(${target} library.h)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${TOLVARA_SRC_ROOT})
@@ -110,6 +120,7 @@ function(tolvara_test target)
   endif()
   add_executable(${target} ${_src})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  tolvara_precompile(${target} test.h)
   target_compile_definitions(${target} PRIVATE
     TOLVARA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     TOLVARA_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -145,6 +145,35 @@ TEST_F(FrameTest, FirstActivationLeavesTheDataWindowInFrontAndRunsOnce)
     EXPECT_EQ(Main->windowTitle(), "Tolvara v2.8.1");
 }
 
+// Freeing the frame tears down its Qt base classes while the MDI area still
+// closes its children, which can emit the area's activation signal: by then
+// the area must no longer reach the frame, whose own part is already gone.
+// The area is the frame's first child, so it goes first; at its `destroyed`
+// every Qt base part of the frame is still being torn down.
+TEST_F(FrameTest, FreeingTheFrameStopsFollowingChildActivationFirst)
+{
+    processEvents();  // the first activation
+    openSurvey();
+    activate(EditForm);
+    activate(DataForm);
+    QMdiArea *area = Main->mdiArea();
+    QObject *frame = Main;
+    bool areaDestroyed = false;
+    bool stillConnected = false;
+    QObject::connect(area, &QObject::destroyed, [&] {
+        areaDestroyed = true;
+        // Any signal of the area still reaching the frame: only the
+        // activation signal was ever connected.
+        stillConnected = QObject::disconnect(area, nullptr, frame, nullptr);
+    });
+    DataModified = false;
+    TheDataSet().CloseDataFile();
+    FreeLongLivedWindows();
+    EXPECT_TRUE(areaDestroyed);
+    EXPECT_FALSE(stillConnected);
+    EXPECT_EQ(Main, nullptr);
+}
+
 TEST_F(FrameTest, CommandLineFileIsOpenedAsGiven)
 {
     // A name whose case matters on this system.
