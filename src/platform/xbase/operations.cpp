@@ -331,17 +331,17 @@ std::vector<Planned> planRestructure(const TableImpl &t, std::string_view add, s
             moves.push_back({i, *position});
     }
     if (!moves.empty()) {
-        std::vector<int> slots;
+        std::vector<int> planSlots;
         for (const Move &m : moves)
-            slots.push_back(m.planIndex);
-        std::sort(slots.begin(), slots.end());
-        slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-        if (slots.size() != moves.size())
+            planSlots.push_back(m.planIndex);
+        std::sort(planSlots.begin(), planSlots.end());
+        planSlots.erase(std::unique(planSlots.begin(), planSlots.end()), planSlots.end());
+        if (planSlots.size() != moves.size())
             throw Error("A field is moved twice in one restructure");
         std::stable_sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) { return a.position < b.position; });
         std::vector<Planned> reordered = plan;
         for (std::size_t k = 0; k < moves.size(); ++k)
-            reordered[static_cast<std::size_t>(slots[k])] = plan[static_cast<std::size_t>(moves[k].planIndex)];
+            reordered[static_cast<std::size_t>(planSlots[k])] = plan[static_cast<std::size_t>(moves[k].planIndex)];
         plan = std::move(reordered);
     }
     for (FieldDef &def : parseDefinitions(add))
