@@ -96,7 +96,7 @@ DecodedText decodeText(std::string_view bytes)
         out.text = out.owned;
         return out;
     }
-    if (std::memchr(bytes.data(), 0, std::min(bytes.size(), kTextProbeBytes)) != nullptr)
+    if (!bytes.empty() && std::memchr(bytes.data(), 0, std::min(bytes.size(), kTextProbeBytes)) != nullptr)
         throw ParseError{0, "it is not a text file"};
     if (codepage::isValidUtf8(bytes)) {
         out.text = bytes;
