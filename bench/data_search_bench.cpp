@@ -8,6 +8,7 @@
 // must not paint during either walk: a walk that repainted would take the
 // time of the paints, not of the search.
 //   build/bench/data_search_bench [records]   (default 1,000,000; files in $TMPDIR)
+#include "bench_fixture.h"
 #include "bench_timing.h"
 #include "core/interaction.h"
 #include "core/shell_services.h"
@@ -63,8 +64,7 @@ std::string makeTable(const QString &folder, std::uint32_t n)
         t.append();
         t.setText(0, "K" + std::to_string(r));
         for (int f = 1; f <= 20; ++f) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            t.setNumber(f, double(seed >> 44) / 100.0);
+            t.setNumber(f, double(nextRandom(seed) >> 44) / 100.0);
         }
         t.post();
     }
