@@ -665,17 +665,7 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
     bool inBulk = true;
     for (const auto &c : t.layout.columns)
         inBulk = inBulk && !c.autoIncrement;
-    std::string newRecord = t.blank;
-    {
-        auto *rec = reinterpret_cast<uint8_t *>(newRecord.data());
-        for (const auto &c : t.layout.columns) {
-            if (!c.info.nullable)
-                continue;
-            if (c.info.type == 'L')
-                rec[c.offset] = ' ';
-            t.setNullBit(c, rec, true);
-        }
-    }
+    std::string newRecord = t.appendedRecord();
     std::string chunk;
     uint32_t queued = 0;
     const auto flush = [&] {
@@ -851,18 +841,7 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         pairs.push_back(p);
     }
 
-    // A new record as append() makes it: blank, nullable fields NULL.
-    std::string appended = t.blank;
-    {
-        auto *rec = reinterpret_cast<uint8_t *>(appended.data());
-        for (const auto &c : t.layout.columns) {
-            if (!c.info.nullable)
-                continue;
-            if (c.info.type == 'L')
-                rec[c.offset] = ' ';
-            t.setNullBit(c, rec, true);
-        }
-    }
+    std::string appended = t.appendedRecord();
 
     ConversionResult result;
     auto fail = [&](const std::string &why) {

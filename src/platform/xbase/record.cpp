@@ -300,6 +300,20 @@ uint8_t *TableImpl::editable(int field)
     return reinterpret_cast<uint8_t *>(buffer.data());
 }
 
+std::string TableImpl::appendedRecord()
+{
+    std::string record = blank;
+    auto *rec = reinterpret_cast<uint8_t *>(record.data());
+    for (const auto &c : layout.columns) {
+        if (!c.info.nullable)
+            continue;
+        if (c.info.type == 'L')
+            rec[c.offset] = ' ';
+        setNullBit(c, rec, true);
+    }
+    return record;
+}
+
 void TableImpl::setNullBit(const Column &c, uint8_t *rec, bool isNullValue)
 {
     if (c.nullBit < 0)

@@ -695,16 +695,8 @@ void Table::append()
     TableImpl &t = *m_impl;
     t.requireWritable();
     post();
-    t.buffer = t.blank;
+    t.buffer = t.appendedRecord();
     t.pendingMemo.clear();
-    auto *rec = reinterpret_cast<uint8_t *>(t.buffer.data());
-    for (const auto &c : t.layout.columns) {
-        if (!c.info.nullable)
-            continue;
-        if (c.info.type == 'L')
-            rec[c.offset] = ' ';
-        t.setNullBit(c, rec, true);
-    }
     t.state = State::Append;
     if (onNewRecord)
         onNewRecord(*this);

@@ -155,6 +155,8 @@ public:
     void beginEdit();               // Browse -> Edit on the current record
     uint8_t *editable(int field);   // the buffer, the record put in edit state
     void setNullBit(const Column &c, uint8_t *rec, bool isNull);
+    // A new record as append() makes it: blank, nullable fields NULL.
+    std::string appendedRecord();
     void putNull(int field);
     void putBlank(int field);
     void putText(int field, std::string_view utf8);
