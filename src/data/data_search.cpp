@@ -17,7 +17,7 @@ bool IsWordDelimiter(QChar c)
     }
 }
 
-qsizetype FindInCellText(const QString &text, const QString &search, const TextMatchOptions &options,
+qsizetype FindInCellText(QStringView text, QStringView search, const TextMatchOptions &options,
                          qsizetype from)
 {
     if (search.isEmpty())
@@ -35,6 +35,22 @@ qsizetype FindInCellText(const QString &text, const QString &search, const TextM
             return at;
     }
     return -1;
+}
+
+bool NumberTextCanContain(QStringView search, const TextMatchOptions &options)
+{
+    const auto numeric = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'E';
+    };
+    for (const QChar c : search) {
+        if (numeric(c.unicode()))
+            continue;
+        // Without case, a character matches whatever folds to its own fold.
+        const char16_t folded = c.toCaseFolded().unicode();
+        if (options.caseSensitive || (folded != u'e' && !numeric(folded)))
+            return false;
+    }
+    return true;
 }
 
 QString ReplaceInCellText(const QString &text, const QString &search, const QString &replacement,

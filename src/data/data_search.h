@@ -17,8 +17,12 @@ struct TextMatchOptions
 
 bool IsWordDelimiter(QChar c);
 // Position of the first occurrence at or after `from` that counts; -1 none.
-qsizetype FindInCellText(const QString &text, const QString &search, const TextMatchOptions &options,
+qsizetype FindInCellText(QStringView text, QStringView search, const TextMatchOptions &options,
                          qsizetype from = 0);
+// False when no text written from a number (digits, "-", "+", "." and an
+// exponent's "E") can contain `search`: a walk then need not write the
+// numbers of a cell at all.
+bool NumberTextCanContain(QStringView search, const TextMatchOptions &options);
 // Every counting occurrence replaced, left to right; text inserted is never
 // searched again. `count` receives the number replaced.
 QString ReplaceInCellText(const QString &text, const QString &search, const QString &replacement,

@@ -7,6 +7,7 @@
 #include "platform/xbase/table.h"
 #include "core/shared_state.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,8 @@ bool ShowValueLabels = false;
 namespace {
 
 constexpr int kSignificantDigits = 10;
+// Decimals fixedDigits() writes itself; more take the general form.
+constexpr int kFastDecimals = 17;
 
 const VariableInfo *infoAt(int field)
 {
@@ -22,8 +25,9 @@ const VariableInfo *infoAt(int field)
 }
 
 // Fixed notation with `decimals` decimals of the value rounded to ten
-// significant digits; exponent form when the integer part has more.
-QString fixedText(double value, int decimals)
+// significant digits; exponent form when the integer part has more. The
+// general form, taken whenever fixedDigits() cannot answer.
+QString fixedTextGeneral(double value, int decimals)
 {
     if (!std::isfinite(value))
         return {};
@@ -33,6 +37,71 @@ QString fixedText(double value, int decimals)
     std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, value);
     const double rounded = std::strtod(buffer, nullptr);
     return QString::number(rounded, 'f', decimals);
+}
+
+// True when `value` lies exactly halfway between two numbers of `decimals`
+// decimals. A double m * 2^e with m odd and e < 0 has exactly -e decimals
+// and its last one is 5, so that is the only case.
+bool isDecimalTie(double value, int decimals)
+{
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    if (mantissa == 0)
+        return false;
+    exponent -= 53;
+    while ((mantissa & 1) == 0) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    return exponent == -(decimals + 1);
+}
+
+// fixedTextGeneral()'s characters, written without snprintf, strtod or a
+// QString: the search walks format millions of cells. Returns the length,
+// or -1 where only the general form gives the same text: exponent form
+// (integer parts of ten digits and more), many decimals, and ties, which
+// QString::number() rounds away from zero where std::to_chars() rounds to
+// even.
+int fixedDigits(double value, int decimals, char *out, std::size_t size)
+{
+    if (!std::isfinite(value) || decimals < 0 || decimals > kFastDecimals || !(std::fabs(value) < 1e9))
+        return -1;
+    char *const end = out + size;
+    if (value == 0) {
+        // QString::number() writes no sign on a negative zero.
+        char *p = out;
+        *p++ = '0';
+        if (decimals > 0) {
+            *p++ = '.';
+            for (int i = 0; i < decimals; ++i)
+                *p++ = '0';
+        }
+        return static_cast<int>(p - out);
+    }
+    char scientific[32];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                       std::chars_format::scientific, kSignificantDigits - 1);
+    if (written.ec != std::errc())
+        return -1;
+    double rounded = 0;
+    if (std::from_chars(scientific, written.ptr, rounded).ec != std::errc())
+        return -1;
+    if (isDecimalTie(rounded, decimals))
+        return -1;
+    const auto fixed = std::to_chars(out, end, rounded, std::chars_format::fixed, decimals);
+    if (fixed.ec != std::errc())
+        return -1;
+    return static_cast<int>(fixed.ptr - out);
+}
+
+QString fixedText(double value, int decimals)
+{
+    char buffer[kNumberTextSize];
+    const int length = fixedDigits(value, decimals, buffer, sizeof buffer);
+    if (length < 0)
+        return fixedTextGeneral(value, decimals);
+    return QString::fromLatin1(buffer, length);
 }
 
 bool isDouble(const xbase::Field &f)
@@ -132,6 +201,38 @@ QString GridEditText(const xbase::Table &table, std::uint32_t recno, int field)
     } catch (const std::exception &) {
         return {};
     }
+}
+
+NumberCellFormat NumberCellFormatOf(const xbase::Table &table, int field)
+{
+    const xbase::Field &f = table.field(field);
+    NumberCellFormat format;
+    if (f.kind == xbase::FieldKind::Integer) {
+        format.kind = NumberCellFormat::Kind::Integer;
+    } else if (isDouble(f)) {
+        format.kind = NumberCellFormat::Kind::Double;
+        const VariableInfo *info = infoAt(field);
+        format.decimals = info ? info->Decimal : f.decimals;
+    }
+    return format;
+}
+
+int NumberEditChars(const NumberCellFormat &format, double value, char *buffer, std::size_t size)
+{
+    switch (format.kind) {
+    case NumberCellFormat::Kind::Double:
+        return fixedDigits(value, format.decimals, buffer, size);
+    case NumberCellFormat::Kind::Integer: {
+        // IntegerGetText() writes the value cut to a whole number.
+        if (!(std::fabs(value) < 9e18))
+            return -1;
+        const auto written = std::to_chars(buffer, buffer + size, static_cast<qint64>(value));
+        return written.ec == std::errc() ? static_cast<int>(written.ptr - buffer) : -1;
+    }
+    case NumberCellFormat::Kind::None:
+        break;
+    }
+    return -1;
 }
 
 void GridSetText(xbase::Table &table, int field, const QString &text)

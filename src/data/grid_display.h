@@ -15,6 +15,7 @@
 // Numbers are written with "." and read with "." or ",".
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace xbase {
@@ -44,6 +45,22 @@ void IntegerSetText(xbase::Table &table, int field, const QString &Text);
 QString GridCellText(const xbase::Table &table, std::uint32_t recno, int field, GridView view);
 // What an edit of that cell starts with.
 QString GridEditText(const xbase::Table &table, std::uint32_t recno, int field);
+// How GridEditText() writes the numbers of one field, looked up once for a
+// walk over many cells of it.
+struct NumberCellFormat
+{
+    enum class Kind { None, Double, Integer };
+    Kind kind = Kind::None;  // None: the field's text is not written from a number
+    int decimals = 0;        // Double: the variable's Decimal
+};
+NumberCellFormat NumberCellFormatOf(const xbase::Table &table, int field);
+// Room for every text NumberEditChars() writes.
+inline constexpr std::size_t kNumberTextSize = 48;
+// The Latin-1 characters GridEditText() gives for a cell of a Double or
+// Integer format holding `value` (not NULL), without building a QString.
+// Returns their length, or -1 where only GridEditText() itself gives them.
+int NumberEditChars(const NumberCellFormat &format, double value, char *buffer, std::size_t size);
+
 // Stores an edited text into the field of the current record, by the
 // field's type. Throws xbase::Error when the field cannot take it.
 void GridSetText(xbase::Table &table, int field, const QString &text);

@@ -4,6 +4,7 @@
 
 #include "core/interaction.h"
 #include "core/message_boxes.h"
+#include "core/shared_state.h"
 #include "core/shell_services.h"
 #include "data/case_editing.h"
 #include "data/variable_info.h"
@@ -25,6 +26,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,23 @@ std::optional<QString> findableText(const xbase::Table &t, std::uint32_t recno, 
         return QString();
     return text;
 }
+
+// Whether Find's text of a number cell holding `value` may read empty
+// (the missing codes, or a number written like one): only findableText()
+// says for sure. Written numbers stay within half a unit of their last
+// decimal, and within 1e-9 relative, of the value.
+bool nearMissingCode(double value)
+{
+    return value <= -1.6e308 || std::fabs(value - IntegerMissingValue) < 1.0;
+}
+
+// A searched column of Find, looked up once for the walk.
+struct FindColumn
+{
+    int field = 0;
+    NumberCellFormat number;       // kind None: a text, date, memo or blob
+    bool numbersCanMatch = false;  // a number's text can hold the search
+};
 
 } // namespace
 
@@ -114,14 +133,46 @@ bool TDataForm::FindInGrid(bool next)
     const QString search = SearchDlg->SearchText();
     const TextMatchOptions options = SearchDlg->Options();
     const bool fromTop = !next && SearchDlg->TopOfFile->isChecked();
+    std::vector<FindColumn> plan;
+    plan.reserve(columns.size());
+    const bool numbersCanMatch = NumberTextCanContain(search, options);
+    for (const auto &column : columns)
+        plan.push_back({column.second, NumberCellFormatOf(t, column.second), numbersCanMatch});
+    // The walk asks for each cell of a row in turn: the row's record is
+    // looked up once.
+    int rowRead = -1;
+    std::uint32_t rowRecno = 0;
     const GridCursor found = FindNextCell(
         m_model->rowCount(), static_cast<int>(columns.size()), current, SearchDlg->Scope(), fromTop,
         [&](int row, int column) {
             try {
-                const std::uint32_t recno = m_model->recnoOfRow(row);
-                if (recno == 0 || t.isDeleted(recno))
+                if (row != rowRead) {
+                    rowRead = row;
+                    rowRecno = 0;
+                    const std::uint32_t recno = m_model->recnoOfRow(row);
+                    if (recno != 0 && !t.isDeleted(recno))
+                        rowRecno = recno;
+                }
+                if (rowRecno == 0)
                     return false;
-                const std::optional<QString> text = findableText(t, recno, columns[column].second);
+                const FindColumn &c = plan[static_cast<std::size_t>(column)];
+                if (c.number.kind != NumberCellFormat::Kind::None) {
+                    // A number's text is written only when the search could be
+                    // in it, and then without a QString.
+                    if (!c.numbersCanMatch)
+                        return false;
+                    const std::optional<double> value = t.getNumberAt(rowRecno, c.field);
+                    if (!value)
+                        return false;
+                    char digits[kNumberTextSize];
+                    const int length = NumberEditChars(c.number, *value, digits, sizeof digits);
+                    if (length >= 0 && !nearMissingCode(*value)) {
+                        char16_t text[kNumberTextSize];
+                        std::copy(digits, digits + length, text);
+                        return FindInCellText(QStringView(text, length), search, options) >= 0;
+                    }
+                }
+                const std::optional<QString> text = findableText(t, rowRecno, c.field);
                 return text && FindInCellText(*text, search, options) >= 0;
             } catch (const std::exception &) {
                 return false;
@@ -142,18 +193,60 @@ namespace {
 TReplaceDlg *ReplaceTextDialog = nullptr;
 TReplaceDlg *ReplaceValueDialog = nullptr;
 
-// "." and "," both read as the decimal point.
-bool sameNumber(const QString &cell, const QString &value)
+// The search text of Replace Value, read once for the walk; "." and ","
+// both read as the decimal point.
+struct SearchedValue
+{
+    explicit SearchedValue(const QString &text) : empty(text.isEmpty())
+    {
+        QString b = text;
+        b.replace(QLatin1Char(','), QLatin1Char('.'));
+        number = b.toDouble(&ok);
+    }
+    bool empty;
+    bool ok = false;
+    double number = 0;
+};
+
+bool sameNumber(const QString &cell, const SearchedValue &value)
 {
     QString a = cell;
-    QString b = value;
     a.replace(QLatin1Char(','), QLatin1Char('.'));
-    b.replace(QLatin1Char(','), QLatin1Char('.'));
     bool okA = false;
-    bool okB = false;
     const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    return okA && okB && x == y;
+    return okA && value.ok && x == value.number;
+}
+
+// Whether Replace Value takes the cell: the search's number, or an empty
+// search and an empty cell, compared on the cell's clipboard text. Number
+// cells are decided on their value where the text cannot differ: a written
+// number stays within half a unit of its last decimal, and within 1e-9
+// relative, of the value, so a value further from the search's never
+// reads as it.
+bool valueMatches(const xbase::Table &t, std::uint32_t recno, int field, const NumberCellFormat &format,
+                  const SearchedValue &search)
+{
+    using Kind = NumberCellFormat::Kind;
+    if (format.kind != Kind::None) {
+        const std::optional<double> value = t.getNumberAt(recno, field);
+        // What CellClipboardText() gives as an empty text.
+        const bool empty = !value || *value == SystemMissingValue
+                           || (format.kind == Kind::Integer && *value == IntegerMissingValue)
+                           || (format.kind == Kind::Double && !std::isfinite(*value));
+        if (search.empty)
+            return empty;
+        if (empty || !search.ok)
+            return false;
+        if (format.kind == Kind::Integer && std::fabs(*value) < 9e15)
+            return static_cast<double>(static_cast<qint64>(*value)) == search.number;
+        static constexpr double kHalfUnits[] = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
+                                                1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17};
+        if (format.kind == Kind::Double && format.decimals >= 0 && format.decimals < std::ssize(kHalfUnits)
+            && std::fabs(*value - search.number) > 1e-9 * std::fabs(*value) + kHalfUnits[format.decimals])
+            return false;
+    }
+    const QString cell = CellClipboardText(t, recno, field);
+    return search.empty ? cell.isEmpty() : sameNumber(cell, search);
 }
 
 } // namespace
@@ -232,6 +325,11 @@ bool TDataForm::ReplaceInGrid(const TReplaceDlg &dialog, bool values)
         }
     }
 
+    const SearchedValue searchedValue(search);
+    std::vector<NumberCellFormat> formats(columns.size());
+    for (int i : targets)
+        formats[static_cast<std::size_t>(i)] = NumberCellFormatOf(t, columns[i].second);
+
     // The walk visits the cases shown now, each once, even when a write
     // moves a case within the order or out of the filter.
     std::vector<std::uint32_t> recnos;
@@ -263,8 +361,7 @@ bool TDataForm::ReplaceInGrid(const TReplaceDlg &dialog, bool values)
             QString updated;
             try {
                 if (values) {
-                    const QString cell = CellClipboardText(t, recno, field);
-                    if (search.isEmpty() ? !cell.isEmpty() : !sameNumber(cell, search))
+                    if (!valueMatches(t, recno, field, formats[static_cast<std::size_t>(i)], searchedValue))
                         continue;
                     updated = replacement;
                 } else {
