@@ -69,6 +69,45 @@ TEST(DataSearch, ReplacingTakesEveryOccurrenceOnceLeftToRight)
     }
 }
 
+TEST(DataSearch, SearchesNoNumberTextCanHold)
+{
+    // Numbers are written with the digits, "-", "+", "." and "E": a search
+    // with any other character can skip number cells. Without case only
+    // "e" folds to one of them (U+212A KELVIN SIGN folds to "k", a letter;
+    // fullwidth digits fold to themselves).
+    struct Case
+    {
+        const char *search;
+        bool caseSensitive;
+        bool canHold;
+    } cases[] = {
+        {"34.5", true, true},       {"-1.660000000E+308", true, true},
+        {"e+10", false, true},      {"e+10", true, false},
+        {"no such text", false, false}, {" 12", false, false},  // a blank
+        {"12,5", false, false},     {"\xe2\x80\x93" "1", false, false},  // en dash
+        {"\xef\xbc\x91", false, false},  // fullwidth 1
+        {"\xe2\x84\xaa", false, false},  // Kelvin sign
+        {"", false, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NumberTextCanContain(QString::fromUtf8(c.search), {c.caseSensitive, false}), c.canHold) << c.search;
+
+    // Whatever it rules out is found in no number text, with or without
+    // case and whole words.
+    const char *numbers[] = {"0", "-3", "34.5", "1234.50", "-0.13", "1.234567890E+10", "-1.660000000E+308", "2147483647"};
+    const char *searches[] = {"x", "e", "E+", "1 ", "(1)", "1e", "\xc3\xa9", "34.5a"};
+    for (const char *search : searches)
+        for (bool caseSensitive : {false, true})
+            for (bool wholeWord : {false, true}) {
+                const TextMatchOptions options{caseSensitive, wholeWord};
+                if (NumberTextCanContain(QString::fromUtf8(search), options))
+                    continue;
+                for (const char *number : numbers)
+                    EXPECT_LT(FindInCellText(QString::fromLatin1(number), QString::fromUtf8(search), options), 0)
+                        << search << " in " << number;
+            }
+}
+
 // A 3 × 3 grid with "x" at the cells listed; the walk is checked from
 // several starting points against positions counted by hand.
 TEST(DataSearch, WalksContinueRightAfterTheCurrentCell)

@@ -164,6 +164,44 @@ TEST_F(GridReplaceTest, EmptyValueFillsOnlyEmptyNumericCells)
     EXPECT_TRUE(table().getTextAt(2, field("NOTE")).empty());
 }
 
+TEST_F(GridReplaceTest, AValueIsComparedAsTheCellWritesIt)
+{
+    // A cell matches when its text (its variable's decimals, ten
+    // significant digits) reads as the searched number, not its stored
+    // value. Worked by hand; the doubles' exact values from Python's
+    // decimal.Decimal.
+    struct Case
+    {
+        const char *column;
+        double stored;
+        const char *search;
+        bool replaced;
+    } cases[] = {
+        {"AGE", 34.45, "34.5", true},      // 34.4500000000000028... shows "34.5"
+        {"AGE", 34.449, "34.5", false},    // "34.4"
+        {"INCOME", 1234.499, "1234,5", true},  // "1234.50"
+        {"INCOME", 1234.494, "1234.5", false},  // "1234.49"
+        {"INCOME", 12345678901.2, "12345678900", true},  // "1.234567890E+10"
+        {"INCOME", 12345678901.2, "12345678901", false},
+        {"SEX", 1, "1.0", true},
+        {"SEX", 1, "1.5", false},
+    };
+    for (const Case &c : cases) {
+        table().goToRecno(1);
+        table().edit();
+        table().setNumber(field(c.column), c.stored);
+        table().post();
+        InteractionService::instance().clearShownBoxes();
+        select(c.column, 0);
+        replace(true, QString::fromLatin1(c.search), "7", false, false);
+        EXPECT_EQ(table().getNumberAt(1, field(c.column)), c.replaced ? 7.0 : c.stored) << c.column << " " << c.stored;
+        QStringList texts;
+        for (const BoxRecord &b : boxes())
+            texts << b.text;
+        EXPECT_EQ(texts.contains("Search string not found"), !c.replaced) << c.column << " " << c.stored;
+    }
+}
+
 TEST_F(GridReplaceTest, AValueSomeColumnCannotTakeChangesNothing)
 {
     // 1.5 is no whole number for the integer SEX: refused before any write,

@@ -77,4 +77,26 @@ TEST_F(GridSearchTest, FindLandsOnTheCellAndSaysWhenNothingMatches)
     EXPECT_EQ(at(), form->GridModel()->index(0, field("AGE")));
 }
 
+TEST_F(GridSearchTest, NumbersAreFoundInTheTextsTheyAreWrittenWith)
+{
+    // INCOME (two decimals) of case 1 holds 1234.5, shown "1234.50"; a
+    // value of eleven integer digits is written with an exponent.
+    form->DataGrid->setCurrentIndex(form->GridModel()->index(2, field("AGE")));
+    ASSERT_TRUE(find("4.50", true, true));
+    EXPECT_EQ(at(), form->GridModel()->index(0, field("INCOME")));
+
+    TheDataSet().Table1.goToRecno(3);
+    TheDataSet().Table1.edit();
+    TheDataSet().Table1.setNumber(field("INCOME"), 12345678901.2);
+    TheDataSet().Table1.post();
+    for (const char *text : {"E+10", "e+10", "1.23456789"}) {
+        form->DataGrid->setCurrentIndex(form->GridModel()->index(0, field("AGE")));
+        ASSERT_TRUE(find(QString::fromLatin1(text), true, true)) << text;
+        EXPECT_EQ(at(), form->GridModel()->index(2, field("INCOME"))) << text;
+    }
+    // A search no number's text can hold finds nothing in number cells.
+    form->DataGrid->setCurrentIndex(form->GridModel()->index(0, field("AGE")));
+    EXPECT_FALSE(find("34.5x", true, true));
+}
+
 } // namespace
