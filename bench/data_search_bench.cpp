@@ -116,11 +116,18 @@ int main(int argc, char **argv)
     for (QTableView *grid : form.findChildren<QTableView *>())
         grid->viewport()->installEventFilter(&counter);
 
-    SearchDlg = new TSearchDlg(&form);
-    SearchDlg->SearchStr->setEditText(QStringLiteral("no such text"));
-    SearchDlg->TopOfFile->setChecked(true);
-    SearchDlg->RdataBase->setChecked(true);
-    SearchDlg->accept();
+    // Find's dialogs, confirmed before the timing: an absent text, and a
+    // number no cell holds, for which every number cell's text is written.
+    const auto findDialog = [&form](const char *text) {
+        auto *dialog = new TSearchDlg(&form);
+        dialog->SearchStr->setEditText(QString::fromLatin1(text));
+        dialog->TopOfFile->setChecked(true);
+        dialog->RdataBase->setChecked(true);
+        dialog->accept();
+        return dialog;
+    };
+    TSearchDlg *const findText = findDialog("no such text");
+    TSearchDlg *const findNumber = findDialog("-424242.42");
     TReplaceValueDlg replaceDialog(&form);
     replaceDialog.FindStr->setEditText(QStringLiteral("-424242.42"));
     replaceDialog.ReplaceStr->setEditText(QStringLiteral("1"));
@@ -142,31 +149,35 @@ int main(int argc, char **argv)
 
     bool foundSomething = false;
     int paintsInWalks = 0;
+    const auto find = [&](TSearchDlg *dialog) {
+        SearchDlg = dialog;
+        counter.paints = 0;
+        foundSomething |= form.FindInGrid(false);
+        paintsInWalks += counter.paints;
+    };
     const auto t = bestInterleaved(
-        3,
-        [&] {
-            counter.paints = 0;
-            foundSomething |= form.FindInGrid(false);
-            paintsInWalks += counter.paints;
-        },
+        3, [&] { find(findText); },
         [&] { pass(findFields); },
         [&] {
             counter.paints = 0;
             foundSomething |= form.ReplaceInGrid(replaceDialog, true);
             paintsInWalks += counter.paints;
         },
-        [&] { pass(valueFields); });
+        [&] { pass(valueFields); },
+        // A number no cell holds: every number cell's text is written.
+        [&] { find(findNumber); });
     TheDataSet().CloseDataFile();
     FinaliseStartupState();
 
-    const double find = t[0] / t[1];
-    const double replace = t[2] / t[3];
-    std::printf("Find %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[0], t[1], find);
-    std::printf("Replace Value %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[2], t[3], replace);
+    const double findRatio = t[0] / t[1];
+    const double replaceRatio = t[2] / t[3];
+    std::printf("Find %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[0], t[1], findRatio);
+    std::printf("Replace Value %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[2], t[3], replaceRatio);
+    std::printf("Find of a number %.3f s, pass %.3f s: %.2f\n", t[4], t[1], t[4] / t[1]);
     std::printf("paints during the walks: %d (goal 0)\n", paintsInWalks);
     if (foundSomething) {
         std::printf("a walk found a cell it should not have\n");
         return 2;
     }
-    return find > 1.5 || replace > 1.5 || paintsInWalks > 0 ? 1 : 0;
+    return findRatio > 1.5 || replaceRatio > 1.5 || paintsInWalks > 0 ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "core/shared_state.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -57,6 +58,91 @@ bool isDecimalTie(double value, int decimals)
     return exponent == -(decimals + 1);
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kWholePowersOfTen[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL};
+
+// Most cells hold numbers typed or read with few digits. When `magnitude`
+// (0 < magnitude < 1e9) is the double nearest to digits / 10^scale with
+// digits below 10^10, rounding it to ten significant digits gives it back
+// unchanged, and its decimals are those of `digits`.
+bool shortDecimal(double magnitude, std::uint64_t &digits, int &scale)
+{
+    // Every power up to 1e22 is exact, so the quotient below is the
+    // double nearest to the decimal.
+    int n = 0;
+    while (n < 22 && magnitude * kPowersOfTen[n] < 1e9)
+        ++n;
+    const double whole = std::nearbyint(magnitude * kPowersOfTen[n]);
+    if (!(whole < 1e10) || whole / kPowersOfTen[n] != magnitude)
+        return false;
+    digits = static_cast<std::uint64_t>(whole);
+    scale = n;
+    return true;
+}
+
+// Writes `magnitude` = digits / 10^scale with `decimals` decimals by
+// integer arithmetic; -1 at an exact half, left to the general rounding.
+// The double differs from the decimal by less than 1.2e-16 of it: with
+// decimals >= scale that shows only when magnitude * 10^decimals reaches
+// about 4e15; with fewer, only at a half.
+int shortDecimalDigits(bool negative, double magnitude, std::uint64_t digits, int scale, int decimals, char *out,
+                       char *end)
+{
+    std::uint64_t shown = digits;
+    int zeros = 0;  // decimals written after `shown`
+    if (decimals >= scale) {
+        if (!(magnitude * kPowersOfTen[decimals] < 1e15))
+            return -1;
+        zeros = decimals - scale;
+    } else if (scale - decimals > 10) {
+        shown = 0;  // below half a unit: digits < 10^10
+    } else {
+        const std::uint64_t unit = kWholePowersOfTen[scale - decimals];
+        const std::uint64_t rest = digits % unit;
+        shown = digits / unit;
+        if (rest * 2 == unit)
+            return -1;
+        if (rest * 2 > unit)
+            ++shown;
+    }
+    char whole[24];
+    const auto written = std::to_chars(whole, whole + sizeof whole, shown);
+    const int length = static_cast<int>(written.ptr - whole);
+    const int fraction = decimals - zeros;  // decimals taken from `shown`
+    char *p = out;
+    if (end - p < length + decimals + 3)
+        return -1;
+    if (negative)
+        *p++ = '-';
+    if (length <= fraction) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = length; i < fraction; ++i)
+            *p++ = '0';
+        p = std::copy(whole, whole + length, p);
+    } else {
+        p = std::copy(whole, whole + length - fraction, p);
+        if (decimals > 0) {
+            *p++ = '.';
+            p = std::copy(whole + length - fraction, whole + length, p);
+        }
+    }
+    for (int i = 0; i < zeros; ++i)
+        *p++ = '0';
+    return static_cast<int>(p - out);
+}
+
 // fixedTextGeneral()'s characters, written without snprintf, strtod or a
 // QString: the search walks format millions of cells. Returns the length,
 // or -1 where only the general form gives the same text: exponent form
@@ -65,7 +151,8 @@ bool isDecimalTie(double value, int decimals)
 // even.
 int fixedDigits(double value, int decimals, char *out, std::size_t size)
 {
-    if (!std::isfinite(value) || decimals < 0 || decimals > kFastDecimals || !(std::fabs(value) < 1e9))
+    if (!std::isfinite(value) || decimals < 0 || decimals > kFastDecimals || !(std::fabs(value) < 1e9)
+        || size < kNumberTextSize)
         return -1;
     char *const end = out + size;
     if (value == 0) {
@@ -78,6 +165,13 @@ int fixedDigits(double value, int decimals, char *out, std::size_t size)
                 *p++ = '0';
         }
         return static_cast<int>(p - out);
+    }
+    std::uint64_t digits = 0;
+    int scale = 0;
+    if (shortDecimal(std::fabs(value), digits, scale)) {
+        const int length = shortDecimalDigits(value < 0, std::fabs(value), digits, scale, decimals, out, end);
+        if (length >= 0)
+            return length;
     }
     char scientific[32];
     const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
