@@ -3,6 +3,8 @@
 // whole grid is walked:
 //   Find           an absent text, from the top (FindInGrid);
 //   Replace Value  an absent number, without prompting (ReplaceInGrid);
+//   Find           an absent number, for which every number cell's text
+//                  is written and searched;
 // against one engine pass reading the text of the same cells in the same
 // order (the grid's rows, then its searched columns). The grid's viewports
 // must not paint during either walk: a walk that repainted would take the
@@ -173,11 +175,12 @@ int main(int argc, char **argv)
     const double replaceRatio = t[2] / t[3];
     std::printf("Find %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[0], t[1], findRatio);
     std::printf("Replace Value %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[2], t[3], replaceRatio);
-    std::printf("Find of a number %.3f s, pass %.3f s: %.2f\n", t[4], t[1], t[4] / t[1]);
+    const double findNumberRatio = t[4] / t[1];
+    std::printf("Find of a number %.3f s, pass %.3f s: %.2f (goal <= 1.5)\n", t[4], t[1], findNumberRatio);
     std::printf("paints during the walks: %d (goal 0)\n", paintsInWalks);
     if (foundSomething) {
         std::printf("a walk found a cell it should not have\n");
         return 2;
     }
-    return findRatio > 1.5 || replaceRatio > 1.5 || paintsInWalks > 0 ? 1 : 0;
+    return findRatio > 1.5 || replaceRatio > 1.5 || findNumberRatio > 1.5 || paintsInWalks > 0 ? 1 : 0;
 }

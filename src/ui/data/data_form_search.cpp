@@ -66,13 +66,47 @@ bool nearMissingCode(double value)
     return value <= -1.6e308 || std::fabs(value - IntegerMissingValue) < 1.0;
 }
 
-// A searched column of Find, looked up once for the walk.
+// A searched column of Find and Replace Text, looked up once for the walk.
 struct FindColumn
 {
     int field = 0;
     NumberCellFormat number;       // kind None: a text, date, memo or blob
     bool numbersCanMatch = false;  // a number's text can hold the search
 };
+
+// Whether the search is in a number cell's text, decided without building
+// a QString where that gives the same answer; nullopt where only
+// findableText() can tell (not a number column, a value near a missing
+// code, a number the general form writes).
+std::optional<bool> numberCellHolds(const xbase::Table &t, std::uint32_t recno, const FindColumn &c,
+                                    const QString &search, const TextMatchOptions &options)
+{
+    if (c.number.kind == NumberCellFormat::Kind::None)
+        return std::nullopt;
+    if (!c.numbersCanMatch)
+        return false;
+    const std::optional<double> value = t.getNumberAt(recno, c.field);
+    if (!value)
+        return false;  // NULL reads empty
+    char digits[kNumberTextSize];
+    const int length = NumberEditChars(c.number, *value, digits, sizeof digits);
+    if (length < 0 || nearMissingCode(*value))
+        return std::nullopt;
+    char16_t text[kNumberTextSize];
+    std::copy(digits, digits + length, text);
+    return FindInCellText(QStringView(text, length), search, options) >= 0;
+}
+
+std::vector<FindColumn> findColumns(const xbase::Table &t, const std::vector<std::pair<int, int>> &columns,
+                                    const QString &search, const TextMatchOptions &options)
+{
+    const bool numbersCanMatch = NumberTextCanContain(search, options);
+    std::vector<FindColumn> plan;
+    plan.reserve(columns.size());
+    for (const auto &column : columns)
+        plan.push_back({column.second, NumberCellFormatOf(t, column.second), numbersCanMatch});
+    return plan;
+}
 
 } // namespace
 
@@ -133,11 +167,7 @@ bool TDataForm::FindInGrid(bool next)
     const QString search = SearchDlg->SearchText();
     const TextMatchOptions options = SearchDlg->Options();
     const bool fromTop = !next && SearchDlg->TopOfFile->isChecked();
-    std::vector<FindColumn> plan;
-    plan.reserve(columns.size());
-    const bool numbersCanMatch = NumberTextCanContain(search, options);
-    for (const auto &column : columns)
-        plan.push_back({column.second, NumberCellFormatOf(t, column.second), numbersCanMatch});
+    const std::vector<FindColumn> plan = findColumns(t, columns, search, options);
     // The walk asks for each cell of a row in turn: the row's record is
     // looked up once.
     int rowRead = -1;
@@ -156,22 +186,8 @@ bool TDataForm::FindInGrid(bool next)
                 if (rowRecno == 0)
                     return false;
                 const FindColumn &c = plan[static_cast<std::size_t>(column)];
-                if (c.number.kind != NumberCellFormat::Kind::None) {
-                    // A number's text is written only when the search could be
-                    // in it, and then without a QString.
-                    if (!c.numbersCanMatch)
-                        return false;
-                    const std::optional<double> value = t.getNumberAt(rowRecno, c.field);
-                    if (!value)
-                        return false;
-                    char digits[kNumberTextSize];
-                    const int length = NumberEditChars(c.number, *value, digits, sizeof digits);
-                    if (length >= 0 && !nearMissingCode(*value)) {
-                        char16_t text[kNumberTextSize];
-                        std::copy(digits, digits + length, text);
-                        return FindInCellText(QStringView(text, length), search, options) >= 0;
-                    }
-                }
+                if (const std::optional<bool> holds = numberCellHolds(t, rowRecno, c, search, options))
+                    return *holds;
                 const std::optional<QString> text = findableText(t, rowRecno, c.field);
                 return text && FindInCellText(*text, search, options) >= 0;
             } catch (const std::exception &) {
@@ -326,6 +342,7 @@ bool TDataForm::ReplaceInGrid(const TReplaceDlg &dialog, bool values)
     }
 
     const SearchedValue searchedValue(search);
+    const std::vector<FindColumn> textColumns = findColumns(t, columns, search, options);
     std::vector<NumberCellFormat> formats(columns.size());
     for (int i : targets)
         formats[static_cast<std::size_t>(i)] = NumberCellFormatOf(t, columns[i].second);
@@ -365,6 +382,8 @@ bool TDataForm::ReplaceInGrid(const TReplaceDlg &dialog, bool values)
                         continue;
                     updated = replacement;
                 } else {
+                    if (numberCellHolds(t, recno, textColumns[static_cast<std::size_t>(i)], search, options) == false)
+                        continue;
                     const std::optional<QString> cell = findableText(t, recno, field);
                     if (!cell)
                         continue;
