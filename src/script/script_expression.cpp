@@ -3,6 +3,7 @@
 #include "core/random_generator.h"
 #include "core/shared_state.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -189,6 +190,28 @@ private:
         if (isPoint(peek()) || peek() == QLatin1Char('E')) {
             EvalErrorCode = 8;
             return 0;
+        }
+        // The number's characters are all ASCII: read them without making
+        // a string. Anything the quick reading does not take as a plain
+        // normal value (or a zero written as zeros) goes the general way.
+        const qsizetype length = m_pos - start;
+        if (length > 0 && length < 64) {
+            char buffer[64];
+            bool zeroDigits = true;
+            bool inExponent = false;
+            for (qsizetype i = 0; i < length; ++i) {
+                const char c = char(m_text.at(start + i).unicode());
+                buffer[i] = c == ',' ? '.' : c;
+                if (c == 'E')
+                    inExponent = true;
+                else if (!inExponent && c >= '1' && c <= '9')
+                    zeroDigits = false;
+            }
+            double quick = 0;
+            const auto [end, error] = std::from_chars(buffer, buffer + length, quick);
+            if (error == std::errc() && end == buffer + length
+                && (std::fpclassify(quick) == FP_NORMAL || (quick == 0 && zeroDigits)))
+                return quick;
         }
         QString text = m_text.mid(start, m_pos - start);
         text.replace(QLatin1Char(','), QLatin1Char('.'));

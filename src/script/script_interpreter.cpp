@@ -48,12 +48,23 @@ const QStringList &ScriptCommandWords()
 
 int LookupCommandWord(const QString &word)
 {
+    // The answer for a word never changes, and a loop names the same few
+    // words again and again: each is searched in the table once. The memo
+    // is emptied when a script of many distinct words has filled it.
+    static QHash<QString, int> found;
+    const auto known = found.constFind(word);
+    if (known != found.cend())
+        return *known;
     const QStringList &words = ScriptCommandWords();
-    for (int i = 0; i < words.size(); ++i) {
+    int number = -1;
+    for (int i = 0; i < words.size() && number < 0; ++i) {
         if (word.size() < 4 ? words[i] == word : words[i].contains(word))
-            return i;
+            number = i;
     }
-    return -1;
+    if (found.size() >= 4096)
+        found.clear();
+    found.insert(word, number);
+    return number;
 }
 
 const std::vector<FullAnalysisName> &FullAnalysisNames()
@@ -486,8 +497,14 @@ void ScriptRun::finishStatement()
         m_source.setCaret(statementLine(UnknownOptionIndex), 1);
     else if (!StopRequested && m_current < m_source.lineCount())
         m_source.setCaret(m_current + 1, 1);
-    if (escapeEnabled)
+    // Waiting events (Esc, Stop, a repaint) are taken at most every few
+    // milliseconds: asking the event loop costs a system call, more than a
+    // short statement itself. A statement that ran longer than that, and
+    // the run's first one, are always followed by a look.
+    if (escapeEnabled && (!m_sincePoll.isValid() || m_sincePoll.hasExpired(kPollMilliseconds))) {
         QCoreApplication::processEvents();
+        m_sincePoll.start();
+    }
 }
 
 void ScriptRun::run(int mode)
@@ -518,6 +535,7 @@ void ScriptRun::run(int mode)
     gosubStack.clear();
     callStack.clear();
     m_labelsBuilt = false;
+    m_sincePoll.invalidate();
     DemoDelay = 0;
 
     try {

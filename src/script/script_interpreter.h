@@ -20,6 +20,7 @@
 #include "script/script_source.h"
 #include "script/script_window_commands.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSize>
 #include <QString>
@@ -86,7 +87,7 @@ public:
     void requestQuit() { m_quit = true; }
     // Variable lists were read during the run.
     bool variablesChosen() const { return m_variablesChosen; }
-    // Messages are processed after each statement (SET ESCAPE).
+    // Events are processed between statements (SET ESCAPE).
     bool escapeEnabled = true;
 
     // The parts of a run, public for tests.
@@ -140,11 +141,15 @@ private:
     std::vector<int> m_lineNumbers;
     QHash<QString, int> m_labels;
     bool m_labelsBuilt = false;
+    // Since events were last processed between statements.
+    QElapsedTimer m_sincePoll;
     bool m_variablesChosen = false;
     bool m_quit = false;
 };
 
 inline constexpr int kMaxGosubDepth = 100;
+// Events are processed between statements at most this often.
+inline constexpr qint64 kPollMilliseconds = 5;
 
 // At the end of a called script, and for STOP: the calling script is loaded
 // again and goes on after its CALL. False when there is no caller.

@@ -14,6 +14,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 QStringList ScriptVarNames{QStringLiteral("$ITEM")};
 QStringList ScriptVarValues{QStringLiteral("N0")};
 ScriptReference CurrentReference;
@@ -209,9 +211,17 @@ bool StoreReferenceText(const QString &text)
 void SubstituteSystemVariables(QString &text)
 {
     if (text.contains(QLatin1Char('$'))) {
-        const QTime now = QTime::currentTime();
+        // The clock only when a time is named: reading the local time asks
+        // the time zone file's status each call, which a loop of LET and IF
+        // would pay in every statement.
+        QTime now;
+        const auto clock = [&now] {
+            if (!now.isValid())
+                now = QTime::currentTime();
+            return now;
+        };
         if (text.contains(QLatin1String("$$DELAY")))
-            text.replace(QLatin1String("$$DELAY"), dayFraction(TimerStart.msecsTo(now)));
+            text.replace(QLatin1String("$$DELAY"), dayFraction(TimerStart.msecsTo(clock())));
         const xbase::Table &table = TheDataSet().Table1;
         const bool open = table.isOpen();
         const qint64 records = open ? qint64(table.recordCount()) : 0;
@@ -222,7 +232,7 @@ void SubstituteSystemVariables(QString &text)
             position = qint64(table.keyPosition());
         if (text.contains(QLatin1String("$CURRENT_"))) {
             const QDate today = QDate::currentDate();
-            text.replace(QLatin1String("$CURRENT_TIME"), dayFraction(now.msecsSinceStartOfDay()));
+            text.replace(QLatin1String("$CURRENT_TIME"), dayFraction(clock().msecsSinceStartOfDay()));
             text.replace(QLatin1String("$CURRENT_YEAR"), QString::number(today.year()));
             text.replace(QLatin1String("$CURRENT_MONTH"), QString::number(today.month()));
             text.replace(QLatin1String("$CURRENT_DAY"), QString::number(today.day()));
@@ -326,5 +336,10 @@ int TakeSwitchOption(const QString &key)
 
 QString FormatScriptNumber(double value)
 {
+    // A whole number of up to 15 digits is written as the 'g' form would
+    // write it, without the general conversion's cost: counters in loops
+    // are stored this way in every statement.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
 }

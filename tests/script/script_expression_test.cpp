@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -100,6 +103,45 @@ TEST(ScriptExpression, ErrorsAndWhereReadingStopped)
     EvaluateExpression("2*.5");
     EXPECT_EQ(EvalErrorCode, 0);
     EXPECT_GT(EvalErrorPos, 0);
+}
+
+TEST(ScriptExpression, NumbersReadAsQtReadsTheirText)
+{
+    // Every number text must give what Qt's own conversion of the same text
+    // (comma as point) gives, or error 8 where that conversion fails or
+    // overflows: edge cases first, then many random forms.
+    QStringList texts = {"0",        "00",      "0.0",     "1.",      "1,",       "0E5",     "0E-999",
+                         "1E-310",   "1E-320",  "1E-400",  "1E308",   "1E309",    "1.7976931348623157E308",
+                         "2.2250738585072014E-308", "9007199254740993", "0.1",    "123456.789",
+                         "3,25",     "1E+2",    "1E-2",    "000123.4500"};
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> digit(0, 9), length(1, 20), exponent(-330, 330), form(0, 3);
+    const auto digits = [&] {
+        QString d;
+        for (int i = length(random); i > 0; --i)
+            d += QChar(u'0' + digit(random));
+        return d;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString text = digits();
+        const int f = form(random);
+        if (f >= 1)
+            text += (f == 3 ? u',' : u'.') + digits();
+        if (f >= 2)
+            text += QStringLiteral("E%1").arg(exponent(random));
+        texts << text;
+    }
+    for (const QString &text : texts) {
+        bool ok = false;
+        const double expected = QString(text).replace(u',', u'.').toDouble(&ok);
+        const double value = EvaluateExpression(text);
+        if (ok && std::isfinite(expected)) {
+            EXPECT_EQ(EvalErrorCode, 0) << qPrintable(text);
+            EXPECT_EQ(value, expected) << qPrintable(text);
+        } else {
+            EXPECT_EQ(EvalErrorCode, 8) << qPrintable(text);
+        }
+    }
 }
 
 TEST(ScriptExpression, DeepNestingStopsWithoutExhaustingTheStack)

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <ctime>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -266,6 +269,28 @@ TEST_F(ScriptTest, CallRunsTheScriptAndComesBackAfterTheCall)
     EXPECT_EQ(var("$ASKED"), "N1");
     EXPECT_EQ(errors(), Lines{"File " + folder + "caller.scr not found"});
     EXPECT_EQ(var("$RETURNED"), "-");
+}
+
+TEST(ScriptNumbers, WholeNumbersAreWrittenAsTheGeneralFormWritesThem)
+{
+    // Stored numbers are Qt's 'g' form with 15 digits; whole numbers take a
+    // shorter way that must write the same text.
+    std::vector<double> values = {0.0, -0.0, 1, -1, 10, 100000, 123456789012345, -123456789012345,
+                                  999999999999999, -999999999999999, 1e15, -1e15, 1e16, 4503599627370496,
+                                  9007199254740993.0, 1e300, 0.5, -2.5, 2.0 / 3, 1e-300};
+    std::mt19937_64 random(20261218);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = int(random() % 17);
+        const double scale = std::pow(10.0, digits);
+        const double v = std::trunc(std::ldexp(double(random() >> 11), -53) * scale);
+        values.push_back(i % 2 ? -v : v);
+    }
+    for (const double v : values)
+        EXPECT_EQ(FormatScriptNumber(v), QString::number(v, 'g', 15)) << v;
+    // by hand: 15 digits are written out, a 16th turns to the exponent form
+    EXPECT_EQ(FormatScriptNumber(999999999999999), "999999999999999");
+    EXPECT_EQ(FormatScriptNumber(1e15), "1e+15");
+    EXPECT_EQ(FormatScriptNumber(-42), "-42");
 }
 
 TEST_F(ScriptTest, MenuRunsTheChosenItemsStatement)

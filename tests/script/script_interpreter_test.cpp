@@ -5,6 +5,7 @@
 #include "notebook/command_table.h"
 #include "script/script_commands.h"
 #include "script/script_readers.h"
+#include "script/script_variables.h"
 
 #include <QTimer>
 
@@ -109,6 +110,29 @@ TEST_F(ScriptTest, StoppingErrorsShowTheirTextOnceAndPutTheCaretOnTheLine)
 
     DataFileName.clear();
     EXPECT_EQ(run({"FORECAST A;"}), QStringList{"No open file"});
+}
+
+TEST_F(ScriptTest, AStopReachesATightLoop)
+{
+    // Stop is pressed while a loop of short statements runs: the run ends
+    // long before the loop would. Events are looked at between statements,
+    // not necessarily after each one.
+    QTimer::singleShot(30, [] { StopRequested = true; });
+    EXPECT_TRUE(run({"LET NUMERIC $I = 0;", ":LOOP", "LET $I = $I + 1;", "IF $I < 2000000 THEN GOTO LOOP;",
+                     "LET NUMERIC $DONE = 1;"})
+                    .isEmpty());
+    const qsizetype i = ScriptVarNames.indexOf("$I");
+    ASSERT_GE(i, 0);
+    EXPECT_LT(ScriptVarValues[i].mid(1).toDouble(), 2000000);
+    EXPECT_EQ(ScriptVarNames.indexOf("$DONE"), -1);
+    EXPECT_FALSE(ScriptRunning);
+    EXPECT_FALSE(StopRequested);
+    // with a stop pending before the run, the first statement is followed
+    // by a look at the events, as it always was
+    QTimer::singleShot(0, [] { StopRequested = true; });
+    EXPECT_TRUE(run({"LET NUMERIC $A = 1;", "LET NUMERIC $B = 2;"}).isEmpty());
+    EXPECT_NE(ScriptVarNames.indexOf("$A"), -1);
+    EXPECT_EQ(ScriptVarNames.indexOf("$B"), -1);
 }
 
 TEST_F(ScriptTest, AStopRunsNothingMore)

@@ -9,6 +9,7 @@
 #include "qstring_print.h"
 #include "ui/script/script_editor.h"
 #include "script/script_file.h"
+#include "script/script_variables.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -255,6 +256,24 @@ TEST_F(ScriptEditorTest, EscapeStopsARunAfterConfirmation)
     EXPECT_TRUE(editor->RunScript(kRunAll));
     EXPECT_EQ(texts(BoxKind::Question), QStringList{"Are you sure you want to stop?\r\n"});
     EXPECT_TRUE(texts(BoxKind::Error).isEmpty());
+    EXPECT_FALSE(ScriptRunning);
+    EXPECT_FALSE(StopRequested);
+}
+
+TEST_F(ScriptEditorTest, EscapeStopsATightLoop)
+{
+    // Esc pressed while a loop of short statements runs is still seen: the
+    // loop ends long before its count.
+    editor->setLines({"LET NUMERIC $I = 0;", ":LOOP", "LET $I = $I + 1;", "IF $I < 2000000 THEN GOTO LOOP;",
+                      "FOO;"});
+    InteractionService::instance().queueAnswer(mrYes);
+    QTimer::singleShot(30, [&] { QTest::keyClick(editor->Editor1, Qt::Key_Escape); });
+    EXPECT_TRUE(editor->RunScript(kRunAll));
+    EXPECT_EQ(texts(BoxKind::Question), QStringList{"Are you sure you want to stop?\r\n"});
+    EXPECT_TRUE(texts(BoxKind::Error).isEmpty());
+    const qsizetype i = ScriptVarNames.indexOf("$I");
+    ASSERT_GE(i, 0);
+    EXPECT_LT(ScriptVarValues[i].mid(1).toDouble(), 2000000);
     EXPECT_FALSE(ScriptRunning);
     EXPECT_FALSE(StopRequested);
 }
