@@ -249,8 +249,11 @@ void SubstituteSystemVariables(QString &text)
         if (text.contains(QLatin1String("$LAST_RECORD")))
             text.replace(QLatin1String("$LAST_RECORD"),
                          QLatin1String(open && (records == 0 || table.eof() || position == records) ? "1" : "0"));
+        // Most names are not in a given line: the search alone is cheaper
+        // than a replacement that finds nothing.
         for (qsizetype i = 0; i < ScriptVarNames.size() && text.contains(QLatin1Char('$')); ++i)
-            text.replace(ScriptVarNames[i], ScriptVarValues[i].mid(1));
+            if (text.contains(ScriptVarNames[i]))
+                text.replace(ScriptVarNames[i], ScriptVarValues[i].mid(1));
     }
     if (text.contains(QLatin1String("DB."), Qt::CaseInsensitive)) {
         const xbase::Table &table = TheDataSet().Table1;
