@@ -1,10 +1,12 @@
-// The Access reader without a database file: nothing in Debian writes .mdb
-// files, so these tests hold the naming rules, the value texts and the
-// refusals; the reading itself is exercised by the fuzz seeds.
+// The Access reader: the naming rules, the value texts and the refusals,
+// then two real databases (tests/fixtures/access/README.md): fruit.mdb
+// (Jet 4) and testodbc.mdb (Jet 3). Their expected values are what
+// mdbtools' mdb-tables, mdb-schema and mdb-export print for them.
 #include "io/access_reader.h"
 
 #include "access_fuzz_harness.h"
 #include "fuzz_replay.h"
+#include "io_test_support.h"
 #include "qstring_print.h"
 
 #include <QDir>
@@ -12,8 +14,78 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
 
 namespace {
+
+// The fixture's bytes, unpacked from its gzip file.
+QByteArray gunzipFixture(const QString &name)
+{
+    QFile file(QStringLiteral(TOLVARA_FIXTURES "/access/") + name + QStringLiteral(".gz"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray packed = file.readAll();
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    QByteArray out;
+    char buffer[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+// Writes the unpacked fixture into the folder and returns its path.
+QString unpackFixture(const QString &folder, const QString &name)
+{
+    const QByteArray bytes = gunzipFixture(name + QStringLiteral(".mdb"));
+    EXPECT_FALSE(bytes.isEmpty()) << name.toStdString();
+    QFile out(folder + QLatin1Char('/') + name + QStringLiteral(".mdb"));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return out.fileName();
+}
+
+// A row as mdb-export writes it: texts quoted, numbers plain, NULL empty.
+std::string exportLine(const std::vector<AccessValue> &row)
+{
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        if (row[i].kind == AccessValue::Kind::Text)
+            line += '"' + row[i].text.toStdString() + '"';
+        else
+            line += AccessValueText(row[i]).toStdString();
+    }
+    return line;
+}
+
+std::vector<std::string> exportLines(AccessDatabase &db, const QString &table)
+{
+    std::vector<std::string> lines;
+    QString reason;
+    EXPECT_TRUE(db.readRows(
+        table,
+        [&lines](const std::vector<AccessValue> &row) {
+            lines.push_back(exportLine(row));
+            return true;
+        },
+        reason))
+        << table.toStdString() << ": " << reason.toStdString();
+    return lines;
+}
 
 // Names by hand from the rules: upper case, cut to 10, leading non-letters
 // moved to the end, others "_", "VAR" and the position without a letter,
@@ -84,6 +156,236 @@ TEST(ImportAccessTable, OtherFilesAreRefusedAndLeaveNothing)
     EXPECT_EQ(reason, "the table cannot be read");
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"survey.mdb"});
+}
+
+// mdb-tables -1 lists the tables in this order; every one of them reads
+// (mdb-export prints as many rows as the counts here).
+TEST(AccessRealFiles, TablesAndRowCounts)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *file;
+        std::vector<std::pair<const char *, std::int64_t>> tables;
+    } cases[] = {
+        {"fruit", {{"Fruit", 37}, {"Fruit Salad", 18}, {"Veggie Salad", 4}, {"Muffin/Bread", 13}, {"Dried", 12}}},
+        {"testodbc", {{"FPdev", 8}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        AccessDatabase db;
+        QString reason;
+        ASSERT_TRUE(db.open(unpackFixture(dir.path(), QString::fromUtf8(c.file)), reason)) << reason.toStdString();
+        QStringList names;
+        for (const auto &[name, rows] : c.tables)
+            names.append(QString::fromUtf8(name));
+        EXPECT_EQ(db.tableNames(), names);
+        for (const auto &[name, rows] : c.tables) {
+            EXPECT_EQ(db.rowCount(QString::fromUtf8(name)), rows) << name;
+            EXPECT_EQ(static_cast<std::int64_t>(exportLines(db, QString::fromUtf8(name)).size()), rows) << name;
+        }
+    }
+}
+
+// Names, type codes and sizes as mdb-schema gives them: Text(50) in a Jet 4
+// file is stored as 100 bytes and reads as 50 characters; Jet 3 counts
+// characters already. A Long Integer is 4 bytes.
+TEST(AccessRealFiles, Columns)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *file;
+        const char *table;
+        std::vector<AccessColumn> columns;
+    } cases[] = {
+        {"fruit",
+         "Fruit",
+         {{"Fruit", 10, 50},
+          {"Fiber", 4, 4},
+          {"Fat", 4, 4},
+          {"Protien", 4, 4},
+          {"Sugar", 4, 4},
+          {"Vit A", 4, 4},
+          {"Vit C", 4, 4},
+          {"Vit B1", 4, 4},
+          {"Vit B2", 4, 4},
+          {"Vit B6", 4, 4},
+          {"Vit E", 4, 4}}},
+        {"fruit", "Muffin/Bread", {{"fruit", 10, 50}}},
+        {"testodbc", "FPdev", {{"id", 4, 4}, {"UserName", 10, 255}, {"InstEmail", 10, 255}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.table);
+        AccessDatabase db;
+        QString reason;
+        ASSERT_TRUE(db.open(unpackFixture(dir.path(), QString::fromUtf8(c.file)), reason));
+        std::vector<AccessColumn> columns;
+        ASSERT_TRUE(db.columns(QString::fromUtf8(c.table), columns, reason)) << reason.toStdString();
+        ASSERT_EQ(columns.size(), c.columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(columns[i].name, c.columns[i].name) << i;
+            EXPECT_EQ(columns[i].typeCode, c.columns[i].typeCode) << i;
+            EXPECT_EQ(columns[i].size, c.columns[i].size) << i;
+        }
+    }
+}
+
+// Rows against mdb-export's lines: all of FPdev (stored out of id order),
+// and Fruit's first rows, rows with NULL cells (Fig, Kumquat, Passion
+// Fruit), texts with a comma or a slash, and the last row.
+TEST(AccessRealFiles, RowsMatchMdbExport)
+{
+    QTemporaryDir dir;
+    AccessDatabase odbc;
+    QString reason;
+    ASSERT_TRUE(odbc.open(unpackFixture(dir.path(), "testodbc"), reason));
+    // mdb-export testodbc.mdb FPdev
+    const std::vector<std::string> fpdev = {
+        R"(1,"Michael Van Canneyt","Michael@tfdec1.fys.kuleuven.ac.be")",
+        R"(2,"Florian Klaempfl","ba2395@fen.baynet.de")",
+        R"(3,"Carl-Eric Codere","codc01@gel.usherb.ca")",
+        R"(4,"Daniel Mantione","d.s.p.mantione@twi.tudelft.nl")",
+        R"(5,"Pierre Muller","muller@europe.u-strasbg.fr")",
+        R"(7,"Peter Vreman","pfv@worldonline.nl")",
+        R"(8,"Gerry Dubois","gerry@webworks.ml.org")",
+        R"(6,"Jonas Maebe","jmaebe@mail.dma.be")",
+    };
+    EXPECT_EQ(exportLines(odbc, "FPdev"), fpdev);
+
+    AccessDatabase fruit;
+    ASSERT_TRUE(fruit.open(unpackFixture(dir.path(), "fruit"), reason));
+    const std::vector<std::string> lines = exportLines(fruit, "Fruit");
+    ASSERT_EQ(lines.size(), 37u);
+    // mdb-export fruit.mdb Fruit, by row number (from 0)
+    const struct
+    {
+        std::size_t row;
+        const char *line;
+    } fruitRows[] = {
+        {0, R"("Apple",2,0,0,12,2,15,0,0,0,0)"},
+        {1, R"("Apricot",2,0,1,8,420,5,0,0,0,0)"},
+        {10, R"("Fig",2,0,1,19,10,3,0,0,0,)"},
+        {12, R"("Grapefruit, Red",1,0,1,7,0,40,0,0,0,0)"},
+        {16, R"("Kumquat",2,0,1,16,160,55,0,0,,)"},
+        {20, R"("Mandarin/Tangerine",2,0,1,10,12,30,0,0,0,0)"},
+        {27, R"("Passion Fruit",3,0,3,6,125,23,0,0,,0)"},
+        {36, R"("Tomato",1,0,1,2,140,15,0,0,0,1)"},
+    };
+    for (const auto &r : fruitRows)
+        EXPECT_EQ(lines[r.row], r.line) << r.row;
+
+    // mdb-export fruit.mdb Muffin/Bread, first and last rows
+    const std::vector<std::string> muffin = exportLines(fruit, "Muffin/Bread");
+    ASSERT_EQ(muffin.size(), 13u);
+    EXPECT_EQ(muffin.front(), R"("Banana")");
+    EXPECT_EQ(muffin.back(), R"("Tomato")");
+
+    // A limited read stops where it was told.
+    std::int64_t seen = 0;
+    EXPECT_TRUE(fruit.readRows("Fruit", [&seen](const std::vector<AccessValue> &) { return ++seen, true; }, reason, 5));
+    EXPECT_EQ(seen, 5);
+}
+
+// The same bytes opened from memory (the fuzz target's way in) give the
+// same tables and rows as the file.
+TEST(AccessRealFiles, MemoryMatchesFile)
+{
+    QTemporaryDir dir;
+    AccessDatabase fromFile;
+    AccessDatabase fromMemory;
+    QString reason;
+    ASSERT_TRUE(fromFile.open(unpackFixture(dir.path(), "fruit"), reason));
+    ASSERT_TRUE(fromMemory.openMemory(gunzipFixture("fruit.mdb"), reason));
+    EXPECT_EQ(fromMemory.tableNames(), fromFile.tableNames());
+    for (const QString &table : fromFile.tableNames())
+        EXPECT_EQ(exportLines(fromMemory, table), exportLines(fromFile, table)) << table.toStdString();
+}
+
+class AccessImport : public IoTest
+{
+};
+
+// The import the dialog's Import button runs, into a new data file: field
+// names by the naming rule ("Vit A" -> VIT_A, described "Vit A"), widths
+// from the halved Jet 4 sizes and the Jet 3 sizes, integers for Long
+// Integer, NULL cells empty, rows in stored order.
+TEST_F(AccessImport, RealTablesBecomeDataFiles)
+{
+    const struct
+    {
+        const char *file;
+        const char *table;
+        std::vector<std::pair<const char *, const char *>> fields;  // name, description
+        std::vector<int> widths;                                    // text fields, in order
+        std::size_t records;
+        std::vector<std::pair<std::size_t, std::vector<std::string>>> rows;
+    } cases[] = {
+        {"fruit",
+         "Fruit",
+         {{"FRUIT", ""},
+          {"FIBER", ""},
+          {"FAT", ""},
+          {"PROTIEN", ""},
+          {"SUGAR", ""},
+          {"VIT_A", "Vit A"},
+          {"VIT_C", "Vit C"},
+          {"VIT_B1", "Vit B1"},
+          {"VIT_B2", "Vit B2"},
+          {"VIT_B6", "Vit B6"},
+          {"VIT_E", "Vit E"}},
+         {50},
+         37,
+         // mdb-export fruit.mdb Fruit
+         {{0, {"Apple", "2", "0", "0", "12", "2", "15", "0", "0", "0", "0"}},
+          {16, {"Kumquat", "2", "0", "1", "16", "160", "55", "0", "0", "", ""}},
+          {36, {"Tomato", "1", "0", "1", "2", "140", "15", "0", "0", "0", "1"}}}},
+        {"fruit",
+         "Muffin/Bread",
+         {{"FRUIT", ""}},
+         {50},
+         13,
+         // mdb-export fruit.mdb Muffin/Bread
+         {{0, {"Banana"}}, {12, {"Tomato"}}}},
+        {"testodbc",
+         "FPdev",
+         {{"ID", ""}, {"USERNAME", ""}, {"INSTEMAIL", ""}},  // the same names upper-cased: no description
+         {255, 255},
+         8,
+         // mdb-export testodbc.mdb FPdev
+         {{0, {"1", "Michael Van Canneyt", "Michael@tfdec1.fys.kuleuven.ac.be"}},
+          {7, {"6", "Jonas Maebe", "jmaebe@mail.dma.be"}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.table);
+        QTemporaryDir dir;
+        const QString database = unpackFixture(dir.path(), QString::fromUtf8(c.file));
+        const AccessImportResult r = ImportAccessTable(database, QString::fromUtf8(c.table), target());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(r.skipped.isEmpty());
+        EXPECT_EQ(r.records, static_cast<std::int64_t>(c.records));
+
+        const VariableInfoList dict = dictionary(target());
+        ASSERT_EQ(dict.count(), static_cast<int>(c.fields.size()) + 1);
+        EXPECT_EQ(dict[0].Name, "R3C_N0");
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            EXPECT_EQ(dict[static_cast<int>(i) + 1].Name, c.fields[i].first);
+            EXPECT_EQ(dict[static_cast<int>(i) + 1].Description, QString::fromUtf8(c.fields[i].second));
+        }
+        std::vector<int> widths;
+        for (const xbase::Field &f : fields(target()))
+            if (f.isText() && f.name != "R3C_N0")
+                widths.push_back(f.length);
+        EXPECT_EQ(widths, c.widths);
+
+        const auto rows = cells(target());
+        ASSERT_EQ(rows.size(), c.records);
+        for (const auto &[index, values] : c.rows)
+            EXPECT_EQ(rows[index], values) << index;
+
+        for (const QString &f : QDir(work).entryList(QDir::Files))
+            QFile::remove(work + f);
+    }
 }
 
 TEST(AccessFuzzCorpus, EverySeedRunsCleanly)
