@@ -1,0 +1,103 @@
+// Speed of the Access import: ImportAccessTable of a Jet 4 table of 200,000
+// rows x 20 columns (by default) against libmdb fetching the same rows with
+// every column bound (what mdb-export does), interleaved, best of three
+// each (goal <= 2).
+//
+// Nothing on Debian writes .mdb files: make_access_bench_db.py grows the
+// Fruit table of tests/fixtures/access/fruit.mdb.gz to 20 columns (a text,
+// ten Long Integer, eight Double, one Date/Time) and the rows asked for.
+// With mdb-export on the PATH (package mdbtools) the script checks every
+// value of the file it wrote against it first.
+//   build/bench/access_import_bench [rows]   (writes into $TMPDIR)
+#include "bench_fixture.h"
+#include "bench_timing.h"
+
+#include "core/interaction.h"
+#include "io/access_reader.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <mdbtools.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Rows libmdb fetches from the table with every column bound to a buffer.
+long fetchAll(const std::string &path, const char *table)
+{
+    MdbHandle *mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+    if (!mdb || !mdb_read_catalog(mdb, MDB_TABLE))
+        return -1;
+    MdbTableDef *def = mdb_read_table_by_name(mdb, const_cast<char *>(table), MDB_TABLE);
+    long rows = -1;
+    if (def && mdb_read_columns(def)) {
+        mdb_rewind_table(def);
+        std::vector<std::vector<char>> buffers(def->num_cols, std::vector<char>(MDB_BIND_SIZE));
+        std::vector<int> lengths(def->num_cols);
+        for (unsigned int i = 0; i < def->num_cols; ++i)
+            mdb_bind_column(def, static_cast<int>(i) + 1, buffers[i].data(), &lengths[i]);
+        rows = 0;
+        while (mdb_fetch_row(def))
+            ++rows;
+    }
+    if (def)
+        mdb_free_tabledef(def);
+    mdb_close(mdb);
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    InteractionService::instance().setMode(InteractionService::Mode::NonInteractive);
+    const std::uint32_t rows = countArgument(argc, argv, 200'000);
+    const std::string dir = scratchFolder("access-import-bench");
+    startStateIn(dir);
+
+    const std::string database = dir + "/fruit.mdb";
+    QStringList arguments = {QStringLiteral(ACCESS_BENCH_GENERATOR), QStringLiteral(ACCESS_BENCH_SOURCE),
+                             QString::fromStdString(database), QString::number(rows)};
+    const bool check = !QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty();
+    if (check)
+        arguments.append(QStringLiteral("--check"));
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedChannels);
+    generator.start(QStringLiteral("python3"), arguments);
+    if (!generator.waitForFinished(-1) || generator.exitStatus() != QProcess::NormalExit || generator.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed\n");
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
+    if (!check)
+        std::printf("(mdb-export not found: the generated file is not checked)\n");
+
+    const QString target = QString::fromStdString(dir + "/imported");
+    AccessImportResult result;
+    long fetched = 0;
+    const auto t = bestInterleaved(
+        3,
+        [&] {
+            result = ImportAccessTable(QString::fromStdString(database), QStringLiteral("Fruit"), target);
+        },
+        [&] { fetched = fetchAll(database, "Fruit"); });
+    const bool ok = result.ok && result.records == rows && fetched == static_cast<long>(rows);
+    std::printf("Access table of %u rows x 20 columns (%.1f MB)\n", rows,
+                static_cast<double>(std::filesystem::file_size(database)) / 1e6);
+    std::printf("  ImportAccessTable     %.3f s (%lld records)\n  libmdb fetching rows  %.3f s (%ld rows)\n"
+                "  ratio %.2f (goal <= 2)%s\n",
+                t[0], static_cast<long long>(result.records), t[1], fetched, t[0] / t[1],
+                ok ? "" : "  IMPORT FAILED");
+    if (!result.ok)
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
+    FinaliseStartupState();
+    std::filesystem::remove_all(dir);
+    return ok ? 0 : 1;
+}
