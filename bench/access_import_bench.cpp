@@ -3,9 +3,10 @@
 // every column bound (what mdb-export does), interleaved, best of three
 // each (goal <= 2).
 //
-// Nothing on Debian writes .mdb files: make_access_bench_db.py grows the
-// Fruit table of tests/fixtures/access/fruit.mdb.gz to 20 columns (a text,
-// ten Long Integer, eight Double, one Date/Time) and the rows asked for.
+// Nothing on Debian writes .mdb files: tests/fixtures/access/
+// grow_fruit_table.py grows the Fruit table of fruit.mdb.gz (same folder)
+// to 20 columns (a text, ten Long Integer, eight Double, one Date/Time)
+// and the rows asked for.
 // With mdb-export on the PATH (package mdbtools) the script checks every
 // value of the file it wrote against it first.
 //   build/bench/access_import_bench [rows]   (writes into $TMPDIR)
@@ -82,12 +83,22 @@ int main(int argc, char **argv)
     const QString target = QString::fromStdString(dir + "/imported");
     AccessImportResult result;
     long fetched = 0;
+    std::int64_t decoded = 0;
     const auto t = bestInterleaved(
         3,
         [&] {
             result = ImportAccessTable(QString::fromStdString(database), QStringLiteral("Fruit"), target);
         },
-        [&] { fetched = fetchAll(database, "Fruit"); });
+        [&] { fetched = fetchAll(database, "Fruit"); },
+        [&] {
+            // The reader's share: every row decoded, nothing written.
+            AccessDatabase db;
+            QString reason;
+            decoded = 0;
+            if (db.open(QString::fromStdString(database), reason))
+                db.readRows(QStringLiteral("Fruit"), [&](const std::vector<AccessValue> &) { return ++decoded, true; },
+                            reason);
+        });
     const bool ok = result.ok && result.records == rows && fetched == static_cast<long>(rows);
     std::printf("Access table of %u rows x 20 columns (%.1f MB)\n", rows,
                 static_cast<double>(std::filesystem::file_size(database)) / 1e6);
@@ -95,6 +106,8 @@ int main(int argc, char **argv)
                 "  ratio %.2f (goal <= 2)%s\n",
                 t[0], static_cast<long long>(result.records), t[1], fetched, t[0] / t[1],
                 ok ? "" : "  IMPORT FAILED");
+    std::printf("  of the import: AccessDatabase::readRows alone %.3f s (%lld rows)\n", t[2],
+                static_cast<long long>(decoded));
     if (!result.ok)
         std::fprintf(stderr, "%s\n", qPrintable(result.error));
     FinaliseStartupState();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,90 @@ TEST(AccessRealFiles, RowsMatchMdbExport)
     EXPECT_EQ(seen, 5);
 }
 
+// fruit_grown.mdb: the Fruit table grown by grow_fruit_table.py (this
+// folder's README) to 300 rows on several data pages, listed by a usage
+// map of pointers to a bitmap page, with Double and Date/Time columns. The
+// script checked every value it wrote against mdb-export; these are its
+// formulas, in Python:
+//   text  FRUITS[r % 20] + " " + r
+//   longs (r * (7 + 3k) + k) % (1000 if k < 4 else 100000) - (50 if k == 1), k = 0..9; NULL k = 9 when r % 7 == 0
+//   doubles ((r * (13 + k)) % 100003) / 64 - 700, k = 0..7; NULL k = 2 when r % 11 == 0
+//   Picked 36526 + r % 9000 days from 1899-12-30, + 0.75 when r % 5 == 4
+struct GrownRow
+{
+    std::string text;
+    std::vector<std::optional<double>> numbers;  // 10 longs, 8 doubles, the date
+};
+
+GrownRow grownRow(int r)
+{
+    static const char *const fruits[] = {"Apple",         "Apricot",          "Avocado",    "Banana",
+                                         "Blackberry",    "Blueberry",        "Carrots",    "Cherry",
+                                         "Cranberry",     "Date",             "Fig",        "Gooseberry",
+                                         "Grapefruit, Red", "Grapes",         "Guava",      "Kiwi",
+                                         "Mandarin/Tangerine", "Melon, cantaloupe", "Passion Fruit", "Pomegranate"};
+    GrownRow row;
+    row.text = std::string(fruits[r % 20]) + " " + std::to_string(r);
+    for (int k = 0; k < 10; ++k)
+        row.numbers.emplace_back((r * (7 + 3 * k) + k) % (k < 4 ? 1000 : 100000) - (k == 1 ? 50 : 0));
+    if (r % 7 == 0)
+        row.numbers[9].reset();
+    for (int k = 0; k < 8; ++k)
+        row.numbers.emplace_back(((r * (13 + k)) % 100003) / 64.0 - 700.0);
+    if (r % 11 == 0)
+        row.numbers[12].reset();
+    row.numbers.emplace_back(36526.0 + r % 9000 + (r % 5 == 4 ? 0.75 : 0.0));
+    return row;
+}
+
+TEST(AccessRealFiles, GrownTableEveryValue)
+{
+    AccessDatabase db;
+    QString reason;
+    ASSERT_TRUE(db.openMemory(gunzipFixture("fruit_grown.mdb"), reason)) << reason.toStdString();
+    std::vector<AccessColumn> columns;
+    ASSERT_TRUE(db.columns("Fruit", columns, reason));
+    ASSERT_EQ(columns.size(), 20u);
+    EXPECT_EQ(columns[0].size, 50);
+    for (std::size_t i = 1; i < 20; ++i) {
+        EXPECT_EQ(columns[i].typeCode, i <= 10 ? AccessLong : i <= 18 ? AccessDouble : AccessDate) << i;
+        EXPECT_EQ(columns[i].size, i <= 10 ? 4 : 8) << i;
+    }
+    EXPECT_EQ(columns[11].name, "Score 1");
+    EXPECT_EQ(columns[19].name, "Picked");
+    EXPECT_EQ(db.rowCount("Fruit"), 300);
+
+    int r = 0;
+    ASSERT_TRUE(db.readRows(
+        "Fruit",
+        [&r](const std::vector<AccessValue> &row) {
+            const GrownRow want = grownRow(r);
+            EXPECT_EQ(row[0].kind, AccessValue::Kind::Text);
+            EXPECT_EQ(row[0].text.toStdString(), want.text);
+            for (std::size_t i = 1; i < 20; ++i) {
+                const std::optional<double> &w = want.numbers[i - 1];
+                if (!w) {
+                    EXPECT_EQ(row[i].kind, AccessValue::Kind::Null) << r << " " << i;
+                    continue;
+                }
+                EXPECT_EQ(row[i].kind, i == 19 ? AccessValue::Kind::Date : AccessValue::Kind::Number) << r << " " << i;
+                EXPECT_EQ(row[i].number, *w) << r << " " << i;
+            }
+            ++r;
+            return true;
+        },
+        reason));
+    EXPECT_EQ(r, 300);
+
+    // Preview texts against mdb-export -T "%Y-%m-%d %H:%M:%S" fruit_grown.mdb Fruit.
+    const std::vector<std::string> lines = exportLines(db, "Fruit");
+    ASSERT_EQ(lines.size(), 300u);
+    EXPECT_EQ(lines[4], R"("Blackberry 4",28,-9,54,67,80,93,106,119,132,145,-699.1875,-699.125,-699.0625,-699,)"
+                        R"(-698.9375,-698.875,-698.8125,-698.75,2000-01-05 18:00:00)");
+    EXPECT_EQ(lines[77], R"("Melon, cantaloupe 77",539,721,3,235,1467,1699,1931,2163,2395,,-684.359375,-683.15625,,)"
+                         R"(-680.75,-679.546875,-678.34375,-677.140625,-675.9375,2000-03-18)");
+}
+
 // The same bytes opened from memory (the fuzz target's way in) give the
 // same tables and rows as the file.
 TEST(AccessRealFiles, MemoryMatchesFile)
@@ -386,6 +471,47 @@ TEST_F(AccessImport, RealTablesBecomeDataFiles)
         for (const QString &f : QDir(work).entryList(QDir::Files))
             QFile::remove(work + f);
     }
+}
+
+// The grown table through the import: doubles arrive exactly, the date
+// column holding times of day becomes a date-time field, NULL stays NULL.
+TEST_F(AccessImport, GrownTableValuesAndKinds)
+{
+    QTemporaryDir dir;
+    QFile database(dir.filePath("fruit_grown.mdb"));
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+    database.write(gunzipFixture("fruit_grown.mdb"));
+    database.close();
+    const AccessImportResult r = ImportAccessTable(database.fileName(), "Fruit", target());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.records, 300);
+
+    const VariableInfoList dict = dictionary(target());
+    ASSERT_EQ(dict.count(), 21);
+    EXPECT_EQ(dict[12].Name, "SCORE_1");
+    EXPECT_EQ(dict[12].Description, "Score 1");
+    EXPECT_EQ(dict[12].VarType, ftFloat);
+    EXPECT_EQ(dict[2].VarType, ftInteger);
+    EXPECT_EQ(dict[20].Name, "PICKED");
+    EXPECT_EQ(dict[20].VarType, ftDateTime);
+
+    xbase::Table t;
+    t.open(target().toStdString() + ".dbf", true);
+    const double epoch = xbase::dayNumber(1899, 12, 30);
+    int row = 0;
+    for (t.first(); !t.eof(); t.next(), ++row) {
+        const GrownRow want = grownRow(row);
+        EXPECT_EQ(t.getText(1), want.text);
+        for (int i = 2; i <= 20; ++i) {
+            const std::optional<double> &w = want.numbers[static_cast<std::size_t>(i - 2)];
+            const std::optional<double> got = i == 20 ? t.getDate(i) : t.getNumber(i);
+            if (!w)
+                EXPECT_FALSE(got.has_value()) << row << " " << i;
+            else
+                EXPECT_EQ(got, i == 20 ? *w + epoch : *w) << row << " " << i;
+        }
+    }
+    EXPECT_EQ(row, 300);
 }
 
 TEST(AccessFuzzCorpus, EverySeedRunsCleanly)
