@@ -174,7 +174,8 @@ bool AccessDatabase::columns(const QString &table, std::vector<AccessColumn> &co
     return true;
 }
 
-bool AccessDatabase::readRows(const QString &table, const RowSink &sink, QString &reason, std::int64_t maxRows)
+bool AccessDatabase::readRows(const QString &table, const RowSink &sink, QString &reason, std::int64_t maxRows,
+                              const std::vector<std::size_t> *only)
 {
     TableDef def;
     if (!d->openTable(table, def, reason))
@@ -184,30 +185,37 @@ bool AccessDatabase::readRows(const QString &table, const RowSink &sink, QString
     std::vector<MdbColumn *> cols(count);
     for (unsigned int i = 0; i < count; ++i)
         cols[i] = static_cast<MdbColumn *>(g_ptr_array_index(def.table->columns, i));
+    std::vector<bool> wanted(count, only == nullptr);
+    if (only)
+        for (std::size_t i : *only)
+            if (i < count)
+                wanted[i] = true;
 
     // The bound texts (text, memo, Boolean) are copied whole only when the
     // bind size fits them: a first pass finds the longest memo (its stored
     // length in bytes; UTF-8 needs at most three bytes per stored byte).
     std::size_t bindSize = kDefaultBindSize;
     bool hasMemo = false;
-    for (MdbColumn *col : cols)
-        hasMemo = hasMemo || col->col_type == MDB_MEMO;
+    for (unsigned int i = 0; i < count; ++i)
+        hasMemo = hasMemo || (wanted[i] && cols[i]->col_type == MDB_MEMO);
     if (hasMemo) {
         mdb_rewind_table(def.table);
         while (mdb_fetch_row(def.table)) {
-            for (MdbColumn *col : cols)
-                if (col->col_type == MDB_MEMO && col->cur_value_len >= 4) {
+            for (unsigned int i = 0; i < count; ++i) {
+                const MdbColumn *col = cols[i];
+                if (wanted[i] && col->col_type == MDB_MEMO && col->cur_value_len >= 4) {
                     const auto stored =
                         static_cast<std::size_t>(mdb_get_int32(mdb->pg_buf, col->cur_value_start)) & 0x3FFFFFFFu;
                     bindSize = std::max(bindSize, stored * 3 + 16);
                 }
+            }
         }
     }
     mdb_set_bind_size(mdb, bindSize);
     std::vector<QByteArray> buffers(count);
     for (unsigned int i = 0; i < count; ++i) {
         const int type = cols[i]->col_type;
-        if (type == MDB_TEXT || type == MDB_MEMO || type == MDB_BOOL || type == MDB_REPID) {
+        if (wanted[i] && (type == MDB_TEXT || type == MDB_MEMO || type == MDB_BOOL || type == MDB_REPID)) {
             buffers[i] = QByteArray(static_cast<qsizetype>(bindSize + 1), '\0');
             mdb_bind_column(def.table, static_cast<int>(i) + 1, buffers[i].data(), nullptr);
         }
@@ -219,6 +227,8 @@ bool AccessDatabase::readRows(const QString &table, const RowSink &sink, QString
     while ((maxRows < 0 || read < maxRows) && mdb_fetch_row(def.table)) {
         ++read;
         for (unsigned int i = 0; i < count; ++i) {
+            if (!wanted[i])
+                continue;
             MdbColumn *col = cols[i];
             AccessValue &v = row[i];
             v = AccessValue();
@@ -359,18 +369,23 @@ AccessImportResult ImportAccessTable(const QString &databaseFile, const QString 
         return result;
     }
 
-    // A date column holding a time of day becomes a date-time field.
+    // A date column holding a time of day becomes a date-time field: a
+    // pass over the date columns alone, ended once each has shown one.
     if (!dateColumns.empty()) {
         std::vector<bool> timed(columns.size(), false);
-        if (!db.readRows(table,
-                         [&](const std::vector<AccessValue> &row) {
-                             for (std::size_t i : dateColumns)
-                                 if (row[i].kind == AccessValue::Kind::Date
-                                     && row[i].number != std::floor(row[i].number))
-                                     timed[i] = true;
-                             return true;
-                         },
-                         result.error))
+        std::size_t untimed = dateColumns.size();
+        if (!db.readRows(
+                table,
+                [&](const std::vector<AccessValue> &row) {
+                    for (std::size_t i : dateColumns)
+                        if (!timed[i] && row[i].kind == AccessValue::Kind::Date
+                            && row[i].number != std::floor(row[i].number)) {
+                            timed[i] = true;
+                            --untimed;
+                        }
+                    return untimed > 0;
+                },
+                result.error, -1, &dateColumns))
             return result;
         for (std::size_t i : dateColumns)
             if (timed[i])

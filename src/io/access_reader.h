@@ -64,9 +64,12 @@ public:
     // False with "the table cannot be read".
     bool columns(const QString &table, std::vector<AccessColumn> &columns, QString &reason);
     // Each row in order until the sink returns false or maxRows are read
-    // (-1: all). False with "the table cannot be read".
+    // (-1: all). With `only` given, just those columns (indexes from 0) are
+    // decoded and the others read as NULL: texts left out are not copied.
+    // False with "the table cannot be read".
     using RowSink = std::function<bool(const std::vector<AccessValue> &row)>;
-    bool readRows(const QString &table, const RowSink &sink, QString &reason, std::int64_t maxRows = -1);
+    bool readRows(const QString &table, const RowSink &sink, QString &reason, std::int64_t maxRows = -1,
+                  const std::vector<std::size_t> *only = nullptr);
 
 private:
     struct Private;

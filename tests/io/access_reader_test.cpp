@@ -363,6 +363,22 @@ TEST(AccessRealFiles, GrownTableEveryValue)
         reason));
     EXPECT_EQ(r, 300);
 
+    // Only the columns asked for: the others read as NULL.
+    const std::vector<std::size_t> only = {0, 19};
+    r = 0;
+    ASSERT_TRUE(db.readRows(
+        "Fruit",
+        [&r](const std::vector<AccessValue> &row) {
+            const GrownRow want = grownRow(r++);
+            EXPECT_EQ(row[0].text.toStdString(), want.text);
+            EXPECT_EQ(row[19].number, want.numbers[18]);
+            for (std::size_t i = 1; i < 19; ++i)
+                EXPECT_EQ(row[i].kind, AccessValue::Kind::Null) << i;
+            return true;
+        },
+        reason, 20, &only));
+    EXPECT_EQ(r, 20);
+
     // Preview texts against mdb-export -T "%Y-%m-%d %H:%M:%S" fruit_grown.mdb Fruit.
     const std::vector<std::string> lines = exportLines(db, "Fruit");
     ASSERT_EQ(lines.size(), 300u);
