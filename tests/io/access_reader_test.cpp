@@ -6,6 +6,7 @@
 
 #include "access_fuzz_harness.h"
 #include "fuzz_replay.h"
+#include "gzip_fixture.h"
 #include "io_test_support.h"
 #include "qstring_print.h"
 
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <optional>
 #include <string>
@@ -22,40 +22,18 @@
 
 namespace {
 
-// The fixture's bytes, unpacked from its gzip file.
-QByteArray gunzipFixture(const QString &name)
+// The fixture's bytes ("fruit.mdb", ...).
+QByteArray accessBytes(const QString &name)
 {
-    QFile file(QStringLiteral(TOLVARA_FIXTURES "/access/") + name + QStringLiteral(".gz"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray packed = file.readAll();
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
-        return {};
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    z.avail_in = static_cast<uInt>(packed.size());
-    QByteArray out;
-    char buffer[65536];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? out : QByteArray();
+    return gunzipFixture(QStringLiteral("access"), name);
 }
 
-// Writes the unpacked fixture into the folder and returns its path.
-QString unpackFixture(const QString &folder, const QString &name)
+// Writes the unpacked fixture ("fruit", ...) into the folder and returns its path.
+QString accessFile(const QString &folder, const QString &name)
 {
-    const QByteArray bytes = gunzipFixture(name + QStringLiteral(".mdb"));
-    EXPECT_FALSE(bytes.isEmpty()) << name.toStdString();
-    QFile out(folder + QLatin1Char('/') + name + QStringLiteral(".mdb"));
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    return out.fileName();
+    const QString path = unpackFixture(QStringLiteral("access"), name + QStringLiteral(".mdb"), folder);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+    return path;
 }
 
 // A row as mdb-export writes it: texts quoted, numbers plain, NULL empty.
@@ -176,7 +154,7 @@ TEST(AccessRealFiles, TablesAndRowCounts)
         SCOPED_TRACE(c.file);
         AccessDatabase db;
         QString reason;
-        ASSERT_TRUE(db.open(unpackFixture(dir.path(), QString::fromUtf8(c.file)), reason)) << reason.toStdString();
+        ASSERT_TRUE(db.open(accessFile(dir.path(), QString::fromUtf8(c.file)), reason)) << reason.toStdString();
         QStringList names;
         for (const auto &[name, rows] : c.tables)
             names.append(QString::fromUtf8(name));
@@ -220,7 +198,7 @@ TEST(AccessRealFiles, Columns)
         SCOPED_TRACE(std::string(c.file) + " " + c.table);
         AccessDatabase db;
         QString reason;
-        ASSERT_TRUE(db.open(unpackFixture(dir.path(), QString::fromUtf8(c.file)), reason));
+        ASSERT_TRUE(db.open(accessFile(dir.path(), QString::fromUtf8(c.file)), reason));
         std::vector<AccessColumn> columns;
         ASSERT_TRUE(db.columns(QString::fromUtf8(c.table), columns, reason)) << reason.toStdString();
         ASSERT_EQ(columns.size(), c.columns.size());
@@ -240,7 +218,7 @@ TEST(AccessRealFiles, RowsMatchMdbExport)
     QTemporaryDir dir;
     AccessDatabase odbc;
     QString reason;
-    ASSERT_TRUE(odbc.open(unpackFixture(dir.path(), "testodbc"), reason));
+    ASSERT_TRUE(odbc.open(accessFile(dir.path(), "testodbc"), reason));
     // mdb-export testodbc.mdb FPdev
     const std::vector<std::string> fpdev = {
         R"(1,"Michael Van Canneyt","Michael@tfdec1.fys.kuleuven.ac.be")",
@@ -255,7 +233,7 @@ TEST(AccessRealFiles, RowsMatchMdbExport)
     EXPECT_EQ(exportLines(odbc, "FPdev"), fpdev);
 
     AccessDatabase fruit;
-    ASSERT_TRUE(fruit.open(unpackFixture(dir.path(), "fruit"), reason));
+    ASSERT_TRUE(fruit.open(accessFile(dir.path(), "fruit"), reason));
     const std::vector<std::string> lines = exportLines(fruit, "Fruit");
     ASSERT_EQ(lines.size(), 37u);
     // mdb-export fruit.mdb Fruit, by row number (from 0)
@@ -328,7 +306,7 @@ TEST(AccessRealFiles, GrownTableEveryValue)
 {
     AccessDatabase db;
     QString reason;
-    ASSERT_TRUE(db.openMemory(gunzipFixture("fruit_grown.mdb"), reason)) << reason.toStdString();
+    ASSERT_TRUE(db.openMemory(accessBytes("fruit_grown.mdb"), reason)) << reason.toStdString();
     std::vector<AccessColumn> columns;
     ASSERT_TRUE(db.columns("Fruit", columns, reason));
     ASSERT_EQ(columns.size(), 20u);
@@ -396,8 +374,8 @@ TEST(AccessRealFiles, MemoryMatchesFile)
     AccessDatabase fromFile;
     AccessDatabase fromMemory;
     QString reason;
-    ASSERT_TRUE(fromFile.open(unpackFixture(dir.path(), "fruit"), reason));
-    ASSERT_TRUE(fromMemory.openMemory(gunzipFixture("fruit.mdb"), reason));
+    ASSERT_TRUE(fromFile.open(accessFile(dir.path(), "fruit"), reason));
+    ASSERT_TRUE(fromMemory.openMemory(accessBytes("fruit.mdb"), reason));
     EXPECT_EQ(fromMemory.tableNames(), fromFile.tableNames());
     for (const QString &table : fromFile.tableNames())
         EXPECT_EQ(exportLines(fromMemory, table), exportLines(fromFile, table)) << table.toStdString();
@@ -460,7 +438,7 @@ TEST_F(AccessImport, RealTablesBecomeDataFiles)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.table);
         QTemporaryDir dir;
-        const QString database = unpackFixture(dir.path(), QString::fromUtf8(c.file));
+        const QString database = accessFile(dir.path(), QString::fromUtf8(c.file));
         const AccessImportResult r = ImportAccessTable(database, QString::fromUtf8(c.table), target());
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_TRUE(r.skipped.isEmpty());
@@ -494,11 +472,7 @@ TEST_F(AccessImport, RealTablesBecomeDataFiles)
 TEST_F(AccessImport, GrownTableValuesAndKinds)
 {
     QTemporaryDir dir;
-    QFile database(dir.filePath("fruit_grown.mdb"));
-    ASSERT_TRUE(database.open(QIODevice::WriteOnly));
-    database.write(gunzipFixture("fruit_grown.mdb"));
-    database.close();
-    const AccessImportResult r = ImportAccessTable(database.fileName(), "Fruit", target());
+    const AccessImportResult r = ImportAccessTable(accessFile(dir.path(), "fruit_grown"), "Fruit", target());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.records, 300);
 

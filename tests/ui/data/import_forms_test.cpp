@@ -1,13 +1,17 @@
 // The spreadsheet import form and the Access import dialog, offscreen:
 // the preview's heads, the cells the form writes for All and for a range,
 // the ranges refused, the preview button; the Access dialog's refusal of
-// a file that is no database.
+// a file that is no database, and its tables, preview and import of a real
+// database.
+#include "gzip_fixture.h"
 #include "started_state_fixture.h"
 #include "ui/data/import_access_dlg.h"
 #include "ui/data/import_excel_form.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -120,6 +124,52 @@ TEST_F(ImportFormsTest, AccessDialogRefusesOtherFiles)
     EXPECT_EQ(dlg.Button1->text(), "Preview >>");
     dlg.Button1Click();
     EXPECT_EQ(dlg.Button1->text(), "Preview <<");
+}
+
+// fruit.mdb (tests/fixtures/access/README.md); expected values from
+// mdbtools' mdb-tables -1, mdb-schema and mdb-export.
+TEST_F(ImportFormsTest, AccessDialogOnARealDatabase)
+{
+    const QString file = unpackFixture(QStringLiteral("access"), QStringLiteral("fruit.mdb"), home.root());
+    ASSERT_FALSE(file.isEmpty());
+    TImportAccessDlg dlg;
+    ASSERT_TRUE(dlg.setDatabase(file));
+    QStringList tables;
+    for (int i = 0; i < dlg.TableNames->count(); ++i)
+        tables.append(dlg.TableNames->itemText(i));
+    EXPECT_EQ(tables, QStringList({"Fruit", "Fruit Salad", "Veggie Salad", "Muffin/Bread", "Dried"}));
+    EXPECT_FALSE(dlg.CreateBtn->isEnabled());
+
+    dlg.TableNames->setCurrentIndex(0);
+    dlg.TableNamesChange();
+    QAbstractItemModel *preview = dlg.PreviewGrid->model();
+    ASSERT_EQ(preview->columnCount(), 12);
+    ASSERT_EQ(preview->rowCount(), 2 + 37);
+    EXPECT_EQ(preview->index(0, 1).data().toString(), "Fruit");
+    EXPECT_EQ(preview->index(0, 6).data().toString(), "Vit A");
+    EXPECT_EQ(preview->index(1, 1).data().toString(), "10");
+    EXPECT_EQ(preview->index(1, 2).data().toString(), "4");
+    // "Fig",2,0,1,19,10,3,0,0,0, is the 11th row: Vit E is NULL.
+    EXPECT_EQ(preview->index(12, 0).data().toString(), "11");
+    EXPECT_EQ(preview->index(12, 1).data().toString(), "Fig");
+    EXPECT_EQ(preview->index(12, 5).data().toString(), "19");
+    EXPECT_EQ(preview->index(12, 11).data().toString(), "");
+    EXPECT_EQ(dlg.FieldList->count(), 11);
+    EXPECT_EQ(dlg.AccessFieldTypes, "10\t4\t4\t4\t4\t4\t4\t4\t4\t4\t4\t");
+    EXPECT_TRUE(dlg.AccessFieldSizes.startsWith("50\t4\t"));
+    EXPECT_TRUE(dlg.CreateBtn->isEnabled());
+
+    dlg.TableNames->setCurrentIndex(3);
+    dlg.TableNamesChange();
+    EXPECT_EQ(preview->rowCount(), 2 + 13);
+    EXPECT_EQ(preview->index(2, 1).data().toString(), "Banana");
+
+    dlg.AccessImportTarget = home.root() + "NtrProj";
+    dlg.CreateBtnClick();
+    EXPECT_TRUE(dlg.AccessImportDone) << lastBox().toStdString();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(home.root() + "NtrProj.dbf"));
+    EXPECT_TRUE(QFile::exists(home.root() + "NtrProj.str"));
 }
 
 } // namespace
