@@ -401,7 +401,8 @@ AccessImportResult ImportAccessTable(const QString &databaseFile, const QString 
             throw;
         }
         ImportProgress progress;
-        const std::int64_t total = std::max<std::int64_t>(1, db.rowCount(table));
+        const std::int64_t declared = db.rowCount(table);
+        const std::int64_t total = std::max<std::int64_t>(1, declared);
         const bool read = db.readRows(
             table,
             [&](const std::vector<AccessValue> &row) {
@@ -440,6 +441,15 @@ AccessImportResult ImportAccessTable(const QString &databaseFile, const QString 
             result.error);
         if (!read || result.stopped)
             return result;  // the writer deletes what it made
+        // libmdb passes over a data page that is not the table's (a damaged
+        // file) with a warning on stderr only; the count the definition
+        // keeps shows the rows lost.
+        if (result.records < declared) {
+            result.error = QStringLiteral("the table cannot be read (%1 of its %2 rows were found)")
+                               .arg(result.records)
+                               .arg(declared);
+            return result;
+        }
         writer.finish();
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());

@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -502,6 +504,53 @@ TEST_F(AccessImport, GrownTableValuesAndKinds)
         }
     }
     EXPECT_EQ(row, 300);
+}
+
+// fruit.mdb damaged in two places. Page 57 holds the definition of Dried
+// (12 rows, 1 column); page 27 is the only data page of Fruit (type 1,
+// owned by the definition on page 24). mdb-export reads neither table of
+// such a file fully: "Table Dried does not exist", and no rows of Fruit.
+TEST_F(AccessImport, DamagedPagesFailTheirTableOnly)
+{
+    QByteArray bytes = accessBytes("fruit.mdb");
+    auto int32At = [&bytes](qsizetype at) {
+        return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + at);
+    };
+    ASSERT_EQ(bytes.at(57 * 4096), 2);
+    ASSERT_EQ(int32At(57 * 4096 + 16), 12u);
+    ASSERT_EQ(bytes.at(27 * 4096), 1);
+    ASSERT_EQ(int32At(27 * 4096 + 4), 24u);
+    bytes[57 * 4096] = 0;               // no longer a table definition
+    std::memset(bytes.data() + 27 * 4096 + 4, 0, 4);  // a data page of no table
+    QTemporaryDir dir;
+    QFile file(dir.filePath("fruit.mdb"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    AccessDatabase db;
+    QString reason;
+    ASSERT_TRUE(db.open(file.fileName(), reason));
+    EXPECT_EQ(db.tableNames(), QStringList({"Fruit", "Fruit Salad", "Veggie Salad", "Muffin/Bread", "Dried"}));
+    std::vector<AccessColumn> columns;
+    EXPECT_FALSE(db.columns("Dried", columns, reason));
+    EXPECT_EQ(reason, "the table cannot be read");
+    EXPECT_EQ(exportLines(db, "Veggie Salad").size(), 4u);
+
+    const struct
+    {
+        const char *table;
+        const char *error;
+    } cases[] = {
+        {"Dried", "the table cannot be read"},
+        {"Fruit", "the table cannot be read (0 of its 37 rows were found)"},
+    };
+    for (const auto &c : cases) {
+        const AccessImportResult r = ImportAccessTable(file.fileName(), c.table, target());
+        EXPECT_FALSE(r.ok) << c.table;
+        EXPECT_EQ(r.error, QString::fromUtf8(c.error));
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    }
 }
 
 TEST(AccessFuzzCorpus, EverySeedRunsCleanly)
