@@ -1,7 +1,9 @@
 // The Access reader: the naming rules, the value texts and the refusals,
 // then two real databases (tests/fixtures/access/README.md): fruit.mdb
-// (Jet 4) and testodbc.mdb (Jet 3). Their expected values are what
-// mdbtools' mdb-tables, mdb-schema and mdb-export print for them.
+// (Jet 4) and testodbc.mdb (Jet 3), whose expected values are what
+// mdbtools' mdb-tables, mdb-schema and mdb-export print for them, and
+// fruit_grown.mdb, fruit.mdb with its Fruit table rewritten by
+// grow_fruit_table.py, whose formulas give the values.
 #include "io/access_reader.h"
 
 #include "access_fuzz_harness.h"
@@ -520,7 +522,7 @@ TEST_F(AccessImport, DamagedPagesFailTheirTableOnly)
     ASSERT_EQ(int32At(57 * 4096 + 16), 12u);
     ASSERT_EQ(bytes.at(27 * 4096), 1);
     ASSERT_EQ(int32At(27 * 4096 + 4), 24u);
-    bytes[57 * 4096] = 0;               // no longer a table definition
+    bytes[57 * 4096] = 0;                             // no longer a table definition
     std::memset(bytes.data() + 27 * 4096 + 4, 0, 4);  // a data page of no table
     QTemporaryDir dir;
     QFile file(dir.filePath("fruit.mdb"));
