@@ -49,19 +49,38 @@ BoxSummary SummarizeBox(const double *sorted, std::int64_t n)
     b.lowerWhisker = b.q1;
     b.upperWhisker = b.q3;
     bool lowSeen = false;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double v = sorted[i];
-        if (v >= lowFence && v <= highFence) {
-            if (!lowSeen) {
-                b.lowerWhisker = v;
-                lowSeen = true;
+    const auto scan = [&](const double *first, const double *last) {
+        for (const double *p = first; p < last; ++p) {
+            const double v = *p;
+            if (v >= lowFence && v <= highFence) {
+                if (!lowSeen) {
+                    b.lowerWhisker = v;
+                    lowSeen = true;
+                }
+                b.upperWhisker = v;
+                continue;
             }
-            b.upperWhisker = v;
-            continue;
+            const double ratio = box == 0 ? 5.0 : (v > highFence ? (v - b.q3) / box : (b.q1 - v) / box);
+            if (ratio > 1.5)
+                (ratio < 3 ? b.outliers : b.extremes).push_back(v);
         }
-        const double ratio = box == 0 ? 5.0 : (v > highFence ? (v - b.q3) / box : (b.q1 - v) / box);
-        if (ratio > 1.5)
-            (ratio < 3 ? b.outliers : b.extremes).push_back(v);
+    };
+    const double *end = sorted + n;
+    if (lowFence <= highFence) {
+        // the values inside the fences are one run of the sorted values: the
+        // whiskers are its ends, and only the values before and after it are
+        // visited (a million cases have a few hundred points to mark)
+        const double *inside = std::lower_bound(sorted, end, lowFence);
+        const double *beyond = std::upper_bound(inside, end, highFence);
+        scan(sorted, inside);
+        if (inside < beyond) {
+            b.lowerWhisker = *inside;
+            b.upperWhisker = *(beyond - 1);
+            lowSeen = true;
+        }
+        scan(beyond, end);
+    } else {
+        scan(sorted, end);
     }
     return b;
 }
@@ -87,10 +106,22 @@ GraphPage BoxPlotPage(const std::vector<BoxGroup> &groups, double minimum, doubl
         for (int row = 0; row < 5; ++row)
             page.GStat->SetValue(row + 1, k + 1, five[row]);
         // the marked points in value order, outliers and extremes alike
-        std::vector<double> points;
-        std::int64_t n = groups[std::size_t(k)].n;
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double v = groups[std::size_t(k)].values[i];
+        const double *values = groups[std::size_t(k)].values;
+        const std::int64_t n = groups[std::size_t(k)].n;
+        // a value between the quartiles lies inside the fences and is never
+        // marked: only the sorted values below Q1 and above Q3 are looked up
+        const double *end = values + n;
+        const double *skipFrom = end, *skipTo = end;
+        if (n > 0 && b.q1 <= b.q3) {
+            skipFrom = std::lower_bound(values, end, b.q1);
+            skipTo = std::upper_bound(skipFrom, end, b.q3);
+        }
+        for (const double *p = values; p < end; ++p) {
+            if (p == skipFrom)
+                p = skipTo;
+            if (p == end)
+                break;
+            const double v = *p;
             const bool extreme = std::binary_search(b.extremes.begin(), b.extremes.end(), v);
             const bool outlier = !extreme && std::binary_search(b.outliers.begin(), b.outliers.end(), v);
             if (extreme)

@@ -328,6 +328,87 @@ void ComputeRangeStats(std::int64_t First, std::int64_t Last, int Col)
         s.SetValue(1, colDeviations, r.deviations / (r.n - 1));
 }
 
+namespace {
+
+// SampleSkewness and SampleKurtosis of n values of the given variance from
+// the sums of their cubed and fourth-power deviations.
+void setShape(std::int64_t n, double variance, long double m3, long double m4)
+{
+    const double nd = double(n);
+    const double sigma2 = variance * (nd - 1) / nd;
+    SampleSkewness = 0;
+    SampleKurtosis = 0;
+    if (sigma2 != 0) {
+        const double sd = std::sqrt(variance);
+        const double skewness =
+            n >= 3 ? double(nd * m3 / ((nd - 1) * (nd - 2) * sd * sd * sd)) : SystemMissingValue;
+        const double kurtosis = double(m4 / nd) / (sigma2 * sigma2) - 3;
+        // an arithmetic fault spoils both
+        if (std::isfinite(skewness) && std::isfinite(kurtosis)) {
+            SampleSkewness = skewness;
+            SampleKurtosis = kurtosis;
+        } else {
+            SampleSkewness = SampleKurtosis = SystemMissingValue;
+        }
+    }
+}
+
+// The mode from the runs of equal values in ascending order: the longest
+// run, the lowest of several (SeveralModes); none when no value repeats.
+class ModeFinder
+{
+public:
+    void run(double value, std::int64_t length)
+    {
+        if (length > m_longest) {
+            m_longest = length;
+            SampleMode = value;
+            SeveralModes = false;
+        } else if (length == m_longest) {
+            SeveralModes = true;
+        }
+    }
+    void finish() const
+    {
+        if (m_longest <= 1) {
+            SampleMode = SystemMissingValue;
+            SeveralModes = false;
+        }
+    }
+
+private:
+    std::int64_t m_longest = 0;
+};
+
+// The sum of a few thousand terms with the rounding error of every step kept
+// apart (two-sum) and added at the end.
+class CompensatedSum
+{
+public:
+    void add(double x)
+    {
+        const double s = m_sum + x;
+        const double bp = s - m_sum;
+        m_error += (m_sum - (s - bp)) + (x - bp);
+        m_sum = s;
+    }
+    // c * x with the rounding error of the product (exact through fma)
+    void addProduct(double c, double x)
+    {
+        const double p = c * x;
+        m_error += std::fma(c, x, -p);
+        add(p);
+    }
+    double sum() const { return m_sum; }
+    double error() const { return m_error; }
+    double value() const { return m_sum + m_error; }
+
+private:
+    double m_sum = 0, m_error = 0;
+};
+
+} // namespace
+
 void ComputeShapeStatistics(std::int64_t First, std::int64_t Last, int Col)
 {
     ComputeRangeStats(First, Last, Col);
@@ -350,56 +431,86 @@ void ComputeShapeStatistics(std::int64_t First, std::int64_t Last, int Col)
         m3 += d2 * d;
         m4 += d2 * d2;
     });
-    const double nd = double(n);
-    const double sigma2 = variance * (nd - 1) / nd;
-    SampleSkewness = 0;
-    SampleKurtosis = 0;
-    if (sigma2 != 0) {
-        const double sd = std::sqrt(variance);
-        const double skewness =
-            n >= 3 ? double(nd * m3 / ((nd - 1) * (nd - 2) * sd * sd * sd)) : SystemMissingValue;
-        const double kurtosis = double(m4 / nd) / (sigma2 * sigma2) - 3;
-        // an arithmetic fault spoils both
-        if (std::isfinite(skewness) && std::isfinite(kurtosis)) {
-            SampleSkewness = skewness;
-            SampleKurtosis = kurtosis;
-        } else {
-            SampleSkewness = SampleKurtosis = SystemMissingValue;
-        }
-    }
+    setShape(n, variance, m3, m4);
 
     // The mode: the longest run of equal values, the lowest of several.
     m.SortRows(First, Last, SortDirection::Ascending, Col);
-    std::int64_t longest = 0;
+    ModeFinder mode;
     std::int64_t run = 0;
     double previous = 0;
     SampleMode = SystemMissingValue;
     // A run is judged when the next value differs, or at the end.
-    const auto endRun = [&] {
-        if (run > longest) {
-            longest = run;
-            SampleMode = previous;
-            SeveralModes = false;
-        } else if (run == longest) {
-            SeveralModes = true;
-        }
-    };
     forEachValue(m, First, Last, Col, [&](double v) {
         if (run > 0 && v == previous) {
             ++run;
             return;
         }
         if (run > 0)
-            endRun();
+            mode.run(previous, run);
         previous = v;
         run = 1;
     });
     if (run > 0)
-        endRun();
-    if (longest <= 1) {
-        SampleMode = SystemMissingValue;
-        SeveralModes = false;
+        mode.run(previous, run);
+    mode.finish();
+}
+
+bool ComputeShapeStatisticsOfCounts(const std::vector<ValueCount> &counts)
+{
+    vmatrix &s = summaryRows(1);
+    SeveralModes = false;
+    SampleMode = SystemMissingValue;
+    std::int64_t n = 0;
+    for (const ValueCount &c : counts)
+        n += std::int64_t(c.count);
+    if (n < 1) {
+        RunningStats().store(s, 1);
+        SampleSkewness = SampleKurtosis = SystemMissingValue;
+        return true;
     }
+    RunningStats r;
+    r.n = double(n);
+    r.min = counts.front().value;
+    r.max = counts.back().value;
+    CompensatedSum sum, squares;
+    for (const ValueCount &c : counts) {
+        sum.addProduct(c.count, c.value);
+        squares.addProduct(c.count * c.value, c.value);
+    }
+    r.sum = sum.sum();
+    r.sumError = sum.error();
+    r.squares = squares.value();
+    // a constant column's mean is its value, exactly
+    r.mean = r.min == r.max ? r.min : sum.value() / r.n;
+    // the deviations about the final mean, a few thousand terms, and the
+    // higher moments beside them
+    CompensatedSum deviations;
+    long double m3 = 0;
+    long double m4 = 0;
+    for (const ValueCount &c : counts) {
+        const double d = c.value - r.mean;
+        deviations.addProduct(c.count * d, d);
+        const long double ld = static_cast<long double>(c.value) - r.mean;
+        const long double d2 = ld * ld;
+        m3 += c.count * (d2 * ld);
+        m4 += c.count * (d2 * d2);
+    }
+    r.deviations = r.min == r.max ? 0.0 : deviations.value();
+    // sums beyond the largest double: the running update of the pass copes
+    if (!std::isfinite(r.mean) || !std::isfinite(r.deviations))
+        return false;
+    r.store(s, 1);
+    s.SetValue(1, colSum, r.sum + r.sumError);
+    s.SetValue(1, colSumError, 0.0);
+    if (r.deviations != 0)
+        s.SetValue(1, colDeviations, r.deviations / (r.n - 1));
+    setShape(n, s.GetValue(1, colDeviations), m3, m4);
+
+    ModeFinder mode;
+    for (const ValueCount &c : counts)
+        mode.run(c.value, std::int64_t(c.count));
+    mode.finish();
+    return true;
 }
 
 double ColumnMedian(std::int64_t First, std::int64_t Last, int Col)
@@ -415,8 +526,13 @@ double ColumnMedian(std::int64_t First, std::int64_t Last, int Col)
 
 void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col)
 {
-    const int d = std::max<int>(XDecimals, 3);
     ComputeShapeStatistics(First, Last, Col);
+    PrintComputedDescriptiveStatistics(First, Last, Col);
+}
+
+void PrintComputedDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col)
+{
+    const int d = std::max<int>(XDecimals, 3);
     const double median = ColumnMedian(First, Last, Col);
     const vmatrix &s = *VarSummary;
     const double N = s.GetValue(1, colN);

@@ -45,10 +45,28 @@ void ComputeRangeStats(std::int64_t First, std::int64_t Last, int Col);
 // SystemMissingValue when they cannot be computed; then sorts the rows
 // and finds the mode (SystemMissingValue when no value repeats).
 void ComputeShapeStatistics(std::int64_t First, std::int64_t Last, int Col);
+// One distinct value of a column and how often it occurs.
+struct ValueCount
+{
+    double value = 0;
+    double count = 0;
+};
+// What ComputeShapeStatistics gives (VarSummary row 1 and the shape
+// results) for the column whose distinct values and whole counts are
+// `counts`, ascending by value, without a pass over the cases: the sum with
+// the rounding errors of its products and steps kept, the deviations about
+// the final mean. The rows are not touched. False, with nothing set that
+// the pass would not set again, when a sum overflows: the caller then runs
+// ComputeShapeStatistics.
+bool ComputeShapeStatisticsOfCounts(const std::vector<ValueCount> &counts);
 // Appends the five-line descriptive block of rows first..last of column
 // col to PageLines, with max(XDecimals, 3) decimals (and the note on
 // several modes); leaves the rows sorted.
 void PrintDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col);
+// The same block when the statistics are computed already (VarSummary row 1
+// and the shape results); sorts the rows for the median unless they are
+// marked as sorted.
+void PrintComputedDescriptiveStatistics(std::int64_t First, std::int64_t Last, int Col);
 // Mean, standard deviation, minimum, maximum, sum and n of VarSummary row
 // `Row` as report columns; text 23 for a row without cases. Turns the
 // row's column 4 into the variance, so a row is formatted once.

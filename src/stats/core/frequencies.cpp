@@ -83,36 +83,49 @@ void renumberTextCategories(vmatrix &tally, int rows)
 // million rows would cost most of the analysis. Rows of equal value cannot
 // be told apart when the other columns are the same in every row, so the
 // result is the sort's; otherwise, or with uncounted values, nothing is done
-// and the rows are sorted where they are needed.
-void orderRowsByTally(const vmatrix &tally, int g)
+// and the rows are sorted where they are needed. Gives the distinct values
+// with their counts in ascending order when the rows were put in order,
+// else nothing.
+std::vector<ValueCount> orderRowsByTally(const vmatrix &tally, int g)
 {
     vmatrix &m = *CaseData;
     const std::int64_t n = CaseCount;
     if (TooManyValues || g < 1 || n < 2 || m.RowCount() < n)
-        return;
+        return {};
     const int cols = m.Cols();
     double *cells = m.rowData(1);
     for (std::int64_t i = 1; i < n; ++i)
         for (int c = 1; c < cols; ++c)
             if (cells[i * cols + c] != cells[c] && !(std::isnan(cells[i * cols + c]) && std::isnan(cells[c])))
-                return;
-    std::vector<std::pair<double, double>> rows(static_cast<std::size_t>(g));
+                return {};
+    std::vector<ValueCount> rows(static_cast<std::size_t>(g));
     double counted = 0;
     for (int r = 1; r <= g; ++r) {
         rows[std::size_t(r - 1)] = {tally.GetValue(r, 1), tally.GetValue(r, 2)};
         counted += tally.GetValue(r, 2);
     }
     if (counted != double(n))
-        return;
-    std::sort(rows.begin(), rows.end());
+        return {};
+    // the values are distinct: ordering them orders the pairs
+    std::sort(rows.begin(), rows.end(), [](const ValueCount &a, const ValueCount &b) { return a.value < b.value; });
     std::int64_t i = 0;
-    for (const auto &[value, count] : rows)
-        for (std::int64_t k = 0; k < std::int64_t(count); ++k)
-            cells[(i++) * cols] = value;
+    for (const ValueCount &row : rows)
+        for (std::int64_t k = 0; k < std::int64_t(row.count); ++k)
+            cells[(i++) * cols] = row.value;
     m.SortedCol = 1;
     m.SortAscending = true;
     m.SortFirst = 1;
     m.SortLast = n;
+    return rows;
+}
+
+// The shape statistics of the case rows (VarSummary row 1 and the shape
+// results): from the distinct values when the rows are their ordered
+// expansion, a few thousand terms in place of a million cases.
+void computeShape(const std::vector<ValueCount> &ordered)
+{
+    if (ordered.empty() || !ComputeShapeStatisticsOfCounts(ordered))
+        ComputeShapeStatistics(1, CaseCount, 1);
 }
 
 struct MissingLine
@@ -287,13 +300,26 @@ GraphPage histogram(const OptionSet &opt, int g, const QString &name, const QStr
     return page;
 }
 
-GraphPage boxPlot(const QString &caption)
+// Whether column 1 of the case rows 1..CaseCount is marked as sorted ascending.
+bool rowsSorted()
 {
-    CaseData->SortRows(1, CaseCount, SortDirection::Ascending, 1);
-    std::vector<double> values(static_cast<std::size_t>(CaseCount));
-    copyColumn(values.data());
-    const double minimum = values.front(), maximum = values.back();
-    GraphPage page = BoxPlotPage({{values.data(), CaseCount}}, minimum, maximum, true);
+    const vmatrix &m = *CaseData;
+    return m.SortedCol == 1 && m.SortAscending && m.SortFirst == 1 && m.SortLast == CaseCount;
+}
+
+// `sorted`: the column sorted ascending already (the histogram's copy), or
+// null, when it is sorted and copied here.
+GraphPage boxPlot(const QString &caption, const double *sorted)
+{
+    std::vector<double> values;
+    if (!sorted) {
+        CaseData->SortRows(1, CaseCount, SortDirection::Ascending, 1);
+        values.resize(static_cast<std::size_t>(CaseCount));
+        copyColumn(values.data());
+        sorted = values.data();
+    }
+    const double minimum = sorted[0], maximum = sorted[CaseCount - 1];
+    GraphPage page = BoxPlotPage({{sorted, CaseCount}}, minimum, maximum, true);
     page.GLabels = {GetIntlString(767), QString(), GetIntlString(768) + caption, QString()};
     return page;
 }
@@ -423,7 +449,7 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
     TallyDistinctValues();
     vmatrix &tally = *ValueTally;
     const int g = GroupsFound;
-    orderRowsByTally(tally, g);
+    const std::vector<ValueCount> ordered = orderRowsByTally(tally, g);
     if (isText)
         renumberTextCategories(tally, g);
     const bool byCount = opt.item(QStringLiteral("SortBy")) == 1;
@@ -448,9 +474,10 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
     if (opt.checked(QStringLiteral("Descriptive"))) {
         if (isText) {
             PageLines << QString() << GetIntlString(765) << QString();
-            ComputeShapeStatistics(1, N, 1);
+            computeShape(ordered);
         } else {
-            PrintDescriptiveStatistics(1, N, 1);
+            computeShape(ordered);
+            PrintComputedDescriptiveStatistics(1, N, 1);
             const double width = opt.value(QStringLiteral("ConfidenceWidth"));
             if (opt.checked(QStringLiteral("ConfidenceInterval")) && width > 0) {
                 // one case has no spread to build an interval from
@@ -468,7 +495,7 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
         }
     } else {
         // the charts need the statistics all the same
-        ComputeShapeStatistics(1, N, 1);
+        computeShape(ordered);
     }
 
     if (opt.checked(QStringLiteral("Percentiles")) && opt.value(QStringLiteral("NbTiles")) > 0) {
@@ -479,10 +506,17 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
     const bool numeric = !isText && VarSummary->GetValue(1, colVariance) > 0;
     if (opt.checked(QStringLiteral("GraphicBarchart")) && nominal)
         result.charts.push_back(barChart(input, tally, g, name, caption));
-    if (opt.checked(QStringLiteral("GraphicHistogram")) && numeric)
+    // the histogram holds a copy of the column: when the rows were in
+    // order, the box plot reads that copy rather than making its own
+    const double *sortedCopy = nullptr;
+    if (opt.checked(QStringLiteral("GraphicHistogram")) && numeric) {
+        const bool sorted = rowsSorted();
         result.charts.push_back(histogram(opt, g, name, caption));
+        if (sorted && CaseCount > 0)
+            sortedCopy = result.charts.back().Gdata->rowData(1);
+    }
     if (opt.checked(QStringLiteral("GraphicBoxPlot")) && numeric)
-        result.charts.push_back(boxPlot(caption));
+        result.charts.push_back(boxPlot(caption, sortedCopy));
     if (opt.checked(QStringLiteral("PieChart")) && nominal)
         result.charts.push_back(pieChart(input, tally, g, caption));
     if (opt.checked(QStringLiteral("ParetoChart")) && nominal)

@@ -351,10 +351,11 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
     // the deviations about the means, in a second pass: exact for what the
     // sums allow, and no division per case
     std::vector<double> means(groups.size()), deviations(groups.size(), 0.0);
+    t.absoluteDeviations.assign(groups.size(), 0.0);
     for (std::size_t k = 0; k < groups.size(); ++k)
         means[k] = groups[k].mean();
     const double totalMean = total.n > 0 ? total.mean() : 0.0;
-    double totalDeviations = 0;
+    double totalDeviations = 0, totalAbsolute = 0;
     row = cases.rowData(1);
     for (std::int64_t i = 0; i < count; ++i, row += cols) {
         const int at = t.caseGroup[std::size_t(i)];
@@ -362,9 +363,12 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
             continue;
         const double d = row[1] - means[std::size_t(at)];
         deviations[std::size_t(at)] += d * d;
+        t.absoluteDeviations[std::size_t(at)] += std::fabs(d);
+        totalAbsolute += std::fabs(d);
         const double e = row[1] - totalMean;
         totalDeviations += e * e;
     }
+    t.totalAbsoluteDeviations = totalAbsolute;
     t.stats.reserve(groups.size());
     for (std::size_t k = 0; k < groups.size(); ++k)
         t.stats.push_back(groups[k].stats(deviations[k]));
@@ -479,40 +483,71 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
     const int g = table.count();
     if (g < 2 || std::int64_t(table.caseGroup.size()) < count)
         return SystemMissingValue;
-    // the absolute deviations from the group means: their sums first, then
-    // their spread about each group's mean of them (two passes, no division
-    // per case)
-    const std::size_t groups = std::size_t(g);
-    std::vector<double> sums(groups, 0.0), counts(groups, 0.0), within(groups, 0.0);
     if (count <= 0)
         return SystemMissingValue;
+    // Levene's test is the analysis of variance of the absolute deviations
+    // z = |y - group mean|. Their sums come from the group table's pass
+    // (the same terms in the same order as a pass here would add).
+    const std::size_t groups = std::size_t(g);
     const int cols = cases.Cols();
     const double *values = cases.rowData(1) + 1;
     const auto absoluteDeviation = [&](std::int64_t i, int k) {
         return std::fabs(values[i * cols] - table.stats[std::size_t(k)].mean);
     };
+    std::vector<double> sums(groups, 0.0), counts(groups, 0.0), within(groups, 0.0);
     double allSum = 0, allN = 0;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const int k = table.caseGroup[std::size_t(i)];
-        if (k < 0)
-            continue;
-        const double d = absoluteDeviation(i, k);
-        sums[std::size_t(k)] += d;
-        counts[std::size_t(k)] += 1;
-        allSum += d;
-        allN += 1;
+    if (table.absoluteDeviations.size() == groups) {
+        sums = table.absoluteDeviations;
+        allSum = table.totalAbsoluteDeviations;
+        for (std::size_t k = 0; k < groups; ++k) {
+            counts[k] = table.stats[k].n;
+            allN += counts[k];
+        }
+    } else {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const int k = table.caseGroup[std::size_t(i)];
+            if (k < 0)
+                continue;
+            const double d = absoluteDeviation(i, k);
+            sums[std::size_t(k)] += d;
+            counts[std::size_t(k)] += 1;
+            allSum += d;
+            allN += 1;
+        }
     }
     std::vector<RunningStats> z(groups);
     for (std::size_t k = 0; k < groups; ++k) {
         z[k].n = counts[k];
         z[k].mean = counts[k] > 0 ? sums[k] / counts[k] : 0.0;
     }
-    for (std::int64_t i = 0; i < count; ++i) {
-        const int k = table.caseGroup[std::size_t(i)];
-        if (k < 0)
-            continue;
-        const double e = absoluteDeviation(i, k) - z[std::size_t(k)].mean;
-        within[std::size_t(k)] += e * e;
+    // The spread of z about its group mean: the sum of z^2 is the group's
+    // sum of squared deviations, so sum z^2 - n mean(z)^2 needs no pass when
+    // that difference keeps most of the digits (it keeps all but three bits
+    // or fewer). Groups where it would cancel further (z nearly equal, as in
+    // a group of two) are summed about their mean in a pass over their rows.
+    const bool fromSums = table.absoluteDeviations.size() == groups;
+    std::vector<char> needsPass(groups, fromSums ? 0 : 1);
+    bool anyPass = !fromSums;
+    if (fromSums) {
+        for (std::size_t k = 0; k < groups; ++k) {
+            const double squares = table.stats[k].deviations;
+            const double spread = squares - sums[k] * z[k].mean;
+            if (spread >= squares / 8) {
+                within[k] = spread;
+            } else {
+                needsPass[k] = 1;
+                anyPass = true;
+            }
+        }
+    }
+    if (anyPass) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const int k = table.caseGroup[std::size_t(i)];
+            if (k < 0 || !needsPass[std::size_t(k)])
+                continue;
+            const double e = absoluteDeviation(i, k) - z[std::size_t(k)].mean;
+            within[std::size_t(k)] += e * e;
+        }
     }
     for (std::size_t k = 0; k < groups; ++k)
         z[k].deviations = within[k];

@@ -40,6 +40,11 @@ struct GroupTable
     // The group (0-based) of each row; -1 for a row that was not counted.
     // Filled only when asked for.
     std::vector<std::int32_t> caseGroup;
+    // The sums of the absolute deviations from the group means, by group
+    // and over all counted rows, each in row order: the first pass of
+    // Levene's test, taken in the pass that sums the squared deviations.
+    std::vector<double> absoluteDeviations;
+    double totalAbsoluteDeviations = 0;
 
     int count() const { return int(codes.size()); }
 };

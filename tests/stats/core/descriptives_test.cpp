@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -129,6 +131,94 @@ TEST_F(DescriptivesTest, MomentsAgainstPython)
     EXPECT_EQ(summary(8), 9.8);
     EXPECT_EQ(ColumnMedian(1, 8, 1), 4.0);  // mean of the 4th and 5th sorted values
     EXPECT_EQ(ColumnMedian(1, 3, 1), 2.5);  // rows 1..3 sorted are 1.2 2.5 3.1
+}
+
+// The statistics from distinct values and their counts, the way the
+// frequency table gives them, against exact values of the same doubles.
+TEST_F(DescriptivesTest, ShapeFromCountsAgainstExactValues)
+{
+    struct Case
+    {
+        std::vector<ValueCount> counts;
+        double mean, variance, sum, skewness, kurtosis, mode;
+    };
+    // Python fractions over the doubles (R: x <- rep(v, c); mean(x), var(x),
+    // sum(x), n/((n-1)(n-2)) sum((x-m)^3)/sd(x)^3, mean((x-m)^4)/mean((x-m)^2)^2 - 3
+    // agree to the digits given).
+    const Case table[] = {
+        // rep(c(-2.5, 0.1, 3.75, 4, 12.2), c(3, 7, 1, 4, 2))
+        {{{-2.5, 3}, {0.1, 7}, {3.75, 1}, {4, 4}, {12.2, 2}},
+         2.1970588235294115, 19.53139705882353, 37.35, 1.3568923542102767, 0.771776389814459, 0.1},
+        // a large mean with a small spread: rep(1e6 + c(.1, .25, .3, .7), c(3, 5, 1, 2))
+        {{{1e6 + 0.1, 3}, {1e6 + 0.25, 5}, {1e6 + 0.3, 1}, {1e6 + 0.7, 2}},
+         1000000.2954545454, 0.04522727272251028, 11000003.25, 1.3919888171155506, 0.11725107920991817, 1e6 + 0.25},
+    };
+    for (const Case &c : table) {
+        ASSERT_TRUE(ComputeShapeStatisticsOfCounts(c.counts));
+        EXPECT_DOUBLE_EQ(summary(3), c.mean);
+        EXPECT_NEAR(summary(4), c.variance, 1e-13 * c.variance);
+        EXPECT_DOUBLE_EQ(summary(5), c.sum);
+        EXPECT_NEAR(SampleSkewness, c.skewness, 1e-9);
+        EXPECT_NEAR(SampleKurtosis, c.kurtosis, 1e-9);
+        EXPECT_EQ(SampleMode, c.mode);
+        EXPECT_FALSE(SeveralModes);
+        EXPECT_EQ(summary(7), c.counts.front().value);
+        EXPECT_EQ(summary(8), c.counts.back().value);
+    }
+}
+
+// The same statistics from the counts as from a pass over the expanded
+// cases: modes, ties of modes, a constant column, one and two cases.
+TEST_F(DescriptivesTest, ShapeFromCountsAgreesWithThePass)
+{
+    std::mt19937 random(5);
+    std::vector<std::vector<ValueCount>> tables = {
+        {{7.5, 12}},                 // constant
+        {{3, 1}},                    // one case
+        {{-1, 1}, {4, 1}},           // two cases, no mode
+        {{1, 3}, {2, 3}, {9, 1}},    // two modes: the lowest, marked
+        {{-0.5, 2}, {0, 5}, {0.25, 5}, {10, 5}},
+    };
+    for (int t = 0; t < 20; ++t) {
+        std::uniform_int_distribution<int> distinct(2, 60), count(1, 40);
+        std::normal_distribution<double> value(50, 20);
+        std::vector<double> values;
+        const int k = distinct(random);
+        for (int i = 0; i < k; ++i)
+            values.push_back(std::round(value(random) * 100) / 100);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        std::vector<ValueCount> counts;
+        for (const double v : values)
+            counts.push_back({v, double(count(random))});
+        tables.push_back(counts);
+    }
+    for (const std::vector<ValueCount> &counts : tables) {
+        std::vector<double> expanded;
+        for (const ValueCount &c : counts)
+            expanded.insert(expanded.end(), std::size_t(c.count), c.value);
+        cases(expanded);
+        ComputeShapeStatistics(1, CaseCount, 1);
+        std::vector<double> pass;
+        for (int col = 1; col <= 8; ++col)
+            pass.push_back(summary(col));
+        const double skewness = SampleSkewness, kurtosis = SampleKurtosis, mode = SampleMode;
+        const bool several = SeveralModes;
+        ASSERT_TRUE(ComputeShapeStatisticsOfCounts(counts));
+        EXPECT_EQ(summary(1), pass[0]);
+        EXPECT_EQ(summary(7), pass[6]);
+        EXPECT_EQ(summary(8), pass[7]);
+        for (const int col : {3, 4, 5, 6})
+            EXPECT_NEAR(summary(col), pass[std::size_t(col - 1)], 1e-12 * std::max(1.0, std::fabs(pass[std::size_t(col - 1)])))
+                << "column " << col;
+        if (skewness == kSys)
+            EXPECT_EQ(SampleSkewness, kSys);
+        else
+            EXPECT_NEAR(SampleSkewness, skewness, 1e-10);
+        EXPECT_NEAR(SampleKurtosis, kurtosis, 1e-10);
+        EXPECT_EQ(SampleMode, mode);
+        EXPECT_EQ(SeveralModes, several);
+    }
 }
 
 TEST_F(DescriptivesTest, Percentiles)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -245,6 +246,53 @@ TEST_F(OnewayTest, OneCasePerGroupAndManyGroupsPrintNoNaN)
     EXPECT_NE(all.leveneF, SystemMissingValue);
 }
 
+// Groups whose absolute deviations are all but equal (a group of two) have
+// their spread summed about its mean case by case; the others take it from
+// the group table's sums. R: g <- rep(1:4, c(2, 5, 6, 3));
+// y <- c(10.2, 10.8, 3.1, 4.7, 5.0, 2.2, 6.9, 100.05, 100.15, 100.1, 100.2,
+// 100.0, 100.3, 7, 7.5, 9.25); anova(lm(abs(y - ave(y, g)) ~ factor(g)))
+// gives F = 4.9223814170, P = 0.0186641153.
+TEST_F(OnewayTest, LeveneAgainstRWithGroupsOfBothKinds)
+{
+    std::vector<Case> cases;
+    const double y[] = {10.2, 10.8, 3.1, 4.7, 5.0, 2.2, 6.9, 100.05, 100.15, 100.1, 100.2, 100.0, 100.3, 7, 7.5, 9.25};
+    const int sizes[] = {2, 5, 6, 3};
+    int at = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < sizes[k]; ++i)
+            cases.push_back({double(k + 1), y[at++]});
+    const OnewayResult r = run(cases);
+    EXPECT_NEAR(r.leveneF, 4.9223814170, 1e-9);
+    EXPECT_NEAR(r.leveneP, 0.0186641153, 1e-9);
+}
+
+// Levene's F from the group table's sums against the same test summed in
+// two passes over the cases, on groups of every size and spread.
+TEST(LeveneTest, SumsOfTheGroupTableAgreeWithTwoPasses)
+{
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 10; ++trial) {
+        std::uniform_int_distribution<int> groupOf(0, 5 + 40 * trial);
+        std::normal_distribution<double> noise(0, 1 + trial);
+        std::vector<Case> cases;
+        for (int i = 0; i < 3000; ++i) {
+            const int k = groupOf(random);
+            // some groups nearly constant, some far from 0
+            const double spread = k % 7 == 0 ? 1e-6 : 1.0;
+            cases.push_back({double(k), 1000.0 * (k % 3) + spread * noise(random)});
+        }
+        vmatrix m;
+        fillPairs(m, cases);
+        const std::int64_t n = std::int64_t(cases.size());
+        const GroupTable table = TallyGroups(m, n, true);
+        GroupTable bare = table;
+        bare.absoluteDeviations.clear();
+        const double twoPasses = ComputeOnewayLeveneF(m, n, bare);
+        ASSERT_NE(twoPasses, SystemMissingValue);
+        EXPECT_NEAR(ComputeOnewayLeveneF(m, n, table), twoPasses, 1e-11 * twoPasses) << "trial " << trial;
+    }
+}
+
 TEST_F(OnewayTest, ChartPagesOfMeansAndDeviations)
 {
     opt.setChecked("OnewayError", true);
@@ -408,6 +456,84 @@ TEST(BoxPlotTest, EqualQuartilesMarkEveryOtherValueExtreme)
     EXPECT_EQ(none.DataNbY, 1);
     EXPECT_EQ(none.data(1, 2), kNoPoint);
     EXPECT_EQ(none.data(1, 3), kNoPoint);
+}
+
+// The box and its marked points against a search through every value, on
+// sorted values with ties, outliers on both sides and boxes of no length.
+TEST(BoxPlotTest, AgreesWithALinearSearch)
+{
+    const auto reference = [](const std::vector<double> &v) {
+        const std::int64_t n = std::int64_t(v.size());
+        const auto percentile = [&](double p) {
+            const double h = double(n + 1) * p;
+            const double whole = std::trunc(h);
+            if (whole < 1)
+                return v[0];
+            if (whole >= double(n))
+                return v[std::size_t(n - 1)];
+            const auto k = std::size_t(whole);
+            return v[k - 1] + (h - whole) * (v[k] - v[k - 1]);
+        };
+        BoxSummary b;
+        b.q1 = percentile(0.25);
+        b.q3 = percentile(0.75);
+        const double box = b.q3 - b.q1;
+        b.lowerWhisker = b.q1;
+        b.upperWhisker = b.q3;
+        bool seen = false;
+        for (const double x : v) {
+            if (x >= b.q1 - 1.5 * box && x <= b.q3 + 1.5 * box) {
+                if (!seen)
+                    b.lowerWhisker = x;
+                seen = true;
+                b.upperWhisker = x;
+                continue;
+            }
+            const double ratio = box == 0 ? 5.0 : (x > b.q3 ? (x - b.q3) / box : (b.q1 - x) / box);
+            if (ratio > 1.5)
+                (ratio < 3 ? b.outliers : b.extremes).push_back(x);
+        }
+        return b;
+    };
+    std::mt19937 random(3);
+    std::vector<std::vector<double>> samples = {{4}, {1, 1, 1, 1}, {1, 5, 5, 5, 5, 5, 5, 9}, {-40, 1, 2, 3, 4, 50}};
+    for (int t = 0; t < 40; ++t) {
+        std::uniform_int_distribution<int> size(1, 300), digits(0, 2);
+        std::normal_distribution<double> value(0, 10);
+        std::cauchy_distribution<double> tail(0, 2);  // far points on both sides
+        const double scale = std::pow(10.0, digits(random));
+        std::vector<double> v;
+        const int n = size(random);
+        for (int i = 0; i < n; ++i)
+            v.push_back(std::round((t % 2 ? tail(random) : value(random)) * scale) / scale);
+        std::sort(v.begin(), v.end());
+        samples.push_back(v);
+    }
+    for (const std::vector<double> &v : samples) {
+        const std::int64_t n = std::int64_t(v.size());
+        const BoxSummary expected = reference(v);
+        const BoxSummary b = SummarizeBox(v.data(), n);
+        EXPECT_EQ(b.lowerWhisker, expected.lowerWhisker);
+        EXPECT_EQ(b.upperWhisker, expected.upperWhisker);
+        EXPECT_EQ(b.outliers, expected.outliers);
+        EXPECT_EQ(b.extremes, expected.extremes);
+        // the page marks every value among them, in value order
+        const GraphPage page = BoxPlotPage({{v.data(), n}}, v.front(), v.back(), true);
+        std::vector<std::pair<double, double>> marks;
+        for (const double x : v) {
+            if (std::find(expected.extremes.begin(), expected.extremes.end(), x) != expected.extremes.end())
+                marks.push_back({kNoPoint, x});
+            else if (std::find(expected.outliers.begin(), expected.outliers.end(), x) != expected.outliers.end())
+                marks.push_back({x, kNoPoint});
+        }
+        if (marks.empty())
+            marks.push_back({kNoPoint, kNoPoint});
+        ASSERT_EQ(page.DataNbY, std::int32_t(marks.size()));
+        for (std::size_t m = 0; m < marks.size(); ++m) {
+            EXPECT_EQ(page.data(int(m) + 1, 2), marks[m].first);
+            EXPECT_EQ(page.data(int(m) + 1, 3), marks[m].second);
+        }
+    }
 }
 
 TEST(NormalPlotTest, ThousandCasesHoldEveryThirdCase)
