@@ -108,13 +108,16 @@ GraphPage BoxPlotPage(const std::vector<BoxGroup> &groups, double minimum, doubl
         // the marked points in value order, outliers and extremes alike
         const double *values = groups[std::size_t(k)].values;
         const std::int64_t n = groups[std::size_t(k)].n;
-        // a value between the quartiles lies inside the fences and is never
-        // marked: only the sorted values below Q1 and above Q3 are looked up
+        // a value between the whiskers lies inside the fences (the values
+        // inside them are one run of the sorted values, the whiskers its
+        // ends; without such values the whiskers are the quartiles, and a
+        // value between those would be inside) and is never marked: only the
+        // values beyond the whiskers are looked up
         const double *end = values + n;
         const double *skipFrom = end, *skipTo = end;
-        if (n > 0 && b.q1 <= b.q3) {
-            skipFrom = std::lower_bound(values, end, b.q1);
-            skipTo = std::upper_bound(skipFrom, end, b.q3);
+        if (n > 0 && b.lowerWhisker <= b.upperWhisker) {
+            skipFrom = std::lower_bound(values, end, b.lowerWhisker);
+            skipTo = std::upper_bound(skipFrom, end, b.upperWhisker);
         }
         for (const double *p = values; p < end; ++p) {
             if (p == skipFrom)

@@ -81,23 +81,20 @@ void renumberTextCategories(vmatrix &tally, int rows)
 // Puts the case rows in ascending value order straight from the tally (each
 // distinct value as often as it was counted): one pass where a sort of a
 // million rows would cost most of the analysis. Rows of equal value cannot
-// be told apart when the other columns are the same in every row, so the
-// result is the sort's; otherwise, or with uncounted values, nothing is done
+// be told apart when the other columns are the same in every row (as the
+// tally found), so the result is the sort's; otherwise, or with uncounted
+// values, nothing is done
 // and the rows are sorted where they are needed. Gives the distinct values
 // with their counts in ascending order when the rows were put in order,
 // else nothing.
-std::vector<ValueCount> orderRowsByTally(const vmatrix &tally, int g)
+std::vector<ValueCount> orderRowsByTally(const vmatrix &tally, int g, bool othersConstant)
 {
     vmatrix &m = *CaseData;
     const std::int64_t n = CaseCount;
-    if (TooManyValues || g < 1 || n < 2 || m.RowCount() < n)
+    if (TooManyValues || !othersConstant || g < 1 || n < 2 || m.RowCount() < n)
         return {};
     const int cols = m.Cols();
     double *cells = m.rowData(1);
-    for (std::int64_t i = 1; i < n; ++i)
-        for (int c = 1; c < cols; ++c)
-            if (cells[i * cols + c] != cells[c] && !(std::isnan(cells[i * cols + c]) && std::isnan(cells[c])))
-                return {};
     std::vector<ValueCount> rows(static_cast<std::size_t>(g));
     double counted = 0;
     for (int r = 1; r <= g; ++r) {
@@ -395,12 +392,17 @@ GraphPage cumulativeChart(vmatrix &tally, int g, const QString &name, const QStr
 
 } // namespace
 
-void TallyDistinctValues()
+namespace {
+
+// TallyDistinctValues, telling besides whether every row holds the same
+// cells as row 1 outside column 1 (read in the same pass, while the rows
+// are in the cache).
+bool tallyDistinctValues()
 {
     GroupsFound = 0;
     NewMatrix(ValueTally, 3, 2, 0.0);
     if (!CaseData)
-        return;
+        return false;
     DistinctValueIndex index(kMaxDistinctValues);
     std::vector<double> counts;
     counts.reserve(64);
@@ -410,8 +412,19 @@ void TallyDistinctValues()
     const std::int64_t inMatrix = std::min<std::int64_t>(CaseCount, m.RowCount());
     const int cols = m.Cols();
     const double *cell = inMatrix > 0 ? m.rowData(1) : nullptr;
+    bool othersConstant = inMatrix == CaseCount;
+    const auto sameAsFirst = [cols, cell](const double *row) {
+        for (int c = 1; c < cols; ++c)
+            if (row[c] != cell[c] && !(std::isnan(row[c]) && std::isnan(cell[c])))
+                return false;
+        return true;
+    };
     for (std::int64_t i = 1; i <= CaseCount; ++i) {
-        const int at = index.findOrAdd(i <= inMatrix ? cell[(i - 1) * cols] : 0.0);
+        const bool inside = i <= inMatrix;
+        const double *row = inside ? cell + (i - 1) * cols : nullptr;
+        if (othersConstant && inside && !sameAsFirst(row))
+            othersConstant = false;
+        const int at = index.findOrAdd(inside ? row[0] : 0.0);
         if (at < 0) {
             TooManyValues = true;
             continue;
@@ -425,6 +438,14 @@ void TallyDistinctValues()
         ValueTally->AddRows(GroupsFound - 3, 0.0);
     for (int k = 0; k < GroupsFound; ++k)
         ValueTally->SetPair(k + 1, index.values()[std::size_t(k)], counts[std::size_t(k)]);
+    return othersConstant;
+}
+
+} // namespace
+
+void TallyDistinctValues()
+{
+    tallyDistinctValues();
 }
 
 bool NominalOutputAllowed(const OptionSet &options, int distinct)
@@ -446,10 +467,10 @@ FrequencyResult RunFrequencies(const FrequencyInput &input)
                                                                                  : QString();
     const QString caption = input.field >= 0 ? GetVarCaption(input.field) : QString();
     TooManyValues = false;
-    TallyDistinctValues();
+    const bool othersConstant = tallyDistinctValues();
     vmatrix &tally = *ValueTally;
     const int g = GroupsFound;
-    const std::vector<ValueCount> ordered = orderRowsByTally(tally, g);
+    const std::vector<ValueCount> ordered = orderRowsByTally(tally, g, othersConstant);
     if (isText)
         renumberTextCategories(tally, g);
     const bool byCount = opt.item(QStringLiteral("SortBy")) == 1;

@@ -179,10 +179,19 @@ void groupRow(const OnewayResult &r, const QString &label, const RunningStats &s
     const double n = s.n;
     const double sd = std::sqrt(variance);
     const double se = sd / std::sqrt(n);
-    QString line = label + fnc(6, 0, n) + fnc(10, d, s.mean) + fnc(10, d, sd) + fnc(10, d, se);
+    // one buffer for the line: thousands of group lines are built here
+    QString line;
+    line.reserve(label.size() + 80);
+    line += label;
+    line += fnc(6, 0, n);
+    line += fnc(10, d, s.mean);
+    line += fnc(10, d, sd);
+    line += fnc(10, d, se);
     if (variance != 0 && n >= 2) {
         const double t = quantiles.of(std::int64_t(n) - 1);
-        line += fnc(10, d, s.mean - t * se) + GetIntlString(207) + fnc(10, d, s.mean + t * se);
+        line += fnc(10, d, s.mean - t * se);
+        line += GetIntlString(207);
+        line += fnc(10, d, s.mean + t * se);
     }
     lines << line;
 }
@@ -329,8 +338,9 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
     if (count <= 0 || cases.Cols() < 2)
         return t;
     DistinctValueIndex index(kMaxGroups);
-    // the group of each row is kept for the second pass (and the caller)
-    t.caseGroup.assign(static_cast<std::size_t>(count), -1);
+    // the group of each row is kept for the second pass (and the caller),
+    // written once: every row is appended in turn
+    t.caseGroup.reserve(static_cast<std::size_t>(count));
     std::vector<GroupSums> groups;
     groups.reserve(64);
     GroupSums total;
@@ -338,6 +348,7 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
     const double *row = cases.rowData(1);
     for (std::int64_t i = 0; i < count; ++i, row += cols) {
         const int at = index.findOrAdd(row[0]);
+        t.caseGroup.push_back(at);
         if (at < 0) {
             t.tooManyValues = true;
             continue;
@@ -346,7 +357,6 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
             groups.emplace_back();
         groups[std::size_t(at)].add(row[1]);
         total.add(row[1]);
-        t.caseGroup[std::size_t(i)] = at;
     }
     // the deviations about the means, in a second pass: exact for what the
     // sums allow, and no division per case
@@ -636,6 +646,7 @@ OnewayResult RunOneway(const OnewayInput &input)
         order[std::size_t(k)] = k;
     std::sort(order.begin(), order.end(),
               [&table](int a, int b) { return table.codes[std::size_t(a)] < table.codes[std::size_t(b)]; });
+    r.groups.reserve(order.size());
     for (const int k : order) {
         OnewayGroup group;
         group.code = table.codes[std::size_t(k)];
@@ -696,12 +707,13 @@ void PrintOneway(const OnewayResult &r, std::int64_t missingCases, QStringList &
     }
 
     if (r.descriptives) {
+        lines.reserve(lines.size() + g + 8);
         lines << GetIntlString(47) + PadRightJustify(QString::number(r.level), 3) + GetIntlString(48);
         lines << QString();
         IntervalQuantiles quantiles(r.level);
+        const QString prefix = u' ' + r.xName + QStringLiteral(" = ");
         for (const OnewayGroup &group : r.groups)
-            groupRow(r, PadLeftJustify(u' ' + r.xName + QStringLiteral(" = ") + group.label, 18), group.stats,
-                     group.variance, quantiles, lines);
+            groupRow(r, PadLeftJustify(prefix + group.label, 18), group.stats, group.variance, quantiles, lines);
         lines << QString();
         groupRow(r, PadLeftJustify(GetIntlString(206), 19), r.total, varianceOf(r.total), quantiles, lines);
     }

@@ -22,28 +22,42 @@ public:
         m_slots.assign(size, Slot{0.0, -1});
         m_mask = size - 1;
         m_values.reserve(std::size_t(limit));
+        m_direct.assign(std::size_t(kDirectValues), 0);
     }
 
     // The 0-based position of x among the values, x added when it is new;
-    // -1 when it is new and `limit` values are kept already.
+    // -1 when it is new and `limit` values are kept already. A whole code
+    // seen before (the most frequent call by far) costs a few instructions
+    // here; the rest is out of line.
     int findOrAdd(double x)
     {
         if (x >= 0 && x < double(kDirectValues)) {
             // whole codes 0..4095 sit in a plain array: no hashing
             const int i = int(x);
             if (double(i) == x) {
-                if (m_direct.empty())
-                    m_direct.assign(std::size_t(kDirectValues), 0);
-                int &d = m_direct[std::size_t(i)];
-                if (d > 0)
-                    return d - 1;
-                if (int(m_values.size()) >= m_limit)
-                    return -1;
-                m_values.push_back(double(i));  // -0.0 folds into 0.0
-                d = int(m_values.size());
-                return d - 1;
+                const int d = m_direct[std::size_t(i)];
+                return d > 0 ? d - 1 : addDirect(i);
             }
         }
+        return findHashed(x);
+    }
+
+    int size() const { return int(m_values.size()); }
+    const std::vector<double> &values() const { return m_values; }
+
+private:
+    // A whole code 0..4095 not seen before (-0.0 folds into 0.0).
+    [[gnu::noinline]] int addDirect(int i)
+    {
+        if (int(m_values.size()) >= m_limit)
+            return -1;
+        m_values.push_back(double(i));
+        m_direct[std::size_t(i)] = int(m_values.size());
+        return int(m_values.size()) - 1;
+    }
+
+    [[gnu::noinline]] int findHashed(double x)
+    {
         if (x == 0)
             x = 0.0;  // -0.0 folds into 0.0
         if (m_last >= 0 && m_values[std::size_t(m_last)] == x)
@@ -68,10 +82,6 @@ public:
         return m_last = at;
     }
 
-    int size() const { return int(m_values.size()); }
-    const std::vector<double> &values() const { return m_values; }
-
-private:
     static std::uint64_t mix(std::uint64_t h)
     {
         h ^= h >> 33;
