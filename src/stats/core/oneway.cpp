@@ -338,9 +338,11 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
     if (count <= 0 || cases.Cols() < 2)
         return t;
     DistinctValueIndex index(kMaxGroups);
-    // the group of each row is kept for the second pass (and the caller),
-    // written once: every row is appended in turn
-    t.caseGroup.reserve(static_cast<std::size_t>(count));
+    // the group of each row only when the caller wants it: the second pass
+    // finds the groups again in the index (a plain array for whole codes),
+    // which costs less than writing and reading a million of them
+    if (withCaseGroups)
+        t.caseGroup.reserve(static_cast<std::size_t>(count));
     std::vector<GroupSums> groups;
     groups.reserve(64);
     GroupSums total;
@@ -348,7 +350,8 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
     const double *row = cases.rowData(1);
     for (std::int64_t i = 0; i < count; ++i, row += cols) {
         const int at = index.findOrAdd(row[0]);
-        t.caseGroup.push_back(at);
+        if (withCaseGroups)
+            t.caseGroup.push_back(at);
         if (at < 0) {
             t.tooManyValues = true;
             continue;
@@ -359,35 +362,40 @@ GroupTable TallyGroups(const vmatrix &cases, std::int64_t count, bool withCaseGr
         total.add(row[1]);
     }
     // the deviations about the means, in a second pass: exact for what the
-    // sums allow, and no division per case
-    std::vector<double> means(groups.size()), deviations(groups.size(), 0.0);
-    t.absoluteDeviations.assign(groups.size(), 0.0);
+    // sums allow, and no division per case. The index is full when a row
+    // was not counted, so such a row is not found again.
+    struct Deviations
+    {
+        double mean, squares, absolute;
+    };
+    std::vector<Deviations> sums(groups.size());
     for (std::size_t k = 0; k < groups.size(); ++k)
-        means[k] = groups[k].mean();
+        sums[k] = {groups[k].mean(), 0.0, 0.0};
     const double totalMean = total.n > 0 ? total.mean() : 0.0;
     double totalDeviations = 0, totalAbsolute = 0;
     row = cases.rowData(1);
     for (std::int64_t i = 0; i < count; ++i, row += cols) {
-        const int at = t.caseGroup[std::size_t(i)];
+        const int at = index.findOrAdd(row[0]);
         if (at < 0)
             continue;
-        const double d = row[1] - means[std::size_t(at)];
-        deviations[std::size_t(at)] += d * d;
-        t.absoluteDeviations[std::size_t(at)] += std::fabs(d);
+        Deviations &a = sums[std::size_t(at)];
+        const double y = row[1];
+        const double d = y - a.mean;
+        a.squares += d * d;
+        a.absolute += std::fabs(d);
         totalAbsolute += std::fabs(d);
-        const double e = row[1] - totalMean;
+        const double e = y - totalMean;
         totalDeviations += e * e;
     }
     t.totalAbsoluteDeviations = totalAbsolute;
     t.stats.reserve(groups.size());
-    for (std::size_t k = 0; k < groups.size(); ++k)
-        t.stats.push_back(groups[k].stats(deviations[k]));
+    t.absoluteDeviations.reserve(groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        t.stats.push_back(groups[k].stats(sums[k].squares));
+        t.absoluteDeviations.push_back(sums[k].absolute);
+    }
     t.total = total.stats(totalDeviations);
     t.codes = index.values();
-    if (!withCaseGroups) {
-        t.caseGroup.clear();
-        t.caseGroup.shrink_to_fit();
-    }
     return t;
 }
 
@@ -491,10 +499,20 @@ double OnewayFRatio(double Low, double High)
 double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const GroupTable &table)
 {
     const int g = table.count();
-    if (g < 2 || std::int64_t(table.caseGroup.size()) < count)
+    const bool fromSums = table.absoluteDeviations.size() == std::size_t(g);
+    // the rows' groups: kept by the table, or found again from its codes
+    // (the sums make the pass over the rows rare)
+    if (g < 2 || count <= 0 || (!fromSums && std::int64_t(table.caseGroup.size()) < count))
         return SystemMissingValue;
-    if (count <= 0)
-        return SystemMissingValue;
+    const bool kept = std::int64_t(table.caseGroup.size()) >= count;
+    DistinctValueIndex codes(g);
+    if (!kept)
+        for (const double code : table.codes)
+            codes.findOrAdd(code);
+    const double *codeCells = cases.rowData(1);
+    const auto groupOf = [&](std::int64_t i) {
+        return kept ? int(table.caseGroup[std::size_t(i)]) : codes.findOrAdd(codeCells[i * cases.Cols()]);
+    };
     // Levene's test is the analysis of variance of the absolute deviations
     // z = |y - group mean|. Their sums come from the group table's pass
     // (the same terms in the same order as a pass here would add).
@@ -506,7 +524,7 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
     };
     std::vector<double> sums(groups, 0.0), counts(groups, 0.0), within(groups, 0.0);
     double allSum = 0, allN = 0;
-    if (table.absoluteDeviations.size() == groups) {
+    if (fromSums) {
         sums = table.absoluteDeviations;
         allSum = table.totalAbsoluteDeviations;
         for (std::size_t k = 0; k < groups; ++k) {
@@ -515,7 +533,7 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
         }
     } else {
         for (std::int64_t i = 0; i < count; ++i) {
-            const int k = table.caseGroup[std::size_t(i)];
+            const int k = groupOf(i);
             if (k < 0)
                 continue;
             const double d = absoluteDeviation(i, k);
@@ -535,7 +553,6 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
     // that difference keeps most of the digits (it keeps all but three bits
     // or fewer). Groups where it would cancel further (z nearly equal, as in
     // a group of two) are summed about their mean in a pass over their rows.
-    const bool fromSums = table.absoluteDeviations.size() == groups;
     std::vector<char> needsPass(groups, fromSums ? 0 : 1);
     bool anyPass = !fromSums;
     if (fromSums) {
@@ -552,7 +569,7 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
     }
     if (anyPass) {
         for (std::int64_t i = 0; i < count; ++i) {
-            const int k = table.caseGroup[std::size_t(i)];
+            const int k = groupOf(i);
             if (k < 0 || !needsPass[std::size_t(k)])
                 continue;
             const double e = absoluteDeviation(i, k) - z[std::size_t(k)].mean;
@@ -619,7 +636,7 @@ OnewayResult RunOneway(const OnewayInput &input)
     r.caseCount = count;
     GroupTable table;
     if (input.cases && !StopRequested)
-        table = TallyGroups(*input.cases, count, true);
+        table = TallyGroups(*input.cases, count);
     GroupsFound = table.count();
     TooManyValues = table.tooManyValues;
     r.sums = ComputeOnewaySums(table);

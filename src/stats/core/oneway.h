@@ -81,9 +81,10 @@ void BuildGroupTable();
 // follows); BuildGroupTable and the sums of squares as side effects.
 double OnewayFRatio(double Low, double High);
 
-// Levene's F (absolute deviations from the group means) of the rows with
-// their groups (TallyGroups with case groups); SystemMissingValue when the
-// deviations do not vary between or within the groups.
+// Levene's F (absolute deviations from the group means) of the rows of a
+// group table (its sums of absolute deviations, or else its case groups);
+// SystemMissingValue when the deviations do not vary between or within the
+// groups.
 double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const GroupTable &table);
 
 // The critical F of the Scheffé test at `level` percent: searched in steps
