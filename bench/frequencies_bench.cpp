@@ -6,6 +6,8 @@
 //      plot, histogram);
 //   2. X of 4000 group codes, Y continuous: ReadVariablePairs + RunOneway with
 //      the group table and Levene's test, no post hoc comparisons.
+// Then the shares: the readers alone, the tallies alone, and the engines
+// (and the one-way page) on cases read already.
 //   build/bench/frequencies_bench [records]   (default 1,000,000; writes into $TMPDIR)
 #include "analysis/analysis_data.h"
 #include "analysis/case_matrix.h"
@@ -23,6 +25,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -75,17 +78,19 @@ int main(int argc, char **argv)
                 }
         };
     };
-    auto frequencies = [&] {
+    auto frequencyEngine = [&] {
         PageLines.clear();
-        ReadVariableValues(0);
         NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
         FrequencyInput input;
         input.options = &freq;
         input.field = 0;
         RunFrequencies(input);
     };
-    auto onewayRun = [&] {
-        ReadVariablePairs(1, 2);
+    auto frequencies = [&] {
+        ReadVariableValues(0);
+        frequencyEngine();
+    };
+    auto onewayInput = [&] {
         OnewayInput input;
         input.options = &oneway;
         input.xName = "G";
@@ -93,8 +98,12 @@ int main(int argc, char **argv)
         input.xField = 1;
         input.cases = CaseData.get();
         input.caseCount = CaseCount;
+        return input;
+    };
+    auto onewayRun = [&] {
+        ReadVariablePairs(1, 2);
         QStringList lines;
-        PrintOneway(RunOneway(input), 0, lines);
+        PrintOneway(RunOneway(onewayInput()), 0, lines);
     };
     const auto [bare1, freqTime, bare2, onewayTime] =
         bestInterleaved(5, bare(0, 0), frequencies, bare(1, 2), onewayRun);
@@ -108,6 +117,20 @@ int main(int argc, char **argv)
         std::printf("group table: %.3f s\n", tally);
         ReadVariableValues(0);
         std::printf("frequency tally: %.3f s\n", seconds([&] { TallyDistinctValues(); }));
+        // the engines and the page on cases read already (best of three,
+        // each on a fresh read: the frequencies put the rows in order)
+        double engine1 = 1e300, engine2 = 1e300, printing = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            ReadVariableValues(0);
+            engine1 = std::min(engine1, seconds(frequencyEngine));
+            ReadVariablePairs(1, 2);
+            OnewayResult result;
+            engine2 = std::min(engine2, seconds([&] { result = RunOneway(onewayInput()); }));
+            QStringList lines;
+            printing = std::min(printing, seconds([&] { PrintOneway(result, 0, lines); }));
+        }
+        std::printf("RunFrequencies alone (page included): %.3f s\n", engine1);
+        std::printf("RunOneway alone: %.3f s, PrintOneway: %.3f s\n", engine2, printing);
     }
     std::printf("bare pass reading 1 double a record:      %.3f s\n", bare1);
     std::printf("ReadVariableValues + RunFrequencies:      %.3f s   ratio %.2f\n", freqTime, freqTime / bare1);
