@@ -83,10 +83,9 @@ void renumberTextCategories(vmatrix &tally, int rows)
 // million rows would cost most of the analysis. Rows of equal value cannot
 // be told apart when the other columns are the same in every row (as the
 // tally found), so the result is the sort's; otherwise, or with uncounted
-// values, nothing is done
-// and the rows are sorted where they are needed. Gives the distinct values
-// with their counts in ascending order when the rows were put in order,
-// else nothing.
+// values, nothing is done and the rows are sorted where they are needed.
+// Gives the distinct values with their counts in ascending order when the
+// rows were put in order, else nothing.
 std::vector<ValueCount> orderRowsByTally(const vmatrix &tally, int g, bool othersConstant)
 {
     vmatrix &m = *CaseData;
@@ -389,10 +388,6 @@ GraphPage cumulativeChart(vmatrix &tally, int g, const QString &name, const QStr
     page.GLabels = {GetIntlString(147), QString(), GetIntlString(773) + name, caption};
     return page;
 }
-
-} // namespace
-
-namespace {
 
 // TallyDistinctValues, telling besides whether every row holds the same
 // cells as row 1 outside column 1 (read in the same pass, while the rows

@@ -550,9 +550,9 @@ double ComputeOnewayLeveneF(const vmatrix &cases, std::int64_t count, const Grou
     }
     // The spread of z about its group mean: the sum of z^2 is the group's
     // sum of squared deviations, so sum z^2 - n mean(z)^2 needs no pass when
-    // that difference keeps most of the digits (it keeps all but three bits
-    // or fewer). Groups where it would cancel further (z nearly equal, as in
-    // a group of two) are summed about their mean in a pass over their rows.
+    // the difference is at least an eighth of the sum (no more than three
+    // bits cancel). Groups where more would cancel (z nearly equal, as in a
+    // group of two) are summed about their mean in a pass over their rows.
     std::vector<char> needsPass(groups, fromSums ? 0 : 1);
     bool anyPass = !fromSums;
     if (fromSums) {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -250,6 +253,59 @@ TEST_F(FrequenciesTest, MultipleResponseTotalLine)
     const int one = lineStarting(QString(18, ' ') + "        1");
     ASSERT_GE(one, 0);
     EXPECT_EQ(l[one], QString(18, ' ') + "        1         3      33.3     100.0      33.3     100.0");
+}
+
+// The page and the charts' statistics are the same whether the case rows
+// can be put in order from the tally (the other column constant: the
+// statistics come from the distinct values) or not (a second column that
+// differs: a pass over the rows): many values, ties, weights entered twice.
+TEST_F(FrequenciesTest, ThePageIsTheSameFromTheTallyAsFromThePass)
+{
+    XDecimals = 2;
+    opt.setChecked("Percentiles", true);
+    opt.setValue("NbTiles", 4);
+    opt.setChecked("GraphicHistogram", true);
+    opt.setChecked("GraphicBoxPlot", true);
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 12; ++trial) {
+        std::uniform_int_distribution<int> size(3, 2000), repeat(1, 3);
+        std::gamma_distribution<double> value(2.0, 3.0 + trial);
+        std::vector<double> values;
+        const int n = size(random);
+        for (int i = 0; i < n; ++i) {
+            const double v = std::round(value(random) * 100) / 100 + (trial % 3 == 0 ? 1e5 : 0);
+            values.insert(values.end(), std::size_t(repeat(random)), v);
+        }
+        std::vector<QStringList> pages;
+        std::vector<std::vector<double>> charts;
+        for (const bool ordered : {true, false}) {
+            PageLines.clear();
+            NewMatrix(CaseData, std::int64_t(values.size()), 2, 0.0);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                CaseData->SetValue(std::int64_t(i + 1), 1, values[i]);
+                // a differing second column keeps the rows from being put in order from the tally
+                CaseData->SetValue(std::int64_t(i + 1), 2, ordered ? 0.0 : double(i));
+            }
+            CaseCount = std::int64_t(values.size());
+            NewMatrix(VarSummary, 3, kSummaryColumns, 0.0);
+            FrequencyInput input;
+            input.options = &opt;
+            input.field = data.field("X");
+            const FrequencyResult r = RunFrequencies(input);
+            pages.push_back(lines());
+            std::vector<double> numbers;
+            for (const GraphPage &page : r.charts)
+                for (std::int64_t row = 1; page.GStat && row <= page.GStat->RowCount(); ++row)
+                    for (int col = 1; col <= page.GStat->Cols(); ++col)
+                        numbers.push_back(page.stat(row, col));
+            charts.push_back(numbers);
+        }
+        EXPECT_EQ(pages[0], pages[1]) << "trial " << trial;
+        ASSERT_EQ(charts[0].size(), charts[1].size());
+        for (std::size_t k = 0; k < charts[0].size(); ++k)
+            EXPECT_NEAR(charts[0][k], charts[1][k], 1e-9 * std::max(1.0, std::fabs(charts[1][k])))
+                << "trial " << trial << " statistic " << k;
+    }
 }
 
 } // namespace
