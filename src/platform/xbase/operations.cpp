@@ -850,17 +850,29 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
     };
     const uint32_t recordLength = t.layout.recordLength;
     t.buffer = appended;
-    // One record of the source, current in `source`.
-    auto convertRecord = [&] {
+    // Points the source's current record at `rec` for the generic copies
+    // when it was read into memory rather than seen through the mapping: the
+    // source's readers take the edit buffer then, so they see these bytes.
+    const uint8_t *generic = nullptr; // the record s.buffer holds
+    bool viaBuffer = false;
+    auto sourceRecordFor = [&](const uint8_t *rec) {
+        if (!viaBuffer || generic == rec)
+            return;
+        s.buffer.assign(reinterpret_cast<const char *>(rec), s.layout.recordLength);
+        s.state = State::Edit;
+        generic = rec;
+    };
+    // One record of the source, current in `source`; `rec` holds its bytes.
+    auto convertRecord = [&](const uint8_t *rec) {
+        generic = nullptr;
         std::memcpy(t.buffer.data(), appended.data(), recordLength);
         t.pendingMemo.clear();
         t.state = State::Append;
         auto *dst = reinterpret_cast<uint8_t *>(t.buffer.data());
-        const uint8_t *rec = s.mappedCurrent();
         for (const ConvertPair &p : pairs) {
             double value = 0;
             if (p.path == ConvertPath::DoubleToDouble || p.path == ConvertPath::NumberToDouble) {
-                if (source.getNumber(p.from, value)) {
+                if (rec && s.numberInto(s.column(p.from), rec, value)) {
                     if (rules.floatMissing && value == *rules.floatMissing)
                         continue; // stays NULL
                     std::memcpy(dst + p.toOffset, &value, 8);
@@ -878,6 +890,7 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
                     continue;
                 }
             }
+            sourceRecordFor(rec);
             std::string error;
             if (!copyField(source, p.from, target, p.to, &error)) {
                 fail(error);
@@ -901,25 +914,41 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
     };
     int lastPercent = -1;
     if (!s.order) {
-        // The records in file order, read where they lie; the deleted ones
+        // The records in file order, read from start to end in large pieces
+        // into one reused buffer: faulting in each page of a mapping costs
+        // several times what a read of the same bytes does. The deleted ones
         // are skipped as met (no pass ahead to count them).
         const uint32_t count = s.count();
-        if (count > 0) {
-            // Read once from start to end: ask for read-ahead of a cold file.
-            const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-            const auto begin = reinterpret_cast<uintptr_t>(s.recordAt(1)) / page * page;
-            const auto end = reinterpret_cast<uintptr_t>(s.recordAt(count) + s.layout.recordLength);
-            ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_SEQUENTIAL);
-        }
-        for (uint32_t r = 1; r <= count; ++r) {
-            if (!s.reportProgress(r - 1, count, lastPercent))
-                throw Cancelled();
-            if (s.isDeleted(r))
-                continue;
-            s.recno = r;
-            s.atBof = false;
-            s.atEof = false;
-            convertRecord();
+        const uint32_t perPiece = std::max<uint32_t>(1, (1u << 20) / s.layout.recordLength);
+        std::vector<uint8_t> piece(static_cast<std::size_t>(std::min(perPiece, std::max<uint32_t>(count, 1)))
+                                   * s.layout.recordLength);
+        viaBuffer = true;
+        struct SourceBack
+        {
+            detail::TableImpl &s;
+            ~SourceBack()
+            {
+                s.state = State::Browse;
+                s.buffer.clear();
+            }
+        } back{s};
+        for (uint64_t from = 1; from <= count; from += perPiece) {
+            const auto first = static_cast<uint32_t>(from);
+            const uint32_t n = std::min(perPiece, count - first + 1);
+            detail::preadAll(s.fd, piece.data(), static_cast<std::size_t>(n) * s.layout.recordLength,
+                             s.layout.headerLength + static_cast<uint64_t>(first - 1) * s.layout.recordLength, s.path);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t r = first + i;
+                if (!s.reportProgress(r - 1, count, lastPercent))
+                    throw Cancelled();
+                const uint8_t *rec = piece.data() + static_cast<std::size_t>(i) * s.layout.recordLength;
+                if (rec[0] == '*')
+                    continue;
+                s.recno = r;
+                s.atBof = false;
+                s.atEof = false;
+                convertRecord(rec);
+            }
         }
         s.recno = count + 1;
         s.atEof = true;
@@ -928,7 +957,7 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         for (source.first(); !source.eof(); source.next()) {
             if (!s.reportProgress(result.records, total, lastPercent))
                 throw Cancelled();
-            convertRecord();
+            convertRecord(s.mappedCurrent());
         }
     }
     builder.complete();

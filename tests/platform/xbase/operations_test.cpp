@@ -533,3 +533,52 @@ TEST(ConvertIntoLarge, AMillionAndOneRecordsReadBackEqual)
     EXPECT_EQ(r, n);
     EXPECT_EQ(wrong, 0u);
 }
+
+// The old records are read in large pieces: text copied field by field,
+// numbers parsed, and deleted records skipped must agree on either side of
+// each piece's end, and the old missing code still becomes NULL there.
+TEST(ConvertIntoLarge, DeletedRecordsAndTextAcrossReadPieces)
+{
+    xbase_test::TempDir dir;
+    const std::string source = dir.file("big.dbf"), target = dir.file("new.dbf");
+    constexpr std::uint32_t n = 150001; // about 4.5 MiB of 31-byte records
+    constexpr double missing = -99;
+    Table::create(source, "ID,C,10;N,N,10,2;D,DOUBLE,8,2,NULL");
+    {
+        Table t;
+        t.open(source);
+        for (std::uint32_t r = 1; r <= n; ++r) {
+            t.append();
+            t.setText(0, "R" + std::to_string(r));
+            t.setNumber(1, (r % 100000) / 100.0);
+            t.setNumber(2, r % 11 == 0 ? missing : r * 0.5);
+            t.post();
+            if (r % 7 == 0)
+                t.deleteRecord();
+        }
+    }
+    Table old;
+    old.open(source, true);
+    Table::ConversionRules rules;
+    rules.floatMissing = missing;
+    const auto result = Table::convertInto(old, target, "ID,NVARCHAR,10;N,DOUBLE,8,2,NULL;D,DOUBLE,8,2,NULL", rules);
+    EXPECT_EQ(result.records, n - n / 7);
+    EXPECT_EQ(result.failures, 0u);
+    Table t;
+    t.open(target);
+    ASSERT_EQ(t.physicalCount(), n - n / 7);
+    std::uint32_t wrong = 0, r = 0, seen = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        ++seen;
+        ++r;
+        if (r % 7 == 0)
+            ++r; // the deleted ones are not copied
+        double v = 0;
+        const bool isMissing = r % 11 == 0;
+        if (t.getText(0) != "R" + std::to_string(r) || !t.getNumber(1, v) || v != (r % 100000) / 100.0
+            || t.isNull(2) != isMissing || (!isMissing && *t.getNumber(2) != r * 0.5))
+            ++wrong;
+    }
+    EXPECT_EQ(seen, n - n / 7);
+    EXPECT_EQ(wrong, 0u);
+}
