@@ -3,6 +3,7 @@
 #include "platform/archive/zip_support.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace archive {
 
@@ -151,10 +153,43 @@ struct CompressorFree
 {
     void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
 };
-struct DecompressorFree
+
+// What is read or written at a time when a member is inflated or copied.
+constexpr std::size_t kPiece = std::size_t(1) << 20;
+
+// A raw deflate stream being inflated with zlib, which inflates piece by
+// piece (libdeflate only into one buffer of the whole output).
+struct Inflater
 {
-    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+    z_stream s{};
+    bool ready = false;
+    Inflater() { ready = ::inflateInit2(&s, -MAX_WBITS) == Z_OK; }
+    ~Inflater()
+    {
+        if (ready)
+            ::inflateEnd(&s);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
 };
+
+// Writes all of the bytes at the offset; false with the system's reason.
+bool writeAt(int fd, const unsigned char *bytes, std::size_t n, std::uint64_t offset, QString &reason)
+{
+    while (n > 0) {
+        const ssize_t done = ::pwrite(fd, bytes, n, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            reason = systemError(done < 0 ? errno : ENOSPC);
+            return false;
+        }
+        bytes += done;
+        n -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
 
 void dosTime(std::time_t when, std::uint16_t &time, std::uint16_t &date)
 {
@@ -313,29 +348,67 @@ bool inflateMemberToFile(const MappedFile &archive, const RawMember &member, con
     };
     if (!reserve(fd, 0, member.size, reason))
         return fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(path), reason), false);
-    {
-        WritableMap out;
-        if (!out.map(fd, 0, member.size))
-            return fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(path), systemError(errno)), false);
-        const unsigned char *in = archive.data() + member.dataOffset;
-        if (member.method == 0) {
-            if (member.size > 0)
-                std::memcpy(out.at, in, member.size);
-        } else {
-            std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
-            if (!d)
+    const unsigned char *in = archive.data() + member.dataOffset;
+    // Written with pwrite in pieces: the first write to each page of a fresh
+    // shared mapping costs several times what writing its bytes does.
+    std::uint64_t written = 0;
+    std::uint32_t crc = 0;
+    auto put = [&](const unsigned char *bytes, std::size_t n) {
+        crc = libdeflate_crc32(crc, bytes, n);
+        if (!writeAt(fd, bytes, n, written, reason)) {
+            reason = QStringLiteral("%1: %2").arg(QString::fromUtf8(path), reason);
+            return false;
+        }
+        // The disk writes what is done while the rest inflates, so that the
+        // sync at the end has little left to wait for.
+        constexpr std::uint64_t kFlushEvery = 8 * kPiece;
+        if ((written + n) / kFlushEvery != written / kFlushEvery) {
+            const std::uint64_t upTo = (written + n) / kFlushEvery * kFlushEvery;
+            ::sync_file_range(fd, static_cast<off_t>(upTo - kFlushEvery), static_cast<off_t>(kFlushEvery),
+                              SYNC_FILE_RANGE_WRITE);
+        }
+        written += n;
+        return true;
+    };
+    if (member.method == 0) {
+        for (std::uint64_t at = 0; at < member.size; at += kPiece)
+            if (!put(in + at, static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, member.size - at))))
+                return fail(reason, false);
+    } else {
+        Inflater z;
+        if (!z.ready)
+            return fail(QStringLiteral("out of memory"), false);
+        std::vector<unsigned char> piece(kPiece);
+        std::uint64_t consumed = 0;
+        for (;;) {
+            if (z.s.avail_in == 0 && consumed < member.compressedSize) {
+                const std::uint64_t n = std::min<std::uint64_t>(kPiece, member.compressedSize - consumed);
+                z.s.next_in = const_cast<unsigned char *>(in + consumed);
+                z.s.avail_in = static_cast<uInt>(n);
+                consumed += n;
+            }
+            // Room for one byte past the declared size at most: a stream
+            // that would go on past it is refused at that byte.
+            const std::uint64_t room = std::min<std::uint64_t>(kPiece, member.size - written + 1);
+            z.s.next_out = piece.data();
+            z.s.avail_out = static_cast<uInt>(room);
+            const int rc = ::inflate(&z.s, Z_NO_FLUSH);
+            const std::size_t produced = static_cast<std::size_t>(room - z.s.avail_out);
+            if (rc == Z_MEM_ERROR)
                 return fail(QStringLiteral("out of memory"), false);
-            std::size_t produced = 0;
-            // The output is exactly the declared size: a stream that would
-            // go on past it stops here (insufficient space).
-            const libdeflate_result rc = libdeflate_deflate_decompress_ex(
-                d.get(), in, member.compressedSize, out.at, member.size, nullptr, &produced);
-            if (rc != LIBDEFLATE_SUCCESS || produced != member.size)
+            if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || written + produced > member.size)
+                return fail(QString(), true);
+            if (produced > 0 && !put(piece.data(), produced))
+                return fail(reason, false);
+            if (rc == Z_STREAM_END)
+                break;
+            // No progress with all the input given: the stream ends early.
+            if (produced == 0 && z.s.avail_in == 0 && consumed == member.compressedSize)
                 return fail(QString(), true);
         }
-        if (crc32Of(out.at, member.size) != member.crc)
-            return fail(QString(), true);
     }
+    if (written != member.size || crc != member.crc)
+        return fail(QString(), true);
     if (::fsync(fd) != 0)
         return fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(path), systemError(errno)), false);
     if (::close(fd) != 0) {

@@ -1,9 +1,10 @@
 #pragma once
 // Whole-member deflate and inflate for large archive members: a member is
-// compressed straight from its mapped file into the mapped archive, and
-// inflated straight from the mapped archive into a mapped file of the size
-// the archive declares, with libdeflate. Nothing of a member is held on the
-// heap, and no member can come out larger than it says it is.
+// compressed with libdeflate straight from its mapped file into the mapped
+// archive, and inflated with zlib from the mapped archive into a file of the
+// size the archive declares, written in pieces of 1 MiB. Nothing of a member
+// is held on the heap beyond one such piece, and no member can come out
+// larger than it says it is.
 //
 // The archives are ordinary ZIP files (deflate or stored members, ZIP64
 // records when a size or an offset needs them) that any ZIP reader reads.

@@ -6,6 +6,7 @@
 #include "archive_test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -137,5 +138,74 @@ TEST_F(RawZipTest, WhatWeWriteEveryReaderReads)
         EXPECT_EQ(pyOut.trimmed(), QString("NtrProj.dbf=%1 NtrProj.fpt=20000 NtrProj.str=0").arg(text.size()));
         const auto [unzipCode, unzipOut] = run(unzip, {"-t", "-qq", path});
         EXPECT_EQ(unzipCode, 0) << unzipOut.toStdString();
+    }
+}
+
+// A member of several MiB each way (packed by Python's zipfile, which also
+// gives the CRC and the sizes) inflates piece by piece to the same bytes; the
+// same stream described with a size, CRC or length it does not have is
+// refused as damaged, and never written past the size it declares.
+TEST_F(RawZipTest, LargeMembersInflateInPiecesAndLiesAreRefused)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    ASSERT_FALSE(python.isEmpty());
+    // Numbers as text: deflates to about half, so the stream spans pieces too.
+    QByteArray table;
+    std::uint32_t state = 11;
+    while (table.size() < 6 * 1024 * 1024 + 123) {
+        state = state * 1664525u + 1013904223u;
+        table += QByteArray::number(state >> 8) + (state & 0x100 ? "," : "\r\n");
+    }
+    writeBytes(dir.filePath("table.bin"), table);
+    const QString path = dir.filePath("large.kprj");
+    const auto [code, output] = run(python, {"-c",
+                                             "import sys, zipfile\n"
+                                             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                             "    z.write(sys.argv[2], 'NtrProj.dbf')\n",
+                                             path, dir.filePath("table.bin")});
+    ASSERT_EQ(code, 0) << output.toStdString();
+
+    archive::MappedFile mapped;
+    QString error;
+    ASSERT_TRUE(mapped.open(path, error)) << error.toStdString();
+    std::vector<archive::RawMember> members;
+    ASSERT_TRUE(archive::listRawMembers(mapped, members));
+    ASSERT_EQ(members.size(), 1u);
+    const archive::RawMember member = members[0];
+    ASSERT_EQ(member.method, 8);
+    ASSERT_GT(member.compressedSize, 2u * 1024 * 1024);
+
+    bool damaged = true;
+    const QString whole = dir.filePath("whole.dbf");
+    ASSERT_TRUE(archive::inflateMemberToFile(mapped, member, whole.toUtf8(), error, damaged)) << error.toStdString();
+    EXPECT_EQ(readAll(whole), table);
+
+    const struct
+    {
+        const char *what;
+        std::uint64_t size;
+        std::uint32_t crc;
+        std::uint64_t compressed;
+    } lies[] = {
+        {"declared one byte short", member.size - 1, member.crc, member.compressedSize},
+        {"declared a third of its size", member.size / 3, member.crc, member.compressedSize},
+        {"declared one byte long", member.size + 1, member.crc, member.compressedSize},
+        {"another CRC", member.size, member.crc ^ 0x80000000u, member.compressedSize},
+        {"stream cut in the middle", member.size, member.crc, member.compressedSize / 2},
+        {"stream cut by a byte", member.size, member.crc, member.compressedSize - 1},
+    };
+    int n = 0;
+    for (const auto &lie : lies) {
+        SCOPED_TRACE(lie.what);
+        archive::RawMember m = member;
+        m.size = lie.size;
+        m.crc = lie.crc;
+        m.compressedSize = lie.compressed;
+        const QString target = dir.filePath(QString("lie%1.dbf").arg(++n));
+        damaged = false;
+        error.clear();
+        EXPECT_FALSE(archive::inflateMemberToFile(mapped, m, target.toUtf8(), error, damaged));
+        EXPECT_TRUE(damaged) << error.toStdString();
+        EXPECT_LE(QFileInfo(target).size(), static_cast<qint64>(lie.size));
     }
 }
