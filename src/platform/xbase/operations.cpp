@@ -785,6 +785,7 @@ enum class ConvertPath {
     DoubleToDouble,
     NumberToDouble, // N or F text parsed once into a B field
     IntegerToInteger,
+    TextToWide,     // C text into a UTF-16 field, while the value is ASCII
 };
 
 struct ConvertPair
@@ -798,6 +799,11 @@ struct ConvertPair
     uint32_t toOffset = 0;       // the new field's bytes in the record
     uint32_t nullByte = 0;       // its NULL flag
     uint8_t nullMask = 0;
+    uint32_t fromOffset = 0;     // the old field's bytes in the old record
+    uint32_t fromNullByte = 0;   // its NULL flag; mask 0: not nullable
+    uint8_t fromNullMask = 0;
+    uint32_t fromSize = 0;
+    uint32_t toSize = 0;
 };
 
 } // namespace
@@ -817,6 +823,12 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
     TableImpl &t = builder.impl();
     Table &target = builder.table();
 
+    // ASCII bytes of the old code page read as the same characters, so an
+    // ASCII value widens to UTF-16 byte by byte.
+    std::string ascii(128, '\0');
+    for (int c = 0; c < 128; ++c)
+        ascii[static_cast<std::size_t>(c)] = static_cast<char>(c);
+    const bool asciiReadsAsItself = codepage::decode(ascii, s.codePage) == ascii;
     std::vector<ConvertPair> pairs;
     for (int i = 0; i < source.fieldCount(); ++i) {
         const int j = target.fieldIndex(source.field(i).name);
@@ -827,6 +839,13 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         ConvertPair p{i, j, ConvertPath::Generic, a.info.kind == FieldKind::Float, a.info.kind == FieldKind::Integer,
                       a.info.kind == FieldKind::Blob};
         p.toOffset = b.offset;
+        p.fromOffset = a.offset;
+        p.fromSize = a.size;
+        p.toSize = b.size;
+        if (a.nullBit >= 0) {
+            p.fromNullByte = s.layout.nullFlagsOffset + static_cast<uint32_t>(a.nullBit / 8);
+            p.fromNullMask = static_cast<uint8_t>(1 << (a.nullBit % 8));
+        }
         if (b.nullBit >= 0) {
             p.nullByte = t.layout.nullFlagsOffset + static_cast<uint32_t>(b.nullBit / 8);
             p.nullMask = static_cast<uint8_t>(1 << (b.nullBit % 8));
@@ -838,6 +857,9 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
             p.path = a.info.type == 'B' ? ConvertPath::DoubleToDouble : ConvertPath::NumberToDouble;
         else if (a.info.type == 'I' && b.info.type == 'I' && b.info.nullable && b.nullBit >= 0)
             p.path = ConvertPath::IntegerToInteger;
+        else if (a.info.type == 'C' && !a.info.unicode && a.varBit < 0 && (b.info.type == 'C' || b.info.type == 'V')
+                 && b.info.unicode && asciiReadsAsItself)
+            p.path = ConvertPath::TextToWide;
         pairs.push_back(p);
     }
 
@@ -862,6 +884,9 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         s.state = State::Edit;
         generic = rec;
     };
+    std::string wide; // a text value widened to UTF-16
+    const bool hasFloatMissing = rules.floatMissing.has_value();
+    const double floatMissing = rules.floatMissing.value_or(0);
     // One record of the source, current in `source`; `rec` holds its bytes.
     auto convertRecord = [&](const uint8_t *rec) {
         generic = nullptr;
@@ -871,13 +896,47 @@ Table::ConversionResult Table::convertInto(Table &source, const std::string &pat
         auto *dst = reinterpret_cast<uint8_t *>(t.buffer.data());
         for (const ConvertPair &p : pairs) {
             double value = 0;
-            if (p.path == ConvertPath::DoubleToDouble || p.path == ConvertPath::NumberToDouble) {
+            if (p.path == ConvertPath::DoubleToDouble) {
+                // As numberInto() reads a B value, without looking the field up.
+                if (rec && !(rec[p.fromNullByte] & p.fromNullMask)) {
+                    std::memcpy(&value, rec + p.fromOffset, 8);
+                    if (std::isfinite(value)) {
+                        if (hasFloatMissing && value == floatMissing)
+                            continue; // stays NULL
+                        std::memcpy(dst + p.toOffset, &value, 8);
+                        dst[p.nullByte] &= static_cast<uint8_t>(~p.nullMask);
+                        continue;
+                    }
+                }
+            } else if (p.path == ConvertPath::NumberToDouble) {
                 if (rec && s.numberInto(s.column(p.from), rec, value)) {
                     if (rules.floatMissing && value == *rules.floatMissing)
                         continue; // stays NULL
                     std::memcpy(dst + p.toOffset, &value, 8);
                     dst[p.nullByte] &= static_cast<uint8_t>(~p.nullMask);
                     continue;
+                }
+            } else if (p.path == ConvertPath::TextToWide) {
+                // As copyField() stores it: the text without its trailing
+                // blanks, in UTF-16; anything else goes the generic way.
+                if (rec && !(rec[p.fromNullByte] & p.fromNullMask)) {
+                    const uint8_t *from = rec + p.fromOffset;
+                    uint32_t n = p.fromSize;
+                    while (n > 0 && from[n - 1] == ' ')
+                        --n;
+                    if (2 * n <= p.toSize) {
+                        wide.resize(2 * n);
+                        uint8_t high = 0;
+                        for (uint32_t k = 0; k < n; ++k) {
+                            high |= from[k];
+                            wide[2 * k] = static_cast<char>(from[k]);
+                            wide[2 * k + 1] = 0;
+                        }
+                        if (high < 0x80) {
+                            t.putBytes(p.to, wide);
+                            continue;
+                        }
+                    }
                 }
             } else if (p.path == ConvertPath::IntegerToInteger) {
                 const detail::Column &from = s.column(p.from);

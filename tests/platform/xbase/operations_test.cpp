@@ -582,3 +582,44 @@ TEST(ConvertIntoLarge, DeletedRecordsAndTextAcrossReadPieces)
     EXPECT_EQ(seen, n - n / 7);
     EXPECT_EQ(wrong, 0u);
 }
+
+// Text into a UTF-16 field: plain ASCII, letters beyond it in the old code
+// page, trailing blanks, a blank value, a field filled to its end and NULL
+// all read back as the old table shows them.
+TEST(ConvertIntoText, TextWidensToUtf16AsTheOldTableReadsIt)
+{
+    xbase_test::TempDir dir;
+    const std::string source = dir.file("old.dbf"), target = dir.file("new.dbf");
+    Table::create(source, "T,C,6,NULL");
+    const std::optional<std::string> values[] = {"abc", "Zoë", "a b  ", "", "ABCDEF", std::nullopt, "éé"};
+    {
+        Table t;
+        t.open(source);
+        for (const auto &v : values) {
+            t.append();
+            if (v)
+                t.setText(0, *v);
+            t.post();
+        }
+    }
+    Table old;
+    old.open(source, true);
+    const auto result = Table::convertInto(old, target, "T,NVARCHAR,6,NULL", Table::ConversionRules{});
+    EXPECT_EQ(result.failures, 0u);
+    Table t;
+    t.open(target);
+    ASSERT_TRUE(t.field(0).unicode);
+    // What each old value reads as: its text without trailing blanks.
+    const std::optional<std::string> expected[] = {"abc", "Zoë", "a b", "", "ABCDEF", std::nullopt, "éé"};
+    t.first();
+    for (const auto &e : expected) {
+        ASSERT_FALSE(t.eof());
+        SCOPED_TRACE(e.value_or("NULL"));
+        EXPECT_EQ(t.isNull(0), !e.has_value());
+        if (e) {
+            EXPECT_EQ(t.getText(0), *e);
+        }
+        t.next();
+    }
+    EXPECT_TRUE(t.eof());
+}
