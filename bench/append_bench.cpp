@@ -7,7 +7,9 @@
 //   appending N records of 20 fields: against copyTo of the source (goal 2);
 //   find duplicates on two keys over N cases: against one pass reading the
 //   two key fields (goal 3).
-//   build/bench/append_bench [records]   (default 1,000,000; writes into $TMPDIR)
+//   build/bench/append_bench [records] [duplicates]
+//   (default 1,000,000 records; writes into $TMPDIR; "duplicates" times
+//   finding duplicates only, over more runs)
 #include "core/startup_state.h"
 #include "data/append_data.h"
 #include "data/data_set.h"
@@ -72,10 +74,13 @@ int main(int argc, char **argv)
     const std::string master = dir + "/master.dbf", work = dir + "/NtrProj.dbf", source = dir + "/using.dbf",
                       wide = dir + "/wide.dbf", empty = dir + "/empty.dbf", copy = dir + "/copy.dbf",
                       shaped = dir + "/shaped.dbf";
+    const bool duplicatesOnly = argc > 2 && std::string(argv[2]) == "duplicates";
     std::printf("writing the tables: %.2f s\n", seconds([&] {
+                    makeTable(wide, records, 17, "W", 3);
+                    if (duplicatesOnly)
+                        return;
                     makeTable(master, records, 0, "A", 1);
                     makeTable(source, records, 5, "V", 2);
-                    makeTable(wide, records, 17, "W", 3);
                     makeTable(empty, 0, 17, "W", 3);
                     makeTable(shaped, records, 5, "V", 4);
                 }));
@@ -95,7 +100,7 @@ int main(int argc, char **argv)
     // ---- MATCH ---------------------------------------------------------------------------
     double bare = 1e300, run = 1e300;
     bool ok = true;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < (duplicatesOnly ? 0 : 3); ++i) {
         bare = std::min(bare, seconds([&] {
                             xbase::Table src;
                             src.open(source, true);
@@ -124,12 +129,13 @@ int main(int argc, char **argv)
                            ok = r.error.isEmpty() && r.matched == records && ok;
                        }));
     }
-    report("MATCH on one integer key, 5 doubles added", bare, run, 2.0, ok);
+    if (!duplicatesOnly)
+        report("MATCH on one integer key, 5 doubles added", bare, run, 2.0, ok);
 
     // ---- Append cases ----------------------------------------------------------------------
     bare = run = 1e300;
     ok = true;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < (duplicatesOnly ? 0 : 3); ++i) {
         bare = std::min(bare, seconds([&] {
                             xbase::Table src;
                             src.open(wide, true);
@@ -141,14 +147,15 @@ int main(int argc, char **argv)
                            ok = r.error.isEmpty() && r.appended == records && ok;
                        }));
     }
-    report("Append cases, 20 fields", bare, run, 2.0, ok);
+    if (!duplicatesOnly)
+        report("Append cases, 20 fields", bare, run, 2.0, ok);
 
     // ---- Find duplicates --------------------------------------------------------------------
     openWork(wide);
     double sink = 0;
     ok = true;
     const auto times = bestInterleaved(
-        3,
+        duplicatesOnly ? 15 : 3,
         [&] {
             xbase::Table &t = data.Table1;
             for (t.first(); !t.eof(); t.next()) {

@@ -5,13 +5,17 @@
 #include "core/shared_state.h"
 #include "data/data_set.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_impl.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -93,35 +97,87 @@ std::uint64_t wordOf(double x)
     return w;
 }
 
-// The same values as appendPart gives, as one word.
-std::uint64_t keyWord(const xbase::Table &t, int f, xbase::FieldKind kind)
+using xbase::detail::Column;
+using xbase::detail::TableImpl;
+
+// A key part as the pass reads it from the record bytes.
+struct KeyPart
 {
-    switch (kind) {
+    const Column *column;
+    int field;
+    xbase::FieldKind kind;
+};
+
+// A number as Table::getNumber reads it from the current record, here from
+// any record of the file: the pass reads the mapped records in place
+// instead of moving the table from record to record.
+[[gnu::always_inline]] inline bool readNumber(const TableImpl &t, const Column &c, const std::uint8_t *rec, double &x)
+{
+#if defined(__SSE2__)
+    if ((c.info.type == 'N' || c.info.type == 'F') && c.size <= 16 && !t.nullBit(c, rec)) {
+        const auto *end = reinterpret_cast<const char *>(rec + c.offset + c.size);
+        if (xbase::detail::parseWindow(end - c.size, end, x))
+            return true;
+    }
+#endif
+    return t.numberInto(c, rec, x);
+}
+
+// The part's word (the same values as appendPart gives); `value` and
+// `present` receive what the field gives as an order key: its number, day
+// number or 1/0, and whether it is not NULL.
+[[gnu::always_inline]] inline std::uint64_t readPart(const TableImpl &t, const KeyPart &p, const std::uint8_t *rec,
+                                                     double &value, bool &present)
+{
+    switch (p.kind) {
     case xbase::FieldKind::Integer:
     case xbase::FieldKind::Float:
     case xbase::FieldKind::Currency: {
-        // getNumber is false exactly where the field is NULL.
-        double x = 0;
-        if (!t.getNumber(f, x) || x <= SystemMissingValue || x == IntegerMissingValue)
+        present = readNumber(t, *p.column, rec, value);
+        if (!present || value <= SystemMissingValue || value == IntegerMissingValue)
             return kMissingWord;
-        return wordOf(x == 0 ? 0.0 : x); // -0 and 0 are one value
+        return wordOf(value == 0 ? 0.0 : value); // -0 and 0 are one value
     }
     case xbase::FieldKind::Date:
     case xbase::FieldKind::DateTime: {
-        if (t.isNull(f))
+        const auto d = t.date(p.field, rec);
+        present = d.has_value();
+        value = present ? *d : 0;
+        if (!present)
             return kMissingWord;
-        const auto d = t.getDate(f);
-        if (!d)
-            return kMissingWord;
-        return wordOf(kind == xbase::FieldKind::Date ? std::floor(*d) : *d);
+        return wordOf(p.kind == xbase::FieldKind::Date ? std::floor(*d) : *d);
     }
     default: {
-        if (t.isNull(f))
-            return kMissingWord;
-        const auto b = t.getLogical(f);
-        return b ? wordOf(*b ? 1.0 : 0.0) : kMissingWord;
+        const auto b = t.logical(p.field, rec);
+        present = b.has_value();
+        value = present && *b ? 1 : 0;
+        return present ? wordOf(*b ? 1.0 : 0.0) : kMissingWord;
     }
     }
+}
+
+// Asks for large pages for an array of many megabytes before it is first
+// written: a million cases then cost a few dozen page faults instead of
+// thousands, each of which costs more than the pass's own work on its page.
+// Only advice; nothing changes if refused.
+void adviseLargePages(const void *data, std::size_t bytes)
+{
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    if (bytes < 2 * kLargePage)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// An array of n values left unset, for the large arrays of one pass.
+template <class T>
+std::unique_ptr<T[]> scratch(std::size_t n)
+{
+    auto a = std::make_unique_for_overwrite<T[]>(n);
+    adviseLargePages(a.get(), n * sizeof(T));
+    return a;
 }
 
 std::uint64_t mixWords(const std::uint64_t *w, std::size_t k)
@@ -135,94 +191,167 @@ std::uint64_t mixWords(const std::uint64_t *w, std::size_t k)
     return h;
 }
 
-// Every record's key as words in one array with its hash; the records are
-// then spread by the hash's top bits into groups small enough that each
-// group's open-addressing table stays in the cache. No allocation per
-// record, no random access into a large table.
-std::vector<std::uint32_t> fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyFields)
+// The duplicate cases in record order, with what the first key field gives
+// as an order key for every record (keys[r - 1], nulls[r - 1]), so that the
+// order over them reads no record again.
+struct Found
 {
-    const std::size_t k = keyFields.size();
-    std::vector<xbase::FieldKind> kinds;
-    for (int f : keyFields)
-        kinds.push_back(table.field(f).kind);
-    std::vector<std::uint64_t> words, hashes;
     std::vector<std::uint32_t> records;
-    records.reserve(table.physicalCount());
-    hashes.reserve(table.physicalCount());
-    words.resize(k);
-    words.reserve(table.physicalCount() * k);
-    for (table.first(); !table.eof(); table.next()) {
-        const std::size_t at = words.size() - k;
-        for (std::size_t i = 0; i < k; ++i)
-            words[at + i] = keyWord(table, keyFields[i], kinds[i]);
-        hashes.push_back(mixWords(words.data() + at, k));
-        records.push_back(table.recno());
-        words.resize(words.size() + k);
-    }
-    const std::size_t n = records.size();
+    std::vector<double> keys;
+    std::vector<std::uint8_t> nulls;
+};
 
-    // About a thousand records a group.
+// Every case's key as words, read in one pass over the record bytes with
+// its hash and record number; the cases are then put in place into groups
+// by the hash's top bits, small enough that each group's open-addressing
+// table and keys stay in the cache. No allocation per record and no second
+// copy of the keys: in this pass fresh memory costs more than the work.
+Found fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyFields)
+{
+    const TableImpl &t = table.impl();
+    t.requireOpen();
+    table.post();
+    const std::size_t k = keyFields.size();
+    std::vector<KeyPart> parts;
+    for (int f : keyFields)
+        parts.push_back({&t.column(f), f, table.field(f).kind});
+    // Without an order the cases are the records not deleted; under one,
+    // the records of its positions.
+    const bool natural = table.orderName().empty();
+    const std::uint32_t count = t.count();
+    const std::size_t most = natural ? count : table.recordCount();
+
+    // About a thousand cases a group.
     int bits = 0;
-    while (bits < 12 && (n >> bits) > 1024)
+    while (bits < 12 && (most >> bits) > 1024)
         ++bits;
     const std::size_t groups = std::size_t(1) << bits;
-    const auto groupOf = [bits](std::uint64_t h) { return bits == 0 ? std::size_t(0) : std::size_t(h >> (64 - bits)); };
+    // The upper half of the hash: its top bits choose the group, the rest
+    // the bucket, and the whole half screens the comparisons.
+    const auto groupOf = [bits](std::uint32_t h) { return bits == 0 ? std::size_t(0) : std::size_t(h >> (32 - bits)); };
+
+    const auto words = scratch<std::uint64_t>(most * k);
+    const auto hashes = scratch<std::uint32_t>(most);
+    const auto records = scratch<std::uint32_t>(most);
+    Found found;
+    // They become the order's own: advised before their first write.
+    found.keys.reserve(count);
+    adviseLargePages(found.keys.data(), count * sizeof(double));
+    found.keys.resize(count);
+    found.nulls.resize(count);
     std::vector<std::uint32_t> start(groups + 1, 0);
-    for (std::uint64_t h : hashes)
+    std::size_t n = 0;
+    const auto read = [&](std::uint32_t r, const std::uint8_t *rec) {
+        std::uint64_t *w = words.get() + n * k;
+        bool has = false;
+        w[0] = readPart(t, parts[0], rec, found.keys[r - 1], has);
+        found.nulls[r - 1] = has ? 0 : 1;
+        for (std::size_t i = 1; i < k; ++i) {
+            double unused;
+            w[i] = readPart(t, parts[i], rec, unused, has);
+        }
+        const auto h = static_cast<std::uint32_t>(mixWords(w, k) >> 32);
+        hashes[n] = h;
+        records[n] = r;
         ++start[groupOf(h) + 1];
+        ++n;
+    };
+    if (natural) {
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            const std::uint8_t *rec = t.recordAt(r);
+            if (rec[0] != '*')
+                read(r, rec);
+        }
+    } else {
+        for (std::uint32_t p = 1; p <= most; ++p) {
+            const std::uint32_t r = table.recnoAtPosition(p);
+            read(r, t.recordAt(r));
+        }
+    }
     for (std::size_t g = 0; g < groups; ++g)
         start[g + 1] += start[g];
-    // An entry: the hash's lower half, then the record's index + 1 (so
-    // that 0 is an empty bucket).
-    std::vector<std::uint64_t> entries(n);
+
+    // Into groups in place: each case is moved once, straight to the next
+    // free place of its group, and the case it displaces goes on in turn.
     {
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            entries[next[groupOf(hashes[i])]++] = (hashes[i] << 32) | (i + 1);
+        std::vector<std::uint64_t> carried(k);
+        for (std::size_t g = 0; g < groups; ++g) {
+            while (next[g] < start[g + 1]) {
+                const std::size_t i = next[g];
+                std::size_t to = groupOf(hashes[i]);
+                if (to == g) {
+                    ++next[g];
+                    continue;
+                }
+                std::uint32_t h = hashes[i], r = records[i];
+                std::copy_n(words.get() + i * k, k, carried.data());
+                while (to != g) {
+                    const std::size_t j = next[to]++;
+                    std::swap(h, hashes[j]);
+                    std::swap(r, records[j]);
+                    std::swap_ranges(carried.begin(), carried.end(), words.get() + j * k);
+                    to = groupOf(h);
+                }
+                hashes[i] = h;
+                records[i] = r;
+                std::copy_n(carried.data(), k, words.get() + i * k);
+                ++next[g];
+            }
+        }
     }
-    std::vector<std::uint8_t> repeated(n, 0);
+
+    std::vector<std::uint8_t> repeated(count, 0); // by record
     std::vector<std::uint64_t> buckets;
     for (std::size_t g = 0; g < groups; ++g) {
         const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * (start[g + 1] - start[g])));
         const std::uint64_t mask = size - 1;
         buckets.assign(size, 0);
+        // A bucket: the hash's upper half, then the case's place + 1.
         for (std::size_t e = start[g]; e < start[g + 1]; ++e) {
-            const std::uint64_t entry = entries[e];
-            const std::size_t i = static_cast<std::size_t>(entry & 0xFFFFFFFFu) - 1;
-            const std::uint64_t *key = words.data() + i * k;
-            for (std::uint64_t b = (entry >> 32) & mask;; b = (b + 1) & mask) {
+            const std::uint64_t hash = hashes[e];
+            const std::uint64_t *key = words.get() + e * k;
+            for (std::uint64_t b = hash & mask;; b = (b + 1) & mask) {
                 const std::uint64_t held = buckets[b];
                 if (held == 0) {
-                    buckets[b] = entry;
+                    buckets[b] = (hash << 32) | (e + 1);
                     break;
                 }
-                const std::size_t j = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
-                if ((held >> 32) == (entry >> 32) && std::equal(key, key + k, words.data() + j * k)) {
-                    repeated[i] = repeated[j] = 1;
+                const std::size_t d = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
+                if ((held >> 32) == hash && std::equal(key, key + k, words.get() + d * k)) {
+                    repeated[records[e] - 1] = 1;
+                    repeated[records[d] - 1] = 1;
                     break;
                 }
             }
         }
     }
-    std::vector<std::uint32_t> duplicates;
-    for (std::size_t i = 0; i < n; ++i)
-        if (repeated[i])
-            duplicates.push_back(records[i]);
-    if (!std::is_sorted(duplicates.begin(), duplicates.end()))
-        std::sort(duplicates.begin(), duplicates.end());
-    return duplicates;
+    found.records.reserve(static_cast<std::size_t>(std::count(repeated.begin(), repeated.end(), 1)));
+    for (std::uint32_t r = 1; r <= count; ++r)
+        if (repeated[r - 1])
+            found.records.push_back(r);
+    return found;
+}
+
+bool allFixedWidth(const xbase::Table &table, const std::vector<int> &keyFields)
+{
+    bool fixedWidth = !keyFields.empty();
+    for (int f : keyFields)
+        fixedWidth = fixedWidth && isFixedWidth(table.field(f));
+    return fixedWidth;
 }
 
 } // namespace
 
 std::vector<std::uint32_t> DuplicateRecords(xbase::Table &table, const std::vector<int> &keyFields)
 {
-    bool fixedWidth = !keyFields.empty();
-    for (int f : keyFields)
-        fixedWidth = fixedWidth && isFixedWidth(table.field(f));
-    if (fixedWidth)
-        return fixedWidthDuplicates(table, keyFields);
+    if (allFixedWidth(table, keyFields))
+        return fixedWidthDuplicates(table, keyFields).records;
+    return DuplicateRecordsByText(table, keyFields);
+}
 
+std::vector<std::uint32_t> DuplicateRecordsByText(xbase::Table &table, const std::vector<int> &keyFields)
+{
     // Per key: the first record holding it, and whether another followed.
     struct Seen
     {
@@ -272,16 +401,22 @@ FindDuplicatesResult FindDuplicates(const QStringList &keys)
     if (fields.empty())
         return result;
     ScopedBusyIndicator busy;
-    std::vector<std::uint32_t> records;
+    Found found;
     try {
         t.post();
-        records = DuplicateRecords(t, fields);
+        if (allFixedWidth(t, fields))
+            found = fixedWidthDuplicates(t, fields);
+        else
+            found.records = DuplicateRecordsByText(t, fields);
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
         return result;
     }
+    const std::vector<std::uint32_t> &records = found.records;
     data.SetGaugeHook();
-    const std::string reason = t.setOrderOfRecords(t.field(fields.front()).name, records);
+    // With the first key's values read above, the order reads no record.
+    const std::string reason =
+        t.setOrderOfRecords(t.field(fields.front()).name, records, std::move(found.keys), std::move(found.nulls));
     data.ClearGaugeHook();
     if (!reason.empty()) {
         result.error = QString::fromStdString(reason);

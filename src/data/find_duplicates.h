@@ -18,6 +18,10 @@ class Table;
 // once (every member of each group), as physical record numbers in record
 // order.
 std::vector<std::uint32_t> DuplicateRecords(xbase::Table &table, const std::vector<int> &keyFields);
+// The same through one text key per case, which serves keys of any kind:
+// DuplicateRecords takes it for text, memo and blob keys, and its faster
+// way for the other kinds must agree with it.
+std::vector<std::uint32_t> DuplicateRecordsByText(xbase::Table &table, const std::vector<int> &keyFields);
 
 struct FindDuplicatesResult
 {

@@ -394,6 +394,109 @@ TEST(DuplicateRecords, NumberAndDateKeysTreatEveryMissingFormAsOneValue)
     EXPECT_EQ(DuplicateRecords(t, {1}), (std::vector<std::uint32_t>{3, 4, 5, 6, 7}));
 }
 
+// A table of key fields of every fixed-width kind with many ties and every
+// form of a missing value, some records deleted. H and G take many values
+// and are now and then missing, so that in (H, G) a case is often alone
+// unless the forms of a missing value (or -0 and 0) count as one.
+void fillKeyTable(const std::string &path, std::uint32_t records)
+{
+    xbase::Table::create(path, "I1,INTEGER,NULL;B1,DOUBLE,8,2,NULL;N1,N,6,1,NULL;D1,DATE,NULL;T1,TIMESTAMP,NULL;"
+                               "L1,LOGICAL,NULL;H,INTEGER,NULL;G,DOUBLE,8,2,NULL");
+    xbase::Table t;
+    t.open(path);
+    const double day = xbase::dayNumber(2020, 1, 1);
+    const std::optional<double> none;
+    const std::optional<double> ints[] = {1, 2, 3, -7, IntegerMissingValue, none};
+    const std::optional<double> doubles[] = {0.5, 1.5, -0.0, 0.0, -2e9, SystemMissingValue, IntegerMissingValue, none};
+    const std::optional<double> texts[] = {1.5, 2, -0.0, 0, -3.5, none};
+    const std::optional<double> days[] = {day, day + 1, none};
+    const std::optional<double> times[] = {day + 0.25, day + 0.5, day + 1.25, none};
+    std::uint32_t seed = 2024;
+    const auto pick = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 12) % n;
+    };
+    const auto put = [&t](int f, const std::optional<double> &v, bool date) {
+        if (v && date)
+            t.setDate(f, *v);
+        else if (v)
+            t.setNumber(f, *v);
+    };
+    for (std::uint32_t r = 1; r <= records; ++r) {
+        t.append();
+        put(0, ints[pick(std::size(ints))], false);
+        put(1, doubles[pick(std::size(doubles))], false);
+        put(2, texts[pick(std::size(texts))], false);
+        put(3, days[pick(std::size(days))], true);
+        put(4, times[pick(std::size(times))], true);
+        if (const std::size_t l = pick(3); l < 2)
+            t.setLogical(5, l == 0);
+        const std::optional<double> hMissing[] = {none, IntegerMissingValue};
+        put(6, pick(20) == 0 ? hMissing[pick(2)] : std::optional<double>(double(pick(5000))), false);
+        const std::optional<double> gMissing[] = {none, SystemMissingValue, IntegerMissingValue, -0.0};
+        put(7, pick(20) == 0 ? gMissing[pick(4)] : std::optional<double>(double(pick(100))), false);
+        t.post();
+    }
+    for (std::uint32_t r = 29; r <= records; r += 29) {
+        t.goToRecno(r);
+        t.deleteRecord();
+    }
+}
+
+const std::vector<std::vector<int>> kKeySets = {{0},    {1},    {2},    {3},       {4},      {5},   {0, 1}, {1, 2},
+                                                 {3, 4}, {5, 0}, {6, 7}, {7, 6, 3}, {2, 3, 5}, {6, 4}};
+
+TEST(DuplicateRecords, WordKeysAgreeWithTextKeys)
+{
+    // The pass that reads numbers, dates and logical values as words from
+    // the record bytes against the text key of each case, which handles
+    // every kind alike: on their own, in tuples, and under an order with a
+    // condition.
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/keys.dbf").toStdString();
+    fillKeyTable(path, 3000);
+    xbase::Table t;
+    t.open(path);
+    for (bool ordered : {false, true}) {
+        if (ordered) {
+            ASSERT_EQ(t.setOrder("B1", "I1 <> 2"), "");
+        }
+        for (const std::vector<int> &keys : kKeySets) {
+            const std::vector<std::uint32_t> byText = DuplicateRecordsByText(t, keys);
+            EXPECT_FALSE(byText.empty());
+            EXPECT_EQ(DuplicateRecords(t, keys), byText) << "keys " << keys.front() << ", " << keys.size();
+        }
+    }
+}
+
+TEST_F(AppendDataTest, DuplicatesShowInTheOrderTheFirstKeyGives)
+{
+    // Enough cases for the linear-time sort: the order FindDuplicates
+    // leaves equals the one the table builds by reading the first key.
+    fillKeyTable((folder + "keys.dbf").toStdString(), 6000);
+    open("keys.dbf");
+    xbase::Table &t = table();
+    const auto walk = [&t] {
+        std::vector<std::uint32_t> got;
+        for (t.first(); !t.eof(); t.next())
+            got.push_back(t.recno());
+        return got;
+    };
+    for (const std::vector<int> &keys : kKeySets) {
+        QStringList names;
+        for (int f : keys)
+            names << QString::fromStdString(t.field(f).name);
+        t.clearOrder();
+        ASSERT_EQ(t.setOrderOfRecords(t.field(keys.front()).name, DuplicateRecordsByText(t, keys)), "");
+        const std::vector<std::uint32_t> expected = walk();
+        t.clearOrder();
+        const FindDuplicatesResult r = FindDuplicates(names);
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(walk(), expected) << names.join(' ').toStdString();
+        EXPECT_EQ(r.count, expected.size());
+    }
+}
+
 // ---- The two lists of the choosing dialogs -------------------------------------------------
 
 TEST(TwoListModel, MovesSortingAndSelection)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace xbase::detail {
 
 Order::Order(TableImpl &table, Expression key, std::optional<Expression> condition, bool descending)
@@ -24,16 +26,38 @@ Order::Order(TableImpl &table, Expression key, std::vector<uint32_t> records)
     : Order(table, std::move(key), std::nullopt, false)
 {
     m_explicit = true;
+    uint32_t last = 0;
+    bool ascending = true;
     for (uint32_t r : records) {
-        if (r == 0)
-            continue;
-        if (m_members.size() < r)
-            m_members.resize(r, 0);
-        m_members[r - 1] = 1;
+        ascending = ascending && r > last;
+        last = std::max(last, r);
+    }
+    m_members.assign(last, 0);
+    for (uint32_t r : records)
+        if (r != 0)
+            m_members[r - 1] = 1;
+    if (ascending) {
+        m_list = std::move(records);
+        return;
     }
     for (uint32_t r = 1; r <= m_members.size(); ++r)
         if (m_members[r - 1])
             m_list.push_back(r);
+}
+
+Order::Order(TableImpl &table, Expression key, std::vector<uint32_t> records, std::vector<double> keys,
+             std::vector<uint8_t> nulls)
+    : Order(table, std::move(key), std::move(records))
+{
+    // Keys that cannot stand for what the build would read (a key that is
+    // no plain numeric, date or logical field, arrays too short for the
+    // list) are not used: the build then reads the records as usual.
+    if (m_kind != KeyKind::Number || m_key.root().field < 0 || keys.size() != nulls.size()
+        || keys.size() < m_members.size())
+        return;
+    m_numbers = std::move(keys);
+    m_null = std::move(nulls);
+    m_given = true;
 }
 
 void Order::grow(uint32_t r)
@@ -128,6 +152,24 @@ bool Order::less(uint32_t a, uint32_t b) const
 
 namespace {
 
+// Reserves room for n values, asking for large pages before the first
+// write: the pages of a million keys cost more to fault in one by one than
+// to sort. Only advice; nothing changes if refused.
+template <class T>
+void reserveLarge(std::vector<T> &v, std::size_t n)
+{
+    v.reserve(n);
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < 2 * kLargePage)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+    const auto begin = (at + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (at + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // The bits of a key as an unsigned number of the same order: -0 is 0,
 // negative numbers have every bit turned, positive ones the sign bit.
 uint64_t orderedBits(double key)
@@ -149,33 +191,38 @@ bool Order::sortByRadix(std::vector<Pair> &pairs, bool descending)
     const std::size_t n = pairs.size();
     if (n < kLeast)
         return false;
-    struct Item
-    {
-        uint64_t bits;
-        uint32_t rec;
+    for (const Pair &p : pairs)
+        if (std::isnan(p.key))
+            return false;
+    // The keys are not read again, only the records' order matters: each
+    // key's place holds its ordered bits from here on, and the pairs are
+    // sorted where they are with one more array (the memory of a million
+    // pairs costs more to fault in than to sort).
+    const auto bitsOf = [](const Pair &p) {
+        uint64_t b;
+        std::memcpy(&b, &p.key, sizeof b);
+        return b;
     };
-    std::vector<Item> items(n), other(n);
     // Counts of each 11-bit digit of the six (few enough buckets for the
     // scatter to stay in the cache); a digit all keys share needs no pass.
     constexpr int kDigits = 6, kBits = 11;
     constexpr std::size_t kBuckets = std::size_t(1) << kBits;
     std::vector<uint32_t> counts(kDigits * kBuckets, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::isnan(pairs[i].key))
-            return false;
-        uint64_t bits = orderedBits(pairs[i].key);
+    for (Pair &p : pairs) {
+        uint64_t bits = orderedBits(p.key);
         if (descending)
             bits = ~bits;
-        items[i] = {bits, pairs[i].rec};
+        std::memcpy(&p.key, &bits, sizeof bits);
         for (int d = 0; d < kDigits; ++d)
             ++counts[static_cast<std::size_t>(d) * kBuckets + ((bits >> (kBits * d)) & (kBuckets - 1))];
     }
     // A stable pass per digit, lowest first: pairs come in record order,
     // so equal keys stay in record order.
+    std::vector<Pair> other;
     for (int d = 0; d < kDigits; ++d) {
         uint32_t *count = counts.data() + static_cast<std::size_t>(d) * kBuckets;
         const int shift = kBits * d;
-        if (count[(items[0].bits >> shift) & (kBuckets - 1)] == n)
+        if (count[(bitsOf(pairs[0]) >> shift) & (kBuckets - 1)] == n)
             continue;
         uint32_t start = 0;
         for (std::size_t v = 0; v < kBuckets; ++v) {
@@ -183,13 +230,14 @@ bool Order::sortByRadix(std::vector<Pair> &pairs, bool descending)
             count[v] = start;
             start += c;
         }
-        for (const Item &it : items)
-            other[count[(it.bits >> shift) & (kBuckets - 1)]++] = it;
-        items.swap(other);
+        if (other.empty()) {
+            reserveLarge(other, n);
+            other.resize(n);
+        }
+        for (const Pair &p : pairs)
+            other[count[(bitsOf(p) >> shift) & (kBuckets - 1)]++] = p;
+        pairs.swap(other);
     }
-    for (std::size_t i = 0; i < n; ++i)
-        pairs[i].rec = items[i].rec;
-    // The keys are not read again: only the records' order matters.
     return true;
 }
 
@@ -197,13 +245,27 @@ bool Order::build()
 {
     const uint32_t n = m_table.count();
     m_in.assign(n, 0);
-    m_null.assign(n, 1);
-    if (m_kind == KeyKind::Number)
-        m_numbers.assign(n, 0);
-    else if (m_kind == KeyKind::Text)
-        m_texts.assign(n, std::string());
     int lastPercent = -1;
-    if (m_explicit) {
+    if (m_given) {
+        // The keys are in place: only the list's records are marked, the
+        // others count as NULL as an evaluation leaves them.
+        m_numbers.resize(n, 0);
+        m_null.resize(n, 1);
+        for (uint32_t r : m_list) {
+            if (r > n)
+                break;
+            m_in[r - 1] = 1;
+        }
+        for (uint32_t r = 1; r <= n; ++r)
+            m_null[r - 1] = m_in[r - 1] ? (m_null[r - 1] ? 1 : 0) : 1;
+    } else {
+        m_null.assign(n, 1);
+        if (m_kind == KeyKind::Number)
+            m_numbers.assign(n, 0);
+        else if (m_kind == KeyKind::Text)
+            m_texts.assign(n, std::string());
+    }
+    if (m_explicit && !m_given) {
         // Only the listed records are read.
         const std::size_t listed = m_list.size();
         const std::size_t step = std::max<std::size_t>(1, listed / 100);
@@ -237,23 +299,37 @@ bool Order::build()
     } else if (m_kind == KeyKind::Number) {
         // Sorting (key, record) pairs directly is much faster than sorting
         // record numbers through the key array.
+        // An explicit list holds every record the order can take, in
+        // ascending order: only its records need a look.
+        const auto forEachCandidate = [&](auto &&f) {
+            if (m_explicit) {
+                for (uint32_t r : m_list) {
+                    if (r > n)
+                        break;
+                    f(r);
+                }
+            } else {
+                for (uint32_t r = 1; r <= n; ++r)
+                    f(r);
+            }
+        };
         std::size_t in = 0, nullKeys = 0;
-        for (uint32_t r = 1; r <= n; ++r) {
+        forEachCandidate([&](uint32_t r) {
             in += m_in[r - 1];
             nullKeys += m_in[r - 1] && m_null[r - 1];
-        }
+        });
         std::vector<Pair> pairs;
         std::vector<uint32_t> nulls;
-        pairs.reserve(in - nullKeys);
+        reserveLarge(pairs, in - nullKeys);
         nulls.reserve(nullKeys);
-        for (uint32_t r = 1; r <= n; ++r) {
+        forEachCandidate([&](uint32_t r) {
             if (!m_in[r - 1])
-                continue;
+                return;
             if (m_null[r - 1])
                 nulls.push_back(r);
             else
                 pairs.push_back({m_numbers[r - 1], r});
-        }
+        });
         if (!sortByRadix(pairs, m_descending)) {
             if (m_descending)
                 std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
@@ -264,7 +340,7 @@ bool Order::build()
                     return a.key < b.key || (a.key == b.key && a.rec < b.rec);
                 });
         }
-        m_entries.reserve(in);
+        reserveLarge(m_entries, in);
         if (!m_descending)
             m_entries.insert(m_entries.end(), nulls.begin(), nulls.end());
         for (const Pair &p : pairs)

@@ -24,6 +24,11 @@ public:
     // An order of the given records only (in place of a condition); records
     // appended later are not in it.
     Order(TableImpl &table, Expression key, std::vector<uint32_t> records);
+    // The same with the keys read already: keys[r - 1] and nulls[r - 1] are
+    // what the key (a plain numeric, date or logical field) gives for each
+    // listed record r, none of them deleted. The build then reads no record.
+    Order(TableImpl &table, Expression key, std::vector<uint32_t> records, std::vector<double> keys,
+          std::vector<uint8_t> nulls);
 
     // Evaluates every record and sorts. False when the progress callback
     // asked to stop; throws Error when an evaluation fails.
@@ -56,6 +61,7 @@ private:
     enum class KeyKind { Recno, Number, Text };
     // Sorts large lists of pairs (given in record order) by key, equal keys
     // in record order, in linear time; false leaves them to the caller.
+    // Sorted pairs keep their records only, not their keys.
     static bool sortByRadix(std::vector<Pair> &pairs, bool descending);
     void evaluate(uint32_t r, const uint8_t *rec);
     bool less(uint32_t a, uint32_t b) const;
@@ -66,6 +72,7 @@ private:
     std::optional<Expression> m_condition;
     std::vector<uint8_t> m_members; // the explicit record list, when given
     std::vector<uint32_t> m_list;   // ... its records in ascending order
+    bool m_given = false;            // ... and its keys, given in m_numbers and m_null
     bool m_explicit = false;
     bool m_descending = false;
     KeyKind m_kind = KeyKind::Number;

@@ -826,6 +826,12 @@ std::string Table::setOrder(std::string_view key, std::string_view condition, bo
 
 std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records)
 {
+    return setOrderOfRecords(key, records, {}, {});
+}
+
+std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records,
+                                     std::vector<double> keys, std::vector<uint8_t> nulls)
+{
     TableImpl &t = *m_impl;
     if (!t.isOpen())
         return "The table is not open";
@@ -835,7 +841,9 @@ std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uin
         return k.error.message + " (position " + std::to_string(k.error.position) + ")";
     if (k.expression->type() == ExprType::Other)
         return "Cannot order by a binary value";
-    auto order = std::make_unique<Order>(t, std::move(*k.expression), records);
+    auto order = keys.empty() ? std::make_unique<Order>(t, std::move(*k.expression), records)
+                              : std::make_unique<Order>(t, std::move(*k.expression), records, std::move(keys),
+                                                        std::move(nulls));
     try {
         if (!order->build())
             return Cancelled().what();

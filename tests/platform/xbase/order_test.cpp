@@ -170,6 +170,96 @@ TEST(LargeOrder, MatchesAStableSortOverSignsZerosAndTies)
     EXPECT_EQ(got, want);
 }
 
+TEST(LargeOrder, KeysGivenWithAListGiveTheOrderReadingThem)
+{
+    // The keys handed over by a pass that read them: the order
+    // std::stable_sort gives (NULL lowest, ties in record order), over the
+    // linear-time sort and the comparison sort, and edits still move
+    // records afterwards. Keys that cannot fit the list are not used.
+    xbase_test::TempDir dir;
+    const std::string path = dir.file("given.dbf");
+    Table::create(path, "K,DOUBLE,8,2,NULL");
+    Table t;
+    t.open(path);
+    const double specials[] = {-0.0, 0.0, -1e300, 1e300, -2.5, 2.5};
+    std::vector<std::optional<double>> keyOf(1); // by record number
+    uint32_t seed = 7;
+    for (uint32_t r = 1; r <= 12000; ++r) {
+        seed = seed * 1103515245u + 12345u;
+        std::optional<double> key;
+        if (seed % 13 != 0)
+            key = seed % 4 == 0 ? specials[(seed >> 8) % 6]
+                                : static_cast<double>(static_cast<int>((seed >> 8) % 301) - 150);
+        t.append();
+        if (key)
+            t.setNumber(0, *key);
+        t.post();
+        keyOf.push_back(key);
+    }
+    const auto sorted = [&](std::vector<uint32_t> records) {
+        std::stable_sort(records.begin(), records.end(), [&](uint32_t a, uint32_t b) {
+            if (keyOf[a].has_value() != keyOf[b].has_value())
+                return !keyOf[a].has_value();
+            return keyOf[a] && *keyOf[a] < *keyOf[b];
+        });
+        return records;
+    };
+    const auto walk = [&t] {
+        std::vector<uint32_t> got;
+        for (t.first(); !t.eof(); t.next())
+            got.push_back(t.recno());
+        return got;
+    };
+    // By record, as a pass over the table leaves them.
+    const auto keysOf = [&](std::vector<double> &keys, std::vector<uint8_t> &nulls) {
+        keys.clear();
+        nulls.clear();
+        for (uint32_t r = 1; r <= 12000; ++r) {
+            keys.push_back(keyOf[r].value_or(0));
+            nulls.push_back(keyOf[r] ? 0 : 1);
+        }
+    };
+    for (uint32_t stride : {2u, 7u}) { // 6,000 records, then 1,714 (below the linear sort's least)
+        std::vector<uint32_t> listed;
+        for (uint32_t r = stride; r <= 12000; r += stride)
+            listed.push_back(r);
+        std::vector<double> keys;
+        std::vector<uint8_t> nulls;
+        keysOf(keys, nulls);
+        ASSERT_EQ(t.setOrderOfRecords("K", listed, keys, nulls), "");
+        EXPECT_EQ(walk(), sorted(listed)) << stride;
+        EXPECT_EQ(t.recordCount(), listed.size());
+    }
+
+    // An edit of a listed record moves it to its new place.
+    std::vector<uint32_t> listed;
+    for (uint32_t r = 3; r <= 12000; r += 3)
+        listed.push_back(r);
+    std::vector<double> keys;
+    std::vector<uint8_t> nulls;
+    keysOf(keys, nulls);
+    ASSERT_EQ(t.setOrderOfRecords("K", listed, keys, nulls), "");
+    const uint32_t moved = walk().front();
+    t.goToRecno(moved);
+    t.setNumber(0, 1e301);
+    t.post();
+    keyOf[moved] = 1e301;
+    EXPECT_EQ(walk(), sorted(listed));
+    EXPECT_EQ(walk().back(), moved);
+
+    // Keys that cannot stand for the records are read afresh: arrays too
+    // short for the list, a key that is no plain field. Every key given
+    // here is wrong (0), so using them would show.
+    const std::vector<double> wrong(12000, 0.0);
+    const std::vector<uint8_t> none(12000, 0);
+    ASSERT_EQ(t.setOrderOfRecords("K", listed, std::vector<double>(listed.back() - 1, 0.0),
+                                  std::vector<uint8_t>(listed.back() - 1, 0)),
+              "");
+    EXPECT_EQ(walk(), sorted(listed));
+    ASSERT_EQ(t.setOrderOfRecords("K * 1", listed, wrong, none), "");
+    EXPECT_EQ(walk(), sorted(listed));
+}
+
 TEST_F(OrderTest, TextKeysWithLowerCaseAndDescend)
 {
     std::vector<Row> r = rows();
