@@ -230,9 +230,12 @@ Found fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyField
     // the bucket, and the whole half screens the comparisons.
     const auto groupOf = [bits](std::uint32_t h) { return bits == 0 ? std::size_t(0) : std::size_t(h >> (32 - bits)); };
 
-    const auto words = scratch<std::uint64_t>(most * k);
-    const auto hashes = scratch<std::uint32_t>(most);
-    const auto records = scratch<std::uint32_t>(most);
+    // A case: its hash's upper half and its record number in one word, then
+    // its key words, so that moving or comparing a case touches one place.
+    const std::size_t stride = k + 1;
+    const auto cases = scratch<std::uint64_t>(most * stride);
+    const auto hashOf = [](std::uint64_t head) { return static_cast<std::uint32_t>(head >> 32); };
+    const auto recordOf = [](std::uint64_t head) { return static_cast<std::uint32_t>(head); };
     Found found;
     // They become the order's own: advised before their first write.
     found.keys.reserve(count);
@@ -242,7 +245,8 @@ Found fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyField
     std::vector<std::uint32_t> start(groups + 1, 0);
     std::size_t n = 0;
     const auto read = [&](std::uint32_t r, const std::uint8_t *rec) {
-        std::uint64_t *w = words.get() + n * k;
+        std::uint64_t *c = cases.get() + n * stride;
+        std::uint64_t *w = c + 1;
         bool has = false;
         w[0] = readPart(t, parts[0], rec, found.keys[r - 1], has);
         found.nulls[r - 1] = has ? 0 : 1;
@@ -251,8 +255,7 @@ Found fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyField
             w[i] = readPart(t, parts[i], rec, unused, has);
         }
         const auto h = static_cast<std::uint32_t>(mixWords(w, k) >> 32);
-        hashes[n] = h;
-        records[n] = r;
+        c[0] = (std::uint64_t(h) << 32) | r;
         ++start[groupOf(h) + 1];
         ++n;
     };
@@ -275,27 +278,20 @@ Found fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyField
     // free place of its group, and the case it displaces goes on in turn.
     {
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        std::vector<std::uint64_t> carried(k);
+        std::vector<std::uint64_t> carried(stride);
         for (std::size_t g = 0; g < groups; ++g) {
             while (next[g] < start[g + 1]) {
-                const std::size_t i = next[g];
-                std::size_t to = groupOf(hashes[i]);
-                if (to == g) {
-                    ++next[g];
-                    continue;
+                std::uint64_t *at = cases.get() + std::size_t(next[g]) * stride;
+                std::size_t to = groupOf(hashOf(at[0]));
+                if (to != g) {
+                    std::copy_n(at, stride, carried.data());
+                    do {
+                        std::uint64_t *other = cases.get() + std::size_t(next[to]++) * stride;
+                        std::swap_ranges(carried.begin(), carried.end(), other);
+                        to = groupOf(hashOf(carried[0]));
+                    } while (to != g);
+                    std::copy_n(carried.data(), stride, at);
                 }
-                std::uint32_t h = hashes[i], r = records[i];
-                std::copy_n(words.get() + i * k, k, carried.data());
-                while (to != g) {
-                    const std::size_t j = next[to]++;
-                    std::swap(h, hashes[j]);
-                    std::swap(r, records[j]);
-                    std::swap_ranges(carried.begin(), carried.end(), words.get() + j * k);
-                    to = groupOf(h);
-                }
-                hashes[i] = h;
-                records[i] = r;
-                std::copy_n(carried.data(), k, words.get() + i * k);
                 ++next[g];
             }
         }
@@ -309,18 +305,18 @@ Found fixedWidthDuplicates(xbase::Table &table, const std::vector<int> &keyField
         buckets.assign(size, 0);
         // A bucket: the hash's upper half, then the case's place + 1.
         for (std::size_t e = start[g]; e < start[g + 1]; ++e) {
-            const std::uint64_t hash = hashes[e];
-            const std::uint64_t *key = words.get() + e * k;
+            const std::uint64_t *c = cases.get() + e * stride;
+            const std::uint64_t hash = hashOf(c[0]);
             for (std::uint64_t b = hash & mask;; b = (b + 1) & mask) {
                 const std::uint64_t held = buckets[b];
                 if (held == 0) {
                     buckets[b] = (hash << 32) | (e + 1);
                     break;
                 }
-                const std::size_t d = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
-                if ((held >> 32) == hash && std::equal(key, key + k, words.get() + d * k)) {
-                    repeated[records[e] - 1] = 1;
-                    repeated[records[d] - 1] = 1;
+                const std::uint64_t *d = cases.get() + ((held & 0xFFFFFFFFu) - 1) * stride;
+                if ((held >> 32) == hash && std::equal(c + 1, c + stride, d + 1)) {
+                    repeated[recordOf(c[0]) - 1] = 1;
+                    repeated[recordOf(d[0]) - 1] = 1;
                     break;
                 }
             }
