@@ -412,7 +412,8 @@ FindDuplicatesResult FindDuplicates(const QStringList &keys)
     data.SetGaugeHook();
     // With the first key's values read above, the order reads no record.
     const std::string reason =
-        t.setOrderOfRecords(t.field(fields.front()).name, records, std::move(found.keys), std::move(found.nulls));
+        xbase::detail::setOrderOfRecords(t, t.field(fields.front()).name, records, std::move(found.keys),
+                                         std::move(found.nulls));
     data.ClearGaugeHook();
     if (!reason.empty()) {
         result.error = QString::fromStdString(reason);

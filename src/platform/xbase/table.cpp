@@ -826,17 +826,17 @@ std::string Table::setOrder(std::string_view key, std::string_view condition, bo
 
 std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records)
 {
-    return setOrderOfRecords(key, records, {}, {});
+    return detail::setOrderOfRecords(*this, key, records, {}, {});
 }
 
-std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records,
-                                     std::vector<double> keys, std::vector<uint8_t> nulls)
+std::string detail::setOrderOfRecords(Table &table, std::string_view key, const std::vector<uint32_t> &records,
+                                      std::vector<double> keys, std::vector<uint8_t> nulls)
 {
-    TableImpl &t = *m_impl;
+    TableImpl &t = table.impl();
     if (!t.isOpen())
         return "The table is not open";
-    post();
-    CompileResult k = compile(key, *this);
+    table.post();
+    CompileResult k = compile(key, table);
     if (!k.ok())
         return k.error.message + " (position " + std::to_string(k.error.position) + ")";
     if (k.expression->type() == ExprType::Other)
@@ -851,7 +851,7 @@ std::string Table::setOrderOfRecords(std::string_view key, const std::vector<uin
         return e.what();
     }
     t.order = std::move(order);
-    first();
+    table.first();
     return {};
 }
 

@@ -255,14 +255,6 @@ public:
     // keys in record order, NULL keys lowest. Records appended later stay
     // out of it.
     std::string setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records);
-    // The same for a caller that has read the key already, sparing a second
-    // pass over the records: none of `records` is deleted, and for each of
-    // them keys[r - 1] and nulls[r - 1] are what the key (a plain field of
-    // numbers, dates or logical values, as 1 or 0) gives for record r as it
-    // stands. Keys that cannot be those are not used and the records are
-    // read.
-    std::string setOrderOfRecords(std::string_view key, const std::vector<uint32_t> &records, std::vector<double> keys,
-                                  std::vector<uint8_t> nulls);
     void clearOrder();
     std::string orderName() const; // "MAIN" or ""
     std::string orderKey() const;

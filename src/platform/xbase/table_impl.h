@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xbase::detail {
@@ -188,5 +189,14 @@ void createTableFiles(const std::string &path, const std::vector<FieldDef> &defs
 
 // Day number of a Visual FoxPro date-time's Julian day.
 constexpr int kJulianDayOfDayZero = 2415019;
+
+// Table::setOrderOfRecords for a caller that has read the key already,
+// sparing a second pass over the records: none of `records` is deleted,
+// and for each of them keys[r - 1] and nulls[r - 1] are what the key (a
+// plain field of numbers, dates or logical values, as 1 or 0) gives for
+// record r as it stands. Keys that cannot be those are not used and the
+// records are read.
+std::string setOrderOfRecords(Table &table, std::string_view key, const std::vector<uint32_t> &records,
+                              std::vector<double> keys, std::vector<uint8_t> nulls);
 
 } // namespace xbase::detail

@@ -1,6 +1,7 @@
 // The order "MAIN": built from key, condition and direction, checked against
 // a brute-force sort, and kept current across edits, appends and deletes.
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_impl.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +227,7 @@ TEST(LargeOrder, KeysGivenWithAListGiveTheOrderReadingThem)
         std::vector<double> keys;
         std::vector<uint8_t> nulls;
         keysOf(keys, nulls);
-        ASSERT_EQ(t.setOrderOfRecords("K", listed, keys, nulls), "");
+        ASSERT_EQ(detail::setOrderOfRecords(t, "K", listed, keys, nulls), "");
         EXPECT_EQ(walk(), sorted(listed)) << stride;
         EXPECT_EQ(t.recordCount(), listed.size());
     }
@@ -238,7 +239,7 @@ TEST(LargeOrder, KeysGivenWithAListGiveTheOrderReadingThem)
     std::vector<double> keys;
     std::vector<uint8_t> nulls;
     keysOf(keys, nulls);
-    ASSERT_EQ(t.setOrderOfRecords("K", listed, keys, nulls), "");
+    ASSERT_EQ(detail::setOrderOfRecords(t, "K", listed, keys, nulls), "");
     const uint32_t moved = walk().front();
     t.goToRecno(moved);
     t.setNumber(0, 1e301);
@@ -252,11 +253,11 @@ TEST(LargeOrder, KeysGivenWithAListGiveTheOrderReadingThem)
     // here is wrong (0), so using them would show.
     const std::vector<double> wrong(12000, 0.0);
     const std::vector<uint8_t> none(12000, 0);
-    ASSERT_EQ(t.setOrderOfRecords("K", listed, std::vector<double>(listed.back() - 1, 0.0),
-                                  std::vector<uint8_t>(listed.back() - 1, 0)),
+    ASSERT_EQ(detail::setOrderOfRecords(t, "K", listed, std::vector<double>(listed.back() - 1, 0.0),
+                                            std::vector<uint8_t>(listed.back() - 1, 0)),
               "");
     EXPECT_EQ(walk(), sorted(listed));
-    ASSERT_EQ(t.setOrderOfRecords("K * 1", listed, wrong, none), "");
+    ASSERT_EQ(detail::setOrderOfRecords(t, "K * 1", listed, wrong, none), "");
     EXPECT_EQ(walk(), sorted(listed));
 }
 
