@@ -142,6 +142,15 @@ vmatrix::vmatrix(std::int64_t rows, int cols, double value)
     m_cells.assign(cells, value);
 }
 
+vmatrix::vmatrix(std::int64_t rows, int cols, UnfilledCells)
+    : m_rows(std::max<std::int64_t>(rows, 0)), m_cols(std::max(cols, 0))
+{
+    const std::size_t cells = static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_cols);
+    m_cells.reserve(cells);
+    adviseLargePages(m_cells.data(), cells * sizeof(double));
+    m_cells.resize(cells);
+}
+
 void vmatrix::Init(std::int64_t rows, int cols)
 {
     m_rows = std::max<std::int64_t>(rows, 0);
@@ -152,7 +161,7 @@ void vmatrix::Init(std::int64_t rows, int cols)
 
 void vmatrix::Done()
 {
-    std::vector<double>().swap(m_cells);
+    Cells().swap(m_cells);
     m_rows = 0;
     m_cols = 0;
     SortedCol = 0;
@@ -224,13 +233,22 @@ void vmatrix::AddRows(std::int64_t count, double value)
     m_rows += count;
 }
 
+void vmatrix::AddRows(std::int64_t count, UnfilledCells)
+{
+    SortedCol = 0;
+    if (count <= 0)
+        return;
+    m_cells.resize(m_cells.size() + static_cast<std::size_t>(count) * static_cast<std::size_t>(m_cols));
+    m_rows += count;
+}
+
 void vmatrix::AddColumns(int count, double value)
 {
     SortedCol = 0;
     if (count <= 0)
         return;
     const int newCols = m_cols + count;
-    std::vector<double> cells(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(newCols), value);
+    Cells cells(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(newCols), value);
     for (std::int64_t r = 0; r < m_rows; ++r)
         std::copy_n(m_cells.begin() + static_cast<std::ptrdiff_t>(r * m_cols), m_cols,
                     cells.begin() + static_cast<std::ptrdiff_t>(r * newCols));
@@ -308,6 +326,11 @@ void vmatrix::SortRowsByFirstTwo(std::int64_t n)
 void NewMatrix(vmatrixptr &p, std::int64_t rows, int cols, double value)
 {
     p = std::make_unique<vmatrix>(rows, cols, value);
+}
+
+void NewMatrix(vmatrixptr &p, std::int64_t rows, int cols, UnfilledCells)
+{
+    p = std::make_unique<vmatrix>(rows, cols, kUnfilled);
 }
 
 void CopyMatrixValues(const vmatrix &source, vmatrix &target)

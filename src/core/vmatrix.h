@@ -19,7 +19,9 @@
 // exchanged, and descending is the ascending result reversed.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class MatrixError : public std::out_of_range
@@ -32,11 +34,47 @@ public:
 // arguments of SortRows cannot be given in another order.
 enum class SortDirection { Ascending, Descending };
 
+// An allocator that leaves new doubles unwritten unless a value is given,
+// so that a matrix a reader fills anyway is not written twice.
+template <class T>
+struct UnfilledAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U> &) noexcept
+    {
+    }
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Asks for cells whose values the caller writes before anything reads them.
+struct UnfilledCells
+{
+};
+inline constexpr UnfilledCells kUnfilled{};
+
 class vmatrix
 {
 public:
     vmatrix() = default;
     vmatrix(std::int64_t rows, int cols, double value = 0.0);
+    // Rows x Cols cells left unwritten: every cell must be written before
+    // it is read.
+    vmatrix(std::int64_t rows, int cols, UnfilledCells);
 
     // Rows x Cols cells of 0.0 (negative sizes count as 0); clears the sort mark.
     void Init(std::int64_t rows, int cols);
@@ -54,6 +92,8 @@ public:
 
     void Fill(double value);
     void AddRows(std::int64_t count, double value = 0.0);
+    // Rows left unwritten, for a caller that writes them all.
+    void AddRows(std::int64_t count, UnfilledCells);
     void AddColumns(int count, double value = 0.0);
     void SwapColumns(int a, int b);
 
@@ -83,7 +123,8 @@ private:
     bool contains(std::int64_t row, int col) const;
     void requireRows(std::int64_t first, std::int64_t last, int col) const;
 
-    std::vector<double> m_cells;
+    using Cells = std::vector<double, UnfilledAllocator<double>>;
+    Cells m_cells;
     std::int64_t m_rows = 0;
     int m_cols = 0;
 };
@@ -92,6 +133,8 @@ using vmatrixptr = std::unique_ptr<vmatrix>;
 
 // A new matrix of rows x cols cells holding value.
 void NewMatrix(vmatrixptr &p, std::int64_t rows, int cols, double value = 0.0);
+// The same with the cells left unwritten (see the constructor).
+void NewMatrix(vmatrixptr &p, std::int64_t rows, int cols, UnfilledCells);
 // Copies every cell of source into target, which must be at least as large.
 void CopyMatrixValues(const vmatrix &source, vmatrix &target);
 // A new matrix of source's shape and cells.

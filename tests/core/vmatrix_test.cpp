@@ -80,6 +80,28 @@ TEST(VMatrix, GrowsByRowsAndColumns)
     EXPECT_EQ(m.GetValue(1, 1), 0.0);
 }
 
+// Unfilled cells: the shape is right and rows written before a growth
+// survive the move to the larger block.
+TEST(VMatrix, UnfilledRowsKeepWhatWasWritten)
+{
+    vmatrixptr m;
+    NewMatrix(m, 3, 2, kUnfilled);
+    ASSERT_EQ(m->RowCount(), 3);
+    ASSERT_EQ(m->Cols(), 2);
+    for (std::int64_t r = 1; r <= 3; ++r)
+        m->SetPair(r, double(r), -double(r));
+    m->SortedCol = 1;
+    m->AddRows(1000, kUnfilled);  // past the first block's capacity
+    EXPECT_EQ(m->SortedCol, 0);
+    ASSERT_EQ(m->RowCount(), 1003);
+    m->SetPair(1003, 9, 10);
+    EXPECT_EQ(column(*m, 2).front(), -1.0);
+    EXPECT_EQ(m->GetValue(3, 1), 3.0);
+    EXPECT_EQ(m->GetValue(1003, 2), 10.0);
+    m->AddRows(1, 5.0);  // a value given still fills
+    EXPECT_EQ(m->GetValue(1004, 1), 5.0);
+}
+
 TEST(VMatrix, TieOrderOfTheQuicksort)
 {
     // Worked by hand through the quicksort (pivot from the middle row, scans

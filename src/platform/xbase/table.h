@@ -210,6 +210,18 @@ public:
     // A memo or blob field holds no value (no need to read the memo file).
     bool isMemoEmptyAt(uint32_t recno, int field) const;
 
+    // ---- Reading many records at once ---------------------------------------
+    // For long passes over one or a few numeric fields. Reads the records
+    // that next() would visit, from the current one on (a pending edit is
+    // posted first, as next() posts it), at most `count` of them: the value
+    // of fields[k] of the i-th record goes to columns[k][i], `missing` where
+    // the field is NULL or its number is not finite; recnos[i], when given,
+    // gets the record's number. The current record becomes the one after the
+    // last read (EOF after the last record). Returns how many were read, 0
+    // only at EOF. Values are exactly those of getNumber().
+    uint32_t readNumbers(const int *fields, int fieldCount, double *const *columns, uint32_t count, double missing,
+                         uint32_t *recnos = nullptr);
+
     // ---- Changing the current record --------------------------------------
     // A setter puts the current record in edit state; post() writes it. A
     // value a field cannot take throws Error naming the field and the value,
