@@ -368,7 +368,13 @@ int PassWeight::read(const xbase::Table &table) const
 {
     if (!m_weighted)
         return 1;
-    const double value = ReadPassValue(table, m_variable);
+    return fromValue(ReadPassValue(table, m_variable), table.recno());
+}
+
+int PassWeight::fromValue(double value, std::uint32_t recno) const
+{
+    if (!m_weighted)
+        return 1;
     if (value == SystemMissingValue)
         return 0;
     const double rounded = std::nearbyint(value);  // halves to the even neighbour
@@ -376,7 +382,7 @@ int PassWeight::read(const xbase::Table &table) const
         throw AnalysisError(QStringLiteral("The weight %1 of record %2 in the weight variable %3 is too large "
                                            "(the limit is 2147483647)")
                                 .arg(QString::number(value, 'g', 15))
-                                .arg(table.recno())
+                                .arg(recno)
                                 .arg(m_variable.info->Name));
     return int(rounded);
 }

@@ -300,7 +300,11 @@ public:
     // is a weight variable the table no longer has, an error.
     PassWeight(int field, const QString &name);
     int read(const xbase::Table &table) const;
+    // The same rule for a weight value read already (ReadPassValue's), of
+    // record `recno` (named in the error).
+    int fromValue(double value, std::uint32_t recno) const;
     bool weighted() const { return m_weighted; }
+    const PassVariable &variable() const { return m_variable; }
 
 private:
     PassVariable m_variable;

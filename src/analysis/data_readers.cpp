@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 std::uint8_t XDecimals = 2;
@@ -22,6 +23,7 @@ bool PairWithRecordNumber = false;
 int MultRespLast = 0;
 int MultRespLastY = 0;
 std::int64_t CaseEntryLimitOverride = 0;
+std::uint32_t ReaderBlockSize = 256;
 
 std::int64_t CaseEntryLimit(int columns)
 {
@@ -41,7 +43,8 @@ namespace {
 // Makes CaseData and adds rows to it, growing it geometrically. It starts
 // with a row for every record of the table (most records enter once), so
 // that a pass of a million records neither copies the matrix as it grows
-// nor asks for room per record.
+// nor asks for room per record. The rows are written once: as cases by
+// the pass, and those left over with SystemMissingValue when it ends.
 class CaseRows
 {
 public:
@@ -53,9 +56,18 @@ public:
             const std::int64_t records = table->orderName().empty() ? table->physicalCount() : table->recordCount();
             rows = std::max<std::int64_t>(std::min<std::int64_t>(records, m_limit), rows);
         }
-        NewMatrix(CaseData, rows, columns, SystemMissingValue);
+        NewMatrix(CaseData, rows, columns, kUnfilled);
+        m_matrix = CaseData.get();
         m_rows = rows;
         m_cells = CaseData->rowData(1);
+    }
+    CaseRows(const CaseRows &) = delete;
+    CaseRows &operator=(const CaseRows &) = delete;
+    ~CaseRows()
+    {
+        if (CaseData.get() == m_matrix)
+            std::fill(m_cells + std::size_t(m_written) * std::size_t(m_columns),
+                      m_cells + std::size_t(m_rows) * std::size_t(m_columns), SystemMissingValue);
     }
 
     // Room for `count` more rows; false, after the error is shown, when the
@@ -73,30 +85,110 @@ public:
             return false;
         }
         const std::int64_t target = std::min(std::max(needed, m_rows * 2), std::max(m_limit, needed));
-        CaseData->AddRows(target - m_rows, SystemMissingValue);
+        CaseData->AddRows(target - m_rows, kUnfilled);
         m_rows = target;
         m_cells = CaseData->rowData(1);
         return true;
     }
+    // `count` more rows stay within the limit.
+    bool fits(std::int64_t count) const { return CaseCount + count <= m_limit; }
+    // `count` more rows fit in the matrix as it is and within the limit.
+    bool hasRoom(std::int64_t count) const { return CaseCount + count <= std::min(m_rows, m_limit); }
 
-    // The cells of the next row, after makeRoom.
+    // The cells of the next row, after makeRoom; the caller writes them all.
     double *next()
     {
-        return m_cells + static_cast<std::size_t>(CaseCount++) * static_cast<std::size_t>(m_columns);
+        double *row = m_cells + static_cast<std::size_t>(CaseCount++) * static_cast<std::size_t>(m_columns);
+        m_written = CaseCount;
+        return row;
     }
-    void add(double x) { next()[0] = x; }
+    void add(double x)
+    {
+        double *row = next();
+        row[0] = x;
+        std::fill(row + 1, row + m_columns, SystemMissingValue);
+    }
     void addPair(double x, double y)
     {
         double *row = next();
         row[0] = x;
         row[1] = y;
+        std::fill(row + 2, row + m_columns, SystemMissingValue);
+    }
+    // The cells from the next row on, for a loop that writes rows ahead
+    // (within hasRoom) and then keeps `count` of them with advance().
+    double *cursor() const
+    {
+        return m_cells + static_cast<std::size_t>(CaseCount) * static_cast<std::size_t>(m_columns);
+    }
+    void advance(std::int64_t count)
+    {
+        CaseCount += count;
+        m_written = CaseCount;
     }
 
 private:
     std::int64_t m_limit;
     std::int64_t m_rows = 0;
+    std::int64_t m_written = 0;  // rows 1..m_written hold cases
     int m_columns;
+    const vmatrix *m_matrix = nullptr;
     double *m_cells = nullptr;
+};
+
+// The fields of a pass read a block of records at a time, each variable's
+// values as ReadPassValue gives them (system-missing for NULL and for what
+// is not a finite number; an integer field's missing code too).
+class BlockReader
+{
+public:
+    // Whether the block reader can read the variable: a float variable of
+    // an N, F or B field, an integer variable of an I field.
+    static bool serves(const xbase::Table &table, const PassVariable &v)
+    {
+        if (ReaderBlockSize == 0 || v.index < 0 || v.index >= table.fieldCount())
+            return false;
+        const char type = table.field(v.index).type;
+        return (v.type == ftFloat && (type == 'N' || type == 'F' || type == 'B'))
+               || (v.type == ftInteger && type == 'I');
+    }
+
+    BlockReader(xbase::Table &table, std::initializer_list<const PassVariable *> variables, bool withRecnos = false)
+        : m_table(table), m_variables(variables)
+    {
+        for (const PassVariable *v : m_variables) {
+            m_fields.push_back(v->index);
+            m_values.emplace_back(ReaderBlockSize);
+        }
+        for (std::vector<double> &column : m_values)
+            m_columns.push_back(column.data());
+        if (withRecnos)
+            m_recnos.resize(ReaderBlockSize);
+    }
+
+    // The next records; 0 at the end of the table.
+    std::uint32_t read()
+    {
+        const std::uint32_t n = m_table.readNumbers(m_fields.data(), int(m_fields.size()), m_columns.data(),
+                                                    ReaderBlockSize, SystemMissingValue,
+                                                    m_recnos.empty() ? nullptr : m_recnos.data());
+        for (std::size_t k = 0; k < m_variables.size(); ++k)
+            if (m_variables[k]->type == ftInteger)
+                for (std::uint32_t i = 0; i < n; ++i)
+                    if (m_columns[k][i] == double(IntegerMissingValue))
+                        m_columns[k][i] = SystemMissingValue;
+        return n;
+    }
+    const double *values(int k) const { return m_columns[std::size_t(k)]; }
+    std::uint32_t recno(std::uint32_t i) const { return m_recnos[i]; }
+
+private:
+    xbase::Table &m_table;
+    std::vector<const PassVariable *> m_variables;
+    std::vector<int> m_fields;
+    std::vector<std::vector<double>> m_values;
+    std::vector<double *> m_columns;
+    std::vector<std::uint32_t> m_recnos;
 };
 
 const QStringList &chosenList(int list)
@@ -145,8 +237,74 @@ void ReadVariableValues(int Index)
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
         DataPassProgress progress;
-        if (!weight.weighted()) {
+        const bool blocks = BlockReader::serves(table, v)
+                            && (!weight.weighted() || BlockReader::serves(table, weight.variable()));
+        if (blocks && !weight.weighted()) {
             // the usual pass: every record counts once
+            BlockReader block(table, {&v});
+            while (!StopRequested) {
+                const std::uint32_t n = block.read();
+                if (n == 0)
+                    break;
+                const double *xs = block.values(0);
+                if (rows.hasRoom(n)) {
+                    // every value is written, only the valid ones are kept
+                    double *out = rows.cursor();
+                    std::uint32_t kept = 0;
+                    for (std::uint32_t i = 0; i < n; ++i) {
+                        const double x = xs[i];
+                        out[2 * kept] = x;
+                        out[2 * kept + 1] = SystemMissingValue;
+                        kept += v.isValid(x);
+                    }
+                    rows.advance(kept);
+                    if (kept < n)
+                        for (std::uint32_t i = 0; i < n; ++i)
+                            if (!v.isValid(xs[i]))
+                                CountMissing(v.classify(xs[i]), 1);
+                } else {
+                    // growing, or near the entry limit: row by row, so that the
+                    // pass stops at the record that passes the limit
+                    bool full = false;
+                    for (std::uint32_t i = 0; i < n && !full; ++i) {
+                        const double x = xs[i];
+                        if (!v.isValid(x))
+                            CountMissing(v.classify(x), 1);
+                        else if (!(full = !rows.makeRoom(1)))
+                            rows.add(x);
+                    }
+                    if (full)
+                        break;
+                }
+                progress.tick(CaseCount, 2 * std::int64_t(n));
+            }
+            progress.finish(CaseCount);
+            return;
+        }
+        if (blocks) {
+            BlockReader block(table, {&v, &weight.variable()}, true);
+            for (std::uint32_t n; !StopRequested && (n = block.read()) != 0;) {
+                for (std::uint32_t i = 0; i < n && !StopRequested; ++i) {
+                    const double x = block.values(0)[i];
+                    const int w = weight.fromValue(block.values(1)[i], block.recno(i));
+                    const MissingKind kind = v.classify(x);
+                    if (kind != MissingKind::None) {
+                        CountMissing(kind, w);
+                    } else if (w > 0) {
+                        if (!rows.makeRoom(w)) {
+                            progress.finish(CaseCount);
+                            return;
+                        }
+                        for (int r = 0; r < w; ++r)
+                            rows.add(x);
+                    }
+                    progress.tick(CaseCount, 1 + std::max(w, 0));
+                }
+            }
+            progress.finish(CaseCount);
+            return;
+        }
+        if (!weight.weighted()) {
             for (; !table.eof() && !StopRequested; table.next()) {
                 const double x = ReadPassValue(table, v);
                 if (v.isValid(x)) {
@@ -237,8 +395,79 @@ void ReadVariablePairs(int IndexX, int IndexY)
         xbase::Table &table = RequireAnalysisTable();
         StartDataPass();
         DataPassProgress progress;
-        if (!weight.weighted() && !PairListwise && !withRecordNumber) {
+        const bool blocks = !PairListwise && BlockReader::serves(table, vx) && BlockReader::serves(table, vy)
+                            && (!weight.weighted() || BlockReader::serves(table, weight.variable()));
+        if (blocks && !weight.weighted() && !withRecordNumber) {
             // the usual pass: two variables, every record counts once
+            BlockReader block(table, {&vx, &vy});
+            while (!StopRequested) {
+                const std::uint32_t n = block.read();
+                if (n == 0)
+                    break;
+                const double *xs = block.values(0);
+                const double *ys = block.values(1);
+                if (rows.hasRoom(n)) {
+                    // every pair is written, only the valid ones are kept
+                    double *out = rows.cursor();
+                    std::uint32_t kept = 0;
+                    for (std::uint32_t i = 0; i < n; ++i) {
+                        const double x = xs[i], y = ys[i];
+                        out[2 * kept] = x;
+                        out[2 * kept + 1] = y;
+                        kept += vx.isValid(x) & vy.isValid(y);
+                    }
+                    rows.advance(kept);
+                    MissingCaseCount += n - kept;
+                } else {
+                    // growing, or near the entry limit: row by row, so that the
+                    // pass stops at the record that passes the limit
+                    bool full = false;
+                    for (std::uint32_t i = 0; i < n && !full; ++i) {
+                        if (!(vx.isValid(xs[i]) & vy.isValid(ys[i])))
+                            ++MissingCaseCount;
+                        else if (!(full = !rows.makeRoom(1)))
+                            rows.addPair(xs[i], ys[i]);
+                    }
+                    if (full)
+                        break;
+                }
+                progress.tick(CaseCount, 2 * std::int64_t(n));
+            }
+            progress.finish(CaseCount);
+            return;
+        }
+        if (blocks) {
+            // weights, record numbers or both
+            const PassVariable &vw = weight.weighted() ? weight.variable() : vx;
+            BlockReader block(table, {&vx, &vy, &vw}, true);
+            for (std::uint32_t n; !StopRequested && (n = block.read()) != 0;) {
+                for (std::uint32_t i = 0; i < n && !StopRequested; ++i) {
+                    const double x = block.values(0)[i];
+                    const double y = block.values(1)[i];
+                    const int w = weight.fromValue(block.values(2)[i], block.recno(i));
+                    if (vx.isMissing(x) || vy.isMissing(y)) {
+                        ++MissingCaseCount;
+                    } else if (w > 0) {
+                        if (!rows.makeRoom(w)) {
+                            progress.finish(CaseCount);
+                            return;
+                        }
+                        const double recno = block.recno(i);
+                        for (int r = 0; r < w; ++r) {
+                            double *row = rows.next();
+                            row[0] = x;
+                            row[1] = y;
+                            if (withRecordNumber)
+                                row[2] = recno;
+                        }
+                    }
+                    progress.tick(CaseCount, 1 + std::max(w, 0));
+                }
+            }
+            progress.finish(CaseCount);
+            return;
+        }
+        if (!weight.weighted() && !PairListwise && !withRecordNumber) {
             for (; !table.eof() && !StopRequested; table.next()) {
                 const double x = ReadPassValue(table, vx);
                 const double y = ReadPassValue(table, vy);

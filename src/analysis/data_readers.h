@@ -54,6 +54,11 @@ void ReadVariablePairs(int IndexX, int IndexY);
 // with "Computing..." as the progress text.
 void ReadMultipleResponsePairs(int PositionX, int PositionY, bool groupX, bool groupY);
 
+// Records the numeric readers take from the table at a time (values and
+// counts do not depend on it); 0 reads them one by one, as the readers do
+// for text, date and other fields, and with PairListwise.
+extern std::uint32_t ReaderBlockSize;
+
 // Case entries a pass may make before it stops with "the case weights add
 // up to more than N case entries": by default as many rows as fit in half
 // the machine's memory, at most 2^31 - 1. A value above 0 replaces it.

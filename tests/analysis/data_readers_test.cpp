@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -23,6 +24,7 @@ protected:
         PairListwise = false;
         PairWithRecordNumber = false;
         CaseEntryLimitOverride = 0;
+        ReaderBlockSize = 256;
         XDecimals = YDecimals = 2;
         PageLines.clear();
     }
@@ -275,6 +277,118 @@ TEST_F(ReaderTest, AFilteredOrderAndWeightsBeyondItsRecords)
     EXPECT_EQ(CaseData->GetValue(600, 2), 1101);
     if (CaseData->RowCount() > 600)
         EXPECT_EQ(CaseData->GetValue(601, 1), kSys);  // rows beyond the cases
+}
+
+// The block reader against reading record by record (block size 0): the
+// same rows, in the same order, the same counters, and every row beyond
+// the cases system-missing, over double, numeric-text and integer fields
+// with NULLs, user-missing values, deleted records, weights of every kind
+// and a sorted, filtered order; blocks of 1 and 3 cross every boundary.
+TEST_F(ReaderTest, BlocksReadWhatRecordByRecordReads)
+{
+    TestDataTable t("X,DOUBLE,8,1,NULL;Y,N,8,2,NULL;K,INTEGER,NULL;W,DOUBLE,8,1,NULL;V,INTEGER,NULL");
+    for (int r = 1; r <= 600; ++r) {
+        t.table.append();
+        if (r % 7 != 0)
+            t.table.setNumber(t.field("X"), r % 10 == 0 ? 99 : (r % 23) - 5.5);
+        if (r % 11 != 0)
+            t.table.setNumber(t.field("Y"), (r % 13) * 0.25);
+        if (r % 17 != 0)
+            t.table.setNumber(t.field("K"), r % 19 == 0 ? -214748364 : r % 6);
+        if (r % 5 != 0)  // weights 0 .. 3.5, some negative, 2.5 and 3.5 rounding to even
+            t.table.setNumber(t.field("W"), r % 31 == 0 ? -2 : (r % 8) * 0.5);
+        t.table.setNumber(t.field("V"), r % 4);
+        t.table.post();
+    }
+    for (std::uint32_t r : {1u, 2u, 3u, 255u, 256u, 257u, 600u}) {
+        t.table.goToRecno(r);
+        t.table.deleteRecord();
+    }
+    t.var("X").Missing1 = "99";
+    t.var("Y").Missing3 = "2.75";  // 2.75 and above
+    t.var("K").Missing2 = "0";     // 0 and below
+
+    struct Snapshot
+    {
+        std::int64_t cases, sys, m1, m2, m3, missing, responding;
+        std::vector<std::vector<double>> rows;  // every row of the matrix
+        bool operator==(const Snapshot &) const = default;
+    };
+    const auto snapshot = [] {
+        Snapshot s{CaseCount, SysMisCount, Missing1Count, Missing2Count, Missing3Count, MissingCaseCount,
+                   RespondingCaseCount, {}};
+        for (std::int64_t r = 1; r <= CaseData->RowCount(); ++r) {
+            std::vector<double> row;
+            for (int c = 1; c <= CaseData->Cols(); ++c)
+                row.push_back(CaseData->GetValue(r, c));
+            // what lies beyond the cases is system-missing whatever the path
+            if (r > CaseCount)
+                for (double v : row)
+                    EXPECT_EQ(v, kSys) << "row " << r;
+            s.rows.push_back(row);
+        }
+        return s;
+    };
+    struct Read
+    {
+        const char *what;
+        std::function<void()> run;
+    };
+    const int x = t.field("X"), y = t.field("Y"), k = t.field("K");
+    const Read reads[] = {
+        {"values of a double", [&] { ReadVariableValues(x); }},
+        {"values of a numeric text", [&] { ReadVariableValues(y); }},
+        {"values of an integer", [&] { ReadVariableValues(k); }},
+        {"pairs", [&] { ReadVariablePairs(x, y); }},
+        {"pairs with an integer", [&] { ReadVariablePairs(k, x); }},
+        {"pairs with record numbers", [&] {
+             PairWithRecordNumber = true;
+             ReadVariablePairs(y, k);
+         }},
+    };
+    struct Setting
+    {
+        const char *what;
+        const char *weight;
+        const char *order, *condition;
+        std::int64_t limit;
+    };
+    const Setting settings[] = {
+        {"natural order", "", "", "", 0},
+        {"double weights", "W", "", "", 0},
+        {"integer weights", "V", "", "", 0},
+        {"sorted and filtered", "", "Y", "K <> 3", 0},
+        {"sorted, filtered and weighted", "W", "X", "RECNO() > 100", 0},
+        {"entry limit reached", "", "", "", 250},
+        {"entry limit reached with weights", "W", "", "", 250},
+    };
+    for (const Setting &setting : settings) {
+        SCOPED_TRACE(setting.what);
+        if (*setting.order)
+            ASSERT_EQ(t.table.setOrder(setting.order, setting.condition), "");
+        else
+            t.table.clearOrder();
+        TestDataTable::choose({"X", "K"}, {"Y"}, setting.weight);
+        for (const Read &read : reads) {
+            SCOPED_TRACE(read.what);
+            std::optional<Snapshot> expected;
+            for (std::uint32_t block : {0u, 1u, 3u, 256u}) {
+                SCOPED_TRACE(block);
+                ReaderBlockSize = block;
+                CaseEntryLimitOverride = setting.limit;
+                StopRequested = false;
+                InteractionService::instance().clearShownBoxes();
+                read.run();
+                EXPECT_EQ(StopRequested, setting.limit > 0);
+                const Snapshot s = snapshot();
+                EXPECT_GT(s.cases, 0);
+                if (!expected)
+                    expected = s;
+                else
+                    EXPECT_TRUE(s == *expected) << "cases " << s.cases << " against " << expected->cases;
+            }
+        }
+    }
 }
 
 } // namespace
