@@ -76,7 +76,7 @@ void run(const char *title, std::uint32_t records, int categories, const std::fu
         }
     };
     QStringList lines;
-    double reading = 1e9;
+    double reading = 1e9, engine = 1e9, counting = 1e9;
     auto crosstab = [&] {
         lines.clear();
         reading = std::min(reading, seconds([] { ReadVariablePairs(0, 1); }));
@@ -86,12 +86,18 @@ void run(const char *title, std::uint32_t records, int categories, const std::fu
         in.yName = "Y";
         in.cases = CaseData.get();
         in.caseCount = CaseCount;
-        PrintCrosstab(RunCrosstab(in), 0, lines);
+        engine = std::min(engine, seconds([&] { PrintCrosstab(RunCrosstab(in), 0, lines); }));
         CaseData.reset();
     };
     const auto [bare, analysis] = bestInterleaved(3, barePass, crosstab);
+    // where the time of the page goes: counting the table (outside the runs above)
+    ReadVariablePairs(0, 1);
+    counting = best([] { BuildContingencyTable(*CaseData, CaseCount, false); });
+    CaseData.reset();
     std::printf("  bare pass reading 2 doubles a record: %.3f s\n", bare);
-    std::printf("  ReadVariablePairs + RunCrosstab:      %.3f s (reading alone %.3f s)\n", analysis, reading);
+    std::printf("  ReadVariablePairs + RunCrosstab:      %.3f s (reading alone %.3f s, the page alone %.3f s, "
+                "of which counting the table %.3f s)\n",
+                analysis, reading, engine, counting);
     std::printf("  ratio: %.2f\n", analysis / bare);
     if (sum == 42)
         std::printf(" ");

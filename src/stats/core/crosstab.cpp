@@ -127,14 +127,21 @@ void ContingencyTable::setCells(const std::vector<std::int64_t> &corner,
 
 namespace {
 
-// Counts of cells by key (row << 32 | column), open addressing: the cells
+// Counts of cells by key (row << 13 | column), open addressing: the cells
 // outside the corner of a table are counted as the pairs come, whatever
-// the table's final size.
+// the table's final size. A large table's pairs land anywhere in it, so
+// the slots are kept small (8 bytes while no count can pass 32 bits) and
+// the slot of a key is fetched from memory ahead of its count.
+constexpr int kKeyShift = 13;
+static_assert(kMaxTableCategories <= (1 << kKeyShift), "a category position must fit in a key");
+
+template <typename Count>
 class CellCounts
 {
 public:
     CellCounts() : m_slots(1024, Slot{kEmpty, 0}) {}
-    void add(std::uint64_t key)
+    void prefetch(std::uint32_t key) const { __builtin_prefetch(&m_slots[home(key)], 1); }
+    void add(std::uint32_t key)
     {
         std::size_t s = slotOf(key);
         if (m_slots[s].key == kEmpty) {
@@ -147,27 +154,34 @@ public:
         }
         ++m_slots[s].count;
     }
+    // The cells by key row << 32 | column.
     std::vector<std::pair<std::uint64_t, std::int64_t>> cells() const
     {
         std::vector<std::pair<std::uint64_t, std::int64_t>> out;
         out.reserve(m_used);
         for (const Slot &s : m_slots)
             if (s.key != kEmpty)
-                out.emplace_back(s.key, s.count);
+                out.emplace_back((std::uint64_t(s.key >> kKeyShift) << 32) | (s.key & ((1u << kKeyShift) - 1)),
+                                 std::int64_t(s.count));
         return out;
     }
 
 private:
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
     struct Slot
     {
-        std::uint64_t key;
-        std::int64_t count;
+        std::uint32_t key;
+        Count count;
     };
-    std::size_t slotOf(std::uint64_t key) const
+    std::size_t home(std::uint32_t key) const
+    {
+        // the high bits of the product: every bit of row and column counts
+        return std::size_t((std::uint64_t(key) * 0x9e3779b97f4a7c15ULL) >> m_shift);
+    }
+    std::size_t slotOf(std::uint32_t key) const
     {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t s = std::size_t((key * 0x9e3779b97f4a7c15ULL) >> 20) & mask;
+        std::size_t s = home(key);
         while (m_slots[s].key != kEmpty && m_slots[s].key != key)
             s = (s + 1) & mask;
         return s;
@@ -176,23 +190,28 @@ private:
     {
         std::vector<Slot> old(m_slots.size() * 2, Slot{kEmpty, 0});
         old.swap(m_slots);
+        --m_shift;
         for (const Slot &o : old)
             if (o.key != kEmpty)
                 m_slots[slotOf(o.key)] = o;
     }
     std::vector<Slot> m_slots;
     std::size_t m_used = 0;
+    int m_shift = 64 - 10;  // 1024 slots
 };
 
 } // namespace
 
-ContingencyTable BuildContingencyTable(const vmatrix &cases, std::int64_t count, bool agreement)
+namespace {
+
+template <typename Count>
+ContingencyTable buildTable(const vmatrix &cases, std::int64_t count, bool agreement)
 {
     ContingencyTable t;
     t.agreement = agreement;
     constexpr int corner = ContingencyTable::kCornerSize;
     std::vector<std::int64_t> cornerCells(std::size_t(corner) * corner, 0);
-    CellCounts others;
+    CellCounts<Count> others;
     // In agreement mode a new category is a new row and a new column.
     const auto category = [&t](CategoryIndex &index, std::vector<std::int64_t> &totals, double v) {
         int k = index.find(v);
@@ -204,31 +223,71 @@ ContingencyTable BuildContingencyTable(const vmatrix &cases, std::int64_t count,
         }
         return k;
     };
-    count = std::min(count, cases.RowCount());
     const int width = cases.Cols();
     const double *row = count > 0 && width >= 2 ? cases.rowData(1) : nullptr;
-    for (std::int64_t i = 0; row && i < count; ++i, row += width) {
-        const double x = row[0], y = row[1];
-        const int r = category(t.rowIndex, t.rowTotals, x);
-        const int c = agreement ? category(t.rowIndex, t.rowTotals, y) : category(t.colIndex, t.colTotals, y);
-        if (r < 0 || c < 0) {
-            t.pairsLeftOut = true;
-            continue;
+    CategoryIndex &columns = agreement ? t.rowIndex : t.colIndex;
+    std::vector<std::int64_t> &columnTotals = agreement ? t.rowTotals : t.colTotals;
+    // One look-up per value and one count per pair: the totals come from
+    // the cells afterwards. Cells outside the corner are counted a chunk
+    // behind, their slots fetched meanwhile.
+    constexpr std::int64_t kChunk = 64;
+    std::uint32_t pending[kChunk];
+    for (std::int64_t from = 0; row && from < count; from += kChunk) {
+        const std::int64_t to = std::min(count, from + kChunk);
+        int waiting = 0;
+        for (std::int64_t i = from; i < to; ++i, row += width) {
+            const double x = row[0], y = row[1];
+            int r = t.rowIndex.find(x);
+            int c = columns.find(y);
+            if ((r | c) < 0) {
+                // a new category (or one too many), in the order x, y
+                r = category(t.rowIndex, t.rowTotals, x);
+                c = category(columns, columnTotals, y);
+                if (r < 0 || c < 0) {
+                    t.pairsLeftOut = true;
+                    continue;
+                }
+            }
+            if ((r | c) < corner) {
+                ++cornerCells[std::size_t(r) * corner + std::size_t(c)];
+            } else {
+                const std::uint32_t key = (std::uint32_t(r) << kKeyShift) | std::uint32_t(c);
+                others.prefetch(key);
+                pending[waiting++] = key;
+            }
         }
-        if (r < corner && c < corner)
-            ++cornerCells[std::size_t(r) * corner + std::size_t(c)];
-        else
-            others.add((std::uint64_t(r) << 32) | std::uint32_t(c));
-        ++t.rowTotals[std::size_t(r)];
-        ++t.colTotals[std::size_t(c)];
-        ++t.N;
+        for (int k = 0; k < waiting; ++k)
+            others.add(pending[k]);
     }
-    t.setCells(cornerCells, others.cells());
+    const std::vector<std::pair<std::uint64_t, std::int64_t>> outside = others.cells();
+    const auto addTotals = [&t](std::size_t r, std::size_t c, std::int64_t n) {
+        t.rowTotals[r] += n;
+        t.colTotals[c] += n;
+        t.N += n;
+    };
+    const int cornerRows = std::min(t.TableRowCount(), corner), cornerCols = std::min(t.TableColCount(), corner);
+    for (int r = 0; r < cornerRows; ++r)
+        for (int c = 0; c < cornerCols; ++c)
+            addTotals(std::size_t(r), std::size_t(c), cornerCells[std::size_t(r) * corner + std::size_t(c)]);
+    for (const auto &[k, n] : outside)
+        addTotals(std::size_t(k >> 32), std::size_t(k & 0xffffffffu), n);
+    t.setCells(cornerCells, outside);
     t.rowOrder.resize(std::size_t(t.TableRowCount()));
     std::iota(t.rowOrder.begin(), t.rowOrder.end(), 0);
     t.colOrder.resize(std::size_t(t.TableColCount()));
     std::iota(t.colOrder.begin(), t.colOrder.end(), 0);
     return t;
+}
+
+} // namespace
+
+ContingencyTable BuildContingencyTable(const vmatrix &cases, std::int64_t count, bool agreement)
+{
+    count = std::max<std::int64_t>(0, std::min(count, cases.RowCount()));
+    // no cell can count more pairs than there are
+    if (count <= std::int64_t(UINT32_MAX))
+        return buildTable<std::uint32_t>(cases, count, agreement);
+    return buildTable<std::uint64_t>(cases, count, agreement);
 }
 
 void SortTextCategories(ContingencyTable &table, QStringList &texts, bool xIsText, bool yIsText)

@@ -386,6 +386,36 @@ TEST_F(CrosstabTest, CellsAndSortsOfWideTablesEqualThePlainOnes)
                         plain += x == t.TableRowValue(r) && y == t.TableColValue(c);
                     ASSERT_EQ(t.count(r, c), plain) << round << " " << r << " " << c;
                 }
+            // the margins, counted plainly
+            for (int r = 0; r < t.TableRowCount(); ++r)
+                ASSERT_EQ(t.rowTotals[std::size_t(r)],
+                          std::count_if(v.begin(), v.end(), [&](const Pair &p) { return p.first == t.TableRowValue(r); }))
+                    << round << " row " << r;
+            for (int c = 0; c < t.TableColCount(); ++c)
+                ASSERT_EQ(t.colTotals[std::size_t(c)],
+                          std::count_if(v.begin(), v.end(), [&](const Pair &p) { return p.second == t.TableColValue(c); }))
+                    << round << " column " << c;
+            // two raters: one list of categories, the x then the y of each pair
+            // entering it, margins by rater
+            const ContingencyTable a = BuildContingencyTable(m, std::int64_t(v.size()), true);
+            ASSERT_EQ(a.TableRowCount(), a.TableColCount());
+            std::vector<double> seen;
+            for (const auto &[x, y] : v)
+                for (const double value : {x, y})
+                    if (std::find(seen.begin(), seen.end(), value) == seen.end())
+                        seen.push_back(value);
+            ASSERT_EQ(std::size_t(a.TableRowCount()), seen.size());
+            for (int k = 0; k < a.TableRowCount(); ++k) {
+                ASSERT_EQ(a.TableRowValue(k), seen[std::size_t(k)]);
+                EXPECT_EQ(a.rowTotals[std::size_t(k)],
+                          std::count_if(v.begin(), v.end(), [&](const Pair &p) { return p.first == seen[std::size_t(k)]; }));
+                EXPECT_EQ(a.colTotals[std::size_t(k)],
+                          std::count_if(v.begin(), v.end(), [&](const Pair &p) { return p.second == seen[std::size_t(k)]; }));
+                EXPECT_EQ(a.count(k, k), std::count_if(v.begin(), v.end(), [&](const Pair &p) {
+                              return p.first == seen[std::size_t(k)] && p.second == seen[std::size_t(k)];
+                          }));
+            }
+            EXPECT_EQ(a.N, std::int64_t(v.size()));
             std::vector<int> first(std::size_t(t.TableRowCount())), firstCols(std::size_t(t.TableColCount()));
             std::iota(first.begin(), first.end(), 0);
             std::iota(firstCols.begin(), firstCols.end(), 0);
