@@ -12,7 +12,13 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <initializer_list>
 #include <vector>
 
@@ -191,6 +197,55 @@ private:
     std::vector<std::uint32_t> m_recnos;
 };
 
+// PassVariable::isValid for a block of values, which the block reader
+// gives finite or system-missing: the tests become two bounds and five
+// inequalities, two values at a time. valid[i] is 1 or 0.
+class BlockValidity
+{
+public:
+    explicit BlockValidity(const PassVariable &v)
+        : m_missing1(v.missing1), m_other2(SystemMissingValue), m_other3(SystemMissingValue)
+    {
+        // a bound that is no number excludes nothing, as the comparisons with it
+        if (v.range2 && !std::isnan(v.missing2))
+            m_low = v.missing2;  // at or below it is missing
+        else
+            m_other2 = v.missing2;
+        if (v.range3 && !std::isnan(v.missing3))
+            m_high = v.missing3;  // at or above it is missing
+        else
+            m_other3 = v.missing3;
+    }
+    void mark(const double *xs, std::uint32_t n, std::uint8_t *valid) const
+    {
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        const __m128d low = _mm_set1_pd(m_low), high = _mm_set1_pd(m_high);
+        const __m128d system = _mm_set1_pd(SystemMissingValue), integer = _mm_set1_pd(IntegerMissingValue);
+        const __m128d one = _mm_set1_pd(m_missing1), two = _mm_set1_pd(m_other2), three = _mm_set1_pd(m_other3);
+        for (; i + 2 <= n; i += 2) {
+            const __m128d x = _mm_loadu_pd(xs + i);
+            __m128d ok = _mm_and_pd(_mm_cmpgt_pd(x, low), _mm_cmplt_pd(x, high));
+            ok = _mm_and_pd(ok, _mm_and_pd(_mm_cmpneq_pd(x, system), _mm_cmpneq_pd(x, integer)));
+            ok = _mm_and_pd(ok, _mm_and_pd(_mm_cmpneq_pd(x, one), _mm_and_pd(_mm_cmpneq_pd(x, two), _mm_cmpneq_pd(x, three))));
+            const int bits = _mm_movemask_pd(ok);
+            valid[i] = std::uint8_t(bits & 1);
+            valid[i + 1] = std::uint8_t(bits >> 1);
+        }
+#endif
+        for (; i < n; ++i) {
+            const double x = xs[i];
+            valid[i] = std::uint8_t((x > m_low) & (x < m_high) & (x != SystemMissingValue) & (x != IntegerMissingValue)
+                                    & (x != m_missing1) & (x != m_other2) & (x != m_other3));
+        }
+    }
+
+private:
+    double m_low = -std::numeric_limits<double>::infinity();
+    double m_high = std::numeric_limits<double>::infinity();
+    double m_missing1, m_other2, m_other3;
+};
+
 const QStringList &chosenList(int list)
 {
     return list == 2 ? TheChooser().DepList : TheChooser().IndepList;
@@ -242,25 +297,27 @@ void ReadVariableValues(int Index)
         if (blocks && !weight.weighted()) {
             // the usual pass: every record counts once
             BlockReader block(table, {&v});
+            const BlockValidity validity(v);
+            std::vector<std::uint8_t> valid(ReaderBlockSize);
             while (!StopRequested) {
                 const std::uint32_t n = block.read();
                 if (n == 0)
                     break;
                 const double *xs = block.values(0);
+                validity.mark(xs, n, valid.data());
                 if (rows.hasRoom(n)) {
                     // every value is written, only the valid ones are kept
                     double *out = rows.cursor();
                     std::uint32_t kept = 0;
                     for (std::uint32_t i = 0; i < n; ++i) {
-                        const double x = xs[i];
-                        out[2 * kept] = x;
+                        out[2 * kept] = xs[i];
                         out[2 * kept + 1] = SystemMissingValue;
-                        kept += v.isValid(x);
+                        kept += valid[i];
                     }
                     rows.advance(kept);
                     if (kept < n)
                         for (std::uint32_t i = 0; i < n; ++i)
-                            if (!v.isValid(xs[i]))
+                            if (!valid[i])
                                 CountMissing(v.classify(xs[i]), 1);
                 } else {
                     // growing, or near the entry limit: row by row, so that the
@@ -268,7 +325,7 @@ void ReadVariableValues(int Index)
                     bool full = false;
                     for (std::uint32_t i = 0; i < n && !full; ++i) {
                         const double x = xs[i];
-                        if (!v.isValid(x))
+                        if (!valid[i])
                             CountMissing(v.classify(x), 1);
                         else if (!(full = !rows.makeRoom(1)))
                             rows.add(x);
@@ -400,21 +457,24 @@ void ReadVariablePairs(int IndexX, int IndexY)
         if (blocks && !weight.weighted() && !withRecordNumber) {
             // the usual pass: two variables, every record counts once
             BlockReader block(table, {&vx, &vy});
+            const BlockValidity validityX(vx), validityY(vy);
+            std::vector<std::uint8_t> validX(ReaderBlockSize), validY(ReaderBlockSize);
             while (!StopRequested) {
                 const std::uint32_t n = block.read();
                 if (n == 0)
                     break;
                 const double *xs = block.values(0);
                 const double *ys = block.values(1);
+                validityX.mark(xs, n, validX.data());
+                validityY.mark(ys, n, validY.data());
                 if (rows.hasRoom(n)) {
                     // every pair is written, only the valid ones are kept
                     double *out = rows.cursor();
                     std::uint32_t kept = 0;
                     for (std::uint32_t i = 0; i < n; ++i) {
-                        const double x = xs[i], y = ys[i];
-                        out[2 * kept] = x;
-                        out[2 * kept + 1] = y;
-                        kept += vx.isValid(x) & vy.isValid(y);
+                        out[2 * kept] = xs[i];
+                        out[2 * kept + 1] = ys[i];
+                        kept += validX[i] & validY[i];
                     }
                     rows.advance(kept);
                     MissingCaseCount += n - kept;
@@ -423,7 +483,7 @@ void ReadVariablePairs(int IndexX, int IndexY)
                     // pass stops at the record that passes the limit
                     bool full = false;
                     for (std::uint32_t i = 0; i < n && !full; ++i) {
-                        if (!(vx.isValid(xs[i]) & vy.isValid(ys[i])))
+                        if (!(validX[i] & validY[i]))
                             ++MissingCaseCount;
                         else if (!(full = !rows.makeRoom(1)))
                             rows.addPair(xs[i], ys[i]);

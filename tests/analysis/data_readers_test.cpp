@@ -305,8 +305,12 @@ TEST_F(ReaderTest, BlocksReadWhatRecordByRecordReads)
         t.table.deleteRecord();
     }
     t.var("X").Missing1 = "99";
+    t.var("X").Missing2 = "-3.5";  // -3.5 only
+    t.var("X").Range2 = false;
     t.var("Y").Missing3 = "2.75";  // 2.75 and above
     t.var("K").Missing2 = "0";     // 0 and below
+    t.var("K").Missing3 = "4";     // 4 only
+    t.var("K").Range3 = false;
 
     struct Snapshot
     {
