@@ -10,9 +10,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -115,7 +117,7 @@ QString fixedText(const DecimalDigits &rounded, int decimals, const QString &poi
 
 } // namespace
 
-QString FormatNumberColumn(int width, int decimals, double x)
+QString FormatNumberColumnExact(int width, int decimals, double x)
 {
     const int d = std::max(0, std::min(decimals, width - 2));
     if (!std::isfinite(x) || x == SystemMissingValue)
@@ -156,6 +158,104 @@ QString FormatNumberColumn(int width, int decimals, double x)
     else
         text.prepend(QChar(' '));
     return text;
+}
+
+namespace {
+
+// Powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMostFastDecimals = 15;
+
+// Power of two of the lowest set bit of a finite, non-zero, non-negative double.
+int lowestBitPower(double value)
+{
+    int exponent = 0;
+    const double mantissa = std::frexp(value, &exponent); // value = mantissa 2^exponent
+    const auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+    return exponent - 53 + std::countr_zero(bits);
+}
+
+// The common case of FormatNumberColumn without the exact expansion: a value
+// whose integer part fits the column (so never the exponent form), at most 15
+// decimals, and single-character separators. std::to_chars rounds the exact
+// binary value to nearest, which agrees with half away from zero everywhere
+// except on an exact tie. A double lies on a tie at k decimals only when its
+// lowest set bit is 2^-(k+1) (its exact expansion then has k + 1 decimals,
+// the last a 5), so such values are left to the exact path. False when the
+// value is not handled here.
+bool formatCommonNumber(int width, int d, double x, QString &out)
+{
+    const double magnitude = std::fabs(x);
+    const int significant = std::max(width, 1);
+    if (d > kMostFastDecimals || !(magnitude < kPowersOfTen[std::min(significant - 1, kMostFastDecimals)]))
+        return false;
+    if (magnitude != 0) {
+        const int low = lowestBitPower(magnitude);
+        if (low <= -1 && low >= -(d + 1))
+            return false;
+    }
+    const QLocale locale;
+    const QString pointText = locale.decimalPoint();
+    const QString groupText = locale.groupSeparator();
+    if (pointText.size() != 1 || groupText.size() != 1)
+        return false;
+    const char16_t point = pointText.front().unicode();
+    const char16_t group = groupText.front().unicode();
+
+    char16_t text[64];
+    int length = 0;
+    // The most decimals (up to d) whose text leaves one leading blank, each
+    // rounded anew from the value, as on the exact path.
+    for (int k = d; k >= 0; --k) {
+        char digits[48];
+        const auto result = std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, k);
+        const int count = static_cast<int>(result.ptr - digits);
+        const int integerCount = k > 0 ? count - k - 1 : count;
+        bool zero = true;
+        for (int i = 0; i < count; ++i)
+            zero = zero && (digits[i] == '0' || digits[i] == '.');
+        length = 0;
+        if (x < 0 && !zero) // no "-" on a value that rounds to 0
+            text[length++] = u'-';
+        // StripLeadingZero drops the 0 of "0." (the integer part of |x| < 1
+        // is a single digit, and only a 0 is dropped).
+        const bool strip = StripLeadingZero && magnitude < 1 && k > 0 && digits[0] == '0';
+        if (!strip) {
+            for (int i = 0; i < integerCount; ++i) {
+                text[length++] = static_cast<char16_t>(digits[i]);
+                const int power = integerCount - 1 - i;
+                if (power > 0 && power % 3 == 0)
+                    text[length++] = group;
+            }
+        }
+        if (k > 0) {
+            text[length++] = point;
+            for (int i = integerCount + 1; i < count; ++i)
+                text[length++] = static_cast<char16_t>(digits[i]);
+        }
+        if (length <= width - 1)
+            break;
+    }
+    const int blanks = std::max(width - length, 1);
+    out.resize(blanks + length);
+    QChar *data = out.data();
+    std::fill(data, data + blanks, QChar(u' '));
+    std::copy(text, text + length, data + blanks);
+    return true;
+}
+
+} // namespace
+
+QString FormatNumberColumn(int width, int decimals, double x)
+{
+    const int d = std::max(0, std::min(decimals, width - 2));
+    if (!std::isfinite(x) || x == SystemMissingValue)
+        return QString(std::max(width, 0), QChar(' '));
+    QString text;
+    if (formatCommonNumber(width, d, x, text))
+        return text;
+    return FormatNumberColumnExact(width, decimals, x);
 }
 
 QString FormatNumberKeepZero(int width, int decimals, double x)

@@ -12,6 +12,11 @@
 // the decimal separator. Separators are those of the default QLocale.
 QString FormatNumberColumn(int width, int decimals, double x);
 
+// FormatNumberColumn through the exact decimal expansion of X for every
+// value; FormatNumberColumn takes a quicker route for ordinary numbers and
+// must give the same text.
+QString FormatNumberColumnExact(int width, int decimals, double x);
+
 // As FormatNumberColumn, with StripLeadingZero off for the call.
 QString FormatNumberKeepZero(int width, int decimals, double x);
 
