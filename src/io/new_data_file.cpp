@@ -74,6 +74,9 @@ void NewDataFileWriter::create(std::vector<NewVariable> variables)
         throw;
     }
     m_table.open(QFile::encodeName(table).toStdString());
+    // Nothing reads the new table before finish(): its records go out in
+    // large writes instead of two small ones each.
+    m_table.beginBufferedAppends();
 
     m_ansiText.assign(m_variables.size(), false);
     for (std::size_t i = 0; i < m_variables.size(); ++i) {

@@ -684,6 +684,14 @@ void TableImpl::writeRecord(uint32_t r, const std::string &rec)
 uint32_t TableImpl::appendRecord(std::string &rec)
 {
     markModified();
+    if (bufferAppends) {
+        appendChunk += rec;
+        ++bufferedRecords;
+        const uint32_t r = count() + bufferedRecords;
+        if (appendChunk.size() >= (1u << 20))
+            flushAppendChunk();
+        return r;
+    }
     const uint32_t r = count() + 1;
     const uint64_t offset = layout.headerLength + static_cast<uint64_t>(r - 1) * layout.recordLength;
     rec.push_back('\x1A');
@@ -701,4 +709,51 @@ uint32_t TableImpl::appendRecord(std::string &rec)
     return r;
 }
 
+void TableImpl::flushAppendChunk()
+{
+    if (bufferedRecords == 0)
+        return;
+    // The same bytes the record-by-record path leaves: the records, then the
+    // end-of-file mark that the next chunk overwrites.
+    const uint64_t offset = layout.headerLength + static_cast<uint64_t>(count()) * layout.recordLength;
+    appendChunk.push_back('\x1A');
+    pwriteAll(fd, appendChunk.data(), appendChunk.size(), offset, path);
+    const uint32_t total = count() + bufferedRecords;
+    appendChunk.clear();
+    bufferedRecords = 0;
+    layout.recordCount = total;
+    fileSize = std::max<uint64_t>(fileSize, layout.headerLength + static_cast<uint64_t>(total) * layout.recordLength + 1);
+    writeHeaderCount();
+    remap();
+}
+
 } // namespace xbase::detail
+
+namespace xbase {
+
+void Table::beginBufferedAppends()
+{
+    detail::TableImpl &t = *m_impl;
+    t.requireWritable();
+    post();
+    t.bufferAppends = true;
+}
+
+void Table::flushAppends()
+{
+    detail::TableImpl &t = *m_impl;
+    if (t.isOpen())
+        t.flushAppendChunk();
+}
+
+void Table::endBufferedAppends()
+{
+    detail::TableImpl &t = *m_impl;
+    if (!t.bufferAppends)
+        return;
+    post();
+    t.flushAppendChunk();
+    t.bufferAppends = false;
+}
+
+} // namespace xbase

@@ -109,6 +109,9 @@ void TableImpl::unload()
     memoPath.clear();
     pendingMemo.clear();
     buffer.clear();
+    bufferAppends = false;
+    appendChunk.clear();
+    bufferedRecords = 0;
     state = Table::State::Browse;
     deleted.clear();
     deletedKnown = 0;
@@ -253,6 +256,7 @@ void Table::close()
     if (!m_impl->isOpen())
         return;
     post();
+    endBufferedAppends();
     m_impl->flushAndClose(true);
 }
 
@@ -738,7 +742,7 @@ void Table::post()
     t.state = State::Browse;
     t.buffer.clear();
     t.atBof = t.atEof = false;
-    if (t.order && !t.suspendOrder)
+    if (t.order && !t.suspendOrder && t.recno <= t.count()) // a buffered record is not in the file yet
         t.order->update(t.recno);
     if (afterPost)
         afterPost(*this);

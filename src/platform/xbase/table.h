@@ -255,6 +255,21 @@ public:
     Hook afterPost;
     Hook afterDelete;
 
+    // ---- Appending many records ---------------------------------------------
+    // For a writer that fills a new table and reads nothing back: after
+    // beginBufferedAppends(), append() and post() work and run the events as
+    // always, but the posted records (their memos are written at once) wait
+    // in memory and reach the file in large writes, with the header's count
+    // written at each of them. Until then they are not in the table: no
+    // count or reader sees them, so none sees half a record; the order
+    // "MAIN" takes none of them in. The files end byte for byte as
+    // record-by-record appending leaves them.
+    // flushAppends() writes what waits; endBufferedAppends() and close() do
+    // so and end the mode. A write error throws Error from post() or those.
+    void beginBufferedAppends();
+    void flushAppends();
+    void endBufferedAppends();
+
     // ---- The order "MAIN" -------------------------------------------------
 
     // Builds the in-memory order from a key expression ("RECNO()" for the

@@ -78,8 +78,8 @@ public:
             return rec;
         return reinterpret_cast<const uint8_t *>(blank.data());
     }
-    // RECNO() of the current record: count + 1 while a new record is edited.
-    uint32_t currentRecno() const { return state == Table::State::Append ? count() + 1 : recno; }
+    // RECNO() of the current record: the new record's number while it is edited.
+    uint32_t currentRecno() const { return state == Table::State::Append ? count() + bufferedRecords + 1 : recno; }
     bool isDeleted(uint32_t r) const { return recordAt(r)[0] == '*'; }
     // Learns the delete flags of the records up to `upTo` (at most count());
     // appends the newly found deleted records to `found` when given.
@@ -173,6 +173,13 @@ public:
     void writeRecord(uint32_t r, const std::string &rec);
     void flushPendingMemos(std::string &rec);
     uint32_t appendRecord(std::string &rec); // returns its number
+    // Buffered appending: posted new records wait in appendChunk (with
+    // their memos already in the memo file) and reach the table file in
+    // large writes; count() and the header count only the written ones.
+    bool bufferAppends = false;
+    std::string appendChunk;
+    uint32_t bufferedRecords = 0;
+    void flushAppendChunk();
     void postCurrent();
 
     // ---- order and navigation helpers
