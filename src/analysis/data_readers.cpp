@@ -121,6 +121,18 @@ public:
         row[1] = y;
         std::fill(row + 2, row + m_columns, SystemMissingValue);
     }
+    // `count` rows of the pair (x, y), each with the record number in the
+    // third cell when asked; the pair readers' matrices have no more cells.
+    void addPairRows(double x, double y, bool withRecordNumber, double recno, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            double *row = next();
+            row[0] = x;
+            row[1] = y;
+            if (withRecordNumber)
+                row[2] = recno;
+        }
+    }
     // The cells from the next row on, for a loop that writes rows ahead
     // (within hasRoom) and then keeps `count` of them with advance().
     double *cursor() const
@@ -512,14 +524,7 @@ void ReadVariablePairs(int IndexX, int IndexY)
                             progress.finish(CaseCount);
                             return;
                         }
-                        const double recno = block.recno(i);
-                        for (int r = 0; r < w; ++r) {
-                            double *row = rows.next();
-                            row[0] = x;
-                            row[1] = y;
-                            if (withRecordNumber)
-                                row[2] = recno;
-                        }
+                        rows.addPairRows(x, y, withRecordNumber, block.recno(i), w);
                     }
                     progress.tick(CaseCount, 1 + std::max(w, 0));
                 }
@@ -562,14 +567,7 @@ void ReadVariablePairs(int IndexX, int IndexY)
             } else if (w > 0) {
                 if (!rows.makeRoom(w))
                     break;
-                const double recno = table.recno();
-                for (int i = 0; i < w; ++i) {
-                    double *row = rows.next();
-                    row[0] = x;
-                    row[1] = y;
-                    if (withRecordNumber)
-                        row[2] = recno;
-                }
+                rows.addPairRows(x, y, withRecordNumber, table.recno(), w);
             }
             progress.tick(CaseCount, 1 + std::max(w, 0));
         }

@@ -665,22 +665,15 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
     bool inBulk = true;
     for (const auto &c : t.layout.columns)
         inBulk = inBulk && !c.autoIncrement;
+    // The queue is the table's own buffered-append queue; records that
+    // already wait in it are written first, so the undo below keeps them.
     std::string newRecord = t.appendedRecord();
-    std::string chunk;
-    uint32_t queued = 0;
+    t.flushAppendChunk();
     const auto flush = [&] {
-        if (queued == 0)
+        if (t.bufferedRecords == 0)
             return;
         t.markModified();
-        const uint64_t offset = t.layout.headerLength + static_cast<uint64_t>(t.count()) * t.layout.recordLength;
-        chunk.push_back('\x1A');
-        detail::pwriteAll(t.fd, chunk.data(), chunk.size(), offset, t.path);
-        t.layout.recordCount += queued;
-        t.fileSize = std::max<uint64_t>(t.fileSize, offset + chunk.size());
-        chunk.clear();
-        queued = 0;
-        t.writeHeaderCount();
-        t.remap();
+        t.flushAppendChunk();
         t.recno = t.count();
     };
 
@@ -728,15 +721,15 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
                 if (beforePost)
                     beforePost(*this);
                 t.flushPendingMemos(t.buffer);
-                chunk += t.buffer;
-                ++queued;
+                t.appendChunk += t.buffer;
+                ++t.bufferedRecords;
                 t.state = State::Browse;
                 t.buffer.clear();
-                t.recno = t.count() + queued;
+                t.recno = t.count() + t.bufferedRecords;
                 t.atBof = t.atEof = false;
                 if (afterPost)
                     afterPost(*this);
-                if (chunk.size() >= (1u << 20))
+                if (t.appendChunk.size() >= (1u << 20))
                     flush();
             } else {
                 post();
@@ -745,8 +738,8 @@ uint32_t Table::appendFrom(Table &source, const AppendOptions &options)
         }
         flush();
     } catch (...) {
-        chunk.clear();
-        queued = 0;
+        t.appendChunk.clear();
+        t.bufferedRecords = 0;
         cancel();
         // Undo: the header count, the file length and the memo file go back.
         t.layout.recordCount = oldCount;
